@@ -1,0 +1,74 @@
+// The board: everything one process of the board owns. Routines reach the configuration, the tables,
+// the open data files, the line, the console and the current call through the Board they are given.
+//
+// Subsystems add the state they own here, each in its own labelled group.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/call.h"
+#include "core/configrecord.h"
+#include "core/modcfgrecord.h"
+#include "core/netblock.h"
+#include "extern/evententry.h"
+#include "net/nettab.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "rooms/roomtab.h"
+#include "users/logtab.h"
+
+class Line;
+
+// A 64-byte path of the table file; the bytes behind the NUL are written back as read.
+struct TablePath {
+    static constexpr size_t kSize = 64;
+    std::array<uint8_t, kSize> raw{};
+    std::string value;
+};
+
+constexpr size_t kBaseHeaderSize = 17;
+constexpr size_t kUserNameSize = 20;  // a record of the name index
+
+struct Board {
+    explicit Board(Clock& c = systemClock()) : clock(c) {}
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    Clock& clock;
+    Console* console = nullptr;  // null when headless: operator messages go to standard error
+    Line* line = nullptr;        // null for port 0xFF: console only
+
+    // --- from the table file
+    ConfigRecord cfg;
+    ModCfgRecord modcfg;
+    NetBlock netBlock;
+    std::vector<LogTabEntry> logtab;
+    std::vector<RoomTabEntry> roomtab;
+    std::vector<EventEntry> eventtab;
+    std::vector<NetTabEntry> nettab;
+    std::vector<std::string> usernames;  // by log slot; empty = free slot
+    TablePath dszPath, redirPath, doorwayPath;
+    std::array<uint8_t, kBaseHeaderSize> msgBaseHeader{}, mailBaseHeader{};
+
+    // --- data files kept open while the board runs
+    File msgFile, mailFile, roomFile, logFile, eventFile, netFile, callLogFile;
+
+    // --- the run
+    bool doorMode = false;
+    bool quitRequested = false;
+    int exitCode = 2;
+    int portOverride = -2;
+    std::string loginName, loginPassword;
+    std::string holdFileName;
+    uint32_t callerNumber = 0;
+
+    Call call;
+
+    // Shows a message for the operator on the local console, or on standard error without one.
+    void operatorMessage(std::string_view text);
+};

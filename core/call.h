@@ -1,0 +1,54 @@
+// The state of the current call. A fresh Call is made for every caller (see resetSession); fields that
+// outlive a call (doorMode, exitCode, ...) live in Board.
+//
+// Subsystems add the state they own here, each in its own labelled group.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/timer.h"
+#include "platform/file.h"
+
+// echoMode
+constexpr uint8_t ECHO_STARS = 0;    // password entry
+constexpr uint8_t ECHO_MODEM = 1;    // modem only
+constexpr uint8_t ECHO_BOTH = 2;     // modem and console
+constexpr uint8_t ECHO_CONSOLE = 3;  // console only
+
+// outputState
+constexpr uint8_t OUT_NORMAL = 0;
+constexpr uint8_t OUT_NEXT = 2;
+constexpr uint8_t OUT_STOP = 3;
+constexpr uint8_t OUT_JUMP = 4;
+constexpr uint8_t OUT_PRIORITY = 5;  // uninterruptible
+
+struct Call {
+    // --- line and console
+    bool online = false;       // a caller is connected through the modem (carrier present)
+    bool consoleMode = false;  // the local keyboard is the input device
+    uint8_t echoMode = ECHO_BOTH;
+    bool snoopOff = false;
+    uint8_t outputState = OUT_NORMAL;
+    uint16_t lineRate10 = 0;
+    std::string callerIdText;  // up to 20 characters, cleared at hang-up
+    File auditFile;            // the caller's keystrokes, password answers excepted
+
+    // --- time
+    uint8_t callLimit = 0;  // minutes; 0 = none running
+    TimerRecord callTimer;  // seconds
+    TimerRecord idleTimer;  // tenths
+
+    // --- output formatting
+    uint8_t crtColumn = 0;
+    uint8_t lineCount = 0;
+    uint8_t lastChar = 0;
+    uint8_t leftMargin = 0;
+    uint8_t firstMargin = 0;
+    File printFile;          // when open, output goes here instead of the screen
+    bool inTransfer = false;  // output is packed into an Xmodem/Ymodem transfer
+
+    // --- commands and menus
+    bool forceNetRequest = false;
+    uint16_t menuDepth = 0;
+};

@@ -1,0 +1,43 @@
+#include "core/fileopen.h"
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "core/board.h"
+#include "core/exit.h"
+#include "core/timer.h"
+
+namespace {
+constexpr int kOpenAttempts = 15;
+}
+
+File safeOpen(Clock& clock, const std::string& name, std::string_view mode, Share share) {
+    for (int attempt = 1;; ++attempt) {
+        File f = openFile(name, mode, share);
+        if (f || errno == ENOENT || errno == ENOTDIR || attempt == kOpenAttempts) return f;
+        delayTenths(clock, 10);
+    }
+}
+
+File openUnbuffered(Clock& clock, const std::string& name, std::string_view mode, Share share) {
+    File f = safeOpen(clock, name, mode, share);
+    if (f) setvbuf(f.get(), nullptr, _IONBF, 0);
+    return f;
+}
+
+File openSysFile(Board& board, const std::string& name) {
+    File f = openUnbuffered(board.clock, name, "r+b", Share::DenyNone);
+    if (!f) {
+        board.operatorMessage(fmt::format("No file {}\n", name));
+        shutdown(2);
+    }
+    return f;
+}
+
+std::string makePath(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}

@@ -1,0 +1,25 @@
+// The file-open routines every subsystem uses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+#include "platform/file.h"
+
+struct Board;
+
+// Opens with a stdio mode and a sharing mode. An open refused for any reason but a missing file
+// (another process holding the file, for one) is tried again a second later, 15 attempts in all; a
+// missing file fails at once.
+File safeOpen(Clock& clock, const std::string& name, std::string_view mode, Share share);
+
+// safeOpen with buffering off: every read and write goes straight to the file.
+File openUnbuffered(Clock& clock, const std::string& name, std::string_view mode, Share share);
+
+// A data file kept open while the board runs ("r+b", deny none); when it will not open, "No file %s"
+// on the console and the orderly exit with code 2.
+File openSysFile(Board& board, const std::string& name);
+
+// `dir` and `name` joined by one separator (none when `dir` is empty or already ends in one).
+std::string makePath(std::string_view dir, std::string_view name);

@@ -1,0 +1,46 @@
+// The modem configuration record `modcfg` (1493 bytes), stored byte for byte in the table file.
+// Times are in tenths of a second unless said otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+struct ResultCodeEntry {
+    std::string text;       // 40: what the modem says
+    uint16_t rate10 = 0;    // line rate divided by 10
+    uint16_t speedIndex = 0;
+};
+
+struct ModCfgRecord {
+    static constexpr size_t kSize = 1493;
+    static constexpr size_t kResultCodes = 24;
+
+    std::array<uint8_t, kSize> raw{};
+
+    std::string initString1;  // 42
+    std::string initString2;  // 42
+    std::string ringString;   // 16; empty = watch the ring indicator
+    std::string answerString; // 16
+    std::string offHookString;  // 8
+    std::string onHookString;   // 8
+    std::string zmodemSendFormat;     // 64
+    std::string zmodemReceiveFormat;  // 64
+    std::string zmodemBatchFormat;    // 64
+    std::string faxResultString;      // 42
+    std::string callerIdPrefix;       // 60
+    std::array<ResultCodeEntry, kResultCodes> resultCodes{};
+    uint16_t portRate10 = 0;
+    uint8_t ringsToAnswer = 0;
+    uint8_t initDelay1 = 0;
+    uint8_t connectSettleDelay = 0;
+    uint8_t initDelay2 = 0;
+    uint8_t charPacing = 0;
+    uint8_t answerTimeout = 0;  // seconds
+    uint16_t idleTimeout = 0;   // tenths
+
+    static ModCfgRecord decode(std::span<const uint8_t, kSize> bytes);
+    void encode(std::span<uint8_t, kSize> bytes) const;
+    std::array<uint8_t, kSize> encode() const;
+};

@@ -1,0 +1,58 @@
+#include "core/stringutil.h"
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string toLowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lower(c);
+    return out;
+}
+
+int keywordLookup(std::string_view word, const std::vector<std::string_view>& list) {
+    size_t end = word.find(' ');
+    if (end != std::string_view::npos) word = word.substr(0, end);
+    if (word.size() >= 40) return -3;
+    if (word.empty()) return 0;
+    int found = -1;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (!startsWithIgnoreCase(list[i], word)) continue;
+        if (found != -1) return -2;
+        found = static_cast<int>(i) + 1;
+    }
+    return found;
+}
+
+std::string normalizeSpaces(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        bool blank = static_cast<unsigned char>(c) < 0x20 || c == ' ';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+size_t containsIgnoreCase(std::string_view s, std::string_view t) {
+    if (t.size() > s.size()) return std::string_view::npos;
+    for (size_t i = 0; i + t.size() <= s.size(); ++i)
+        if (equalsIgnoreCase(s.substr(i, t.size()), t)) return i;
+    return std::string_view::npos;
+}

@@ -1,0 +1,22 @@
+// Small string routines shared by every subsystem.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Looks the first word of `word` (up to a blank) up as a case-blind prefix of the entries of `list`.
+// Returns the 1-based index of the only entry it abbreviates; 0 for an empty word, -1 for no match,
+// -2 when several entries match, -3 for a word of 40 characters or more.
+int keywordLookup(std::string_view word, const std::vector<std::string_view>& list);
+
+// Control characters become blanks, leading and trailing blanks go, runs of blanks become one.
+std::string normalizeSpaces(std::string_view s);
+
+// Position of `t` inside `s` ignoring case, or npos.
+size_t containsIgnoreCase(std::string_view s, std::string_view t);
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b);
+bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
+std::string toLowerAscii(std::string_view s);

@@ -1,0 +1,228 @@
+#include "core/tablefile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/board.h"
+#include "core/bytes.h"
+#include "core/exit.h"
+#include "core/fileopen.h"
+
+namespace {
+
+constexpr const char* kHeldTableFile = "vlmrtabl.ld~";  // the table file between its read and success
+
+struct LoadFailure {
+    const char* message;
+};
+
+// The first of vlmrtabl.bad, vlmrtabl.bad.1, ... that does not exist yet.
+std::string asideName() {
+    std::string name = "vlmrtabl.bad";
+    for (int n = 1; fileExists(name); ++n) name = fmt::format("vlmrtabl.bad.{}", n);
+    return name;
+}
+
+void readBlock(File& f, std::span<uint8_t> out, const char* failure) {
+    if (!f.readExact(out)) throw LoadFailure{failure};
+}
+
+void readPath(File& f, TablePath& p, const char* failure) {
+    readBlock(f, p.raw, failure);
+    p.value = le::getStr(p.raw, 0, TablePath::kSize);
+}
+
+void encodePath(const TablePath& p, std::vector<uint8_t>& out) {
+    std::array<uint8_t, TablePath::kSize> bytes = p.raw;
+    le::putStr(bytes, 0, TablePath::kSize, p.value);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+bool nettabPresent(const Board& b) { return (b.netBlock.netFlags & NET_ON) && b.netBlock.nodeCount != 0; }
+
+void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header,
+                const char* missing, const char* shortRead) {
+    File f = openUnbuffered(b.clock, name, "rb", Share::None);
+    if (!f) throw LoadFailure{missing};
+    readBlock(f, header, shortRead);
+}
+
+void loadTableBlocks(Board& b, File& f) {
+    std::array<uint8_t, 12> header{};
+    if (!f.readExact(header)) throw LoadFailure{"old table"};
+    uint16_t words[6];
+    for (int i = 0; i < 6; ++i) words[i] = le::get16(header, 2 * i);
+    if (words[0] != ConfigRecord::kSize || words[1] != ModCfgRecord::kSize) throw LoadFailure{"old table"};
+
+    uint8_t quiet = b.cfg.loadQuietly;
+    std::array<uint8_t, ConfigRecord::kSize> cfgBytes{};
+    readBlock(f, cfgBytes, "cfg ld");
+    b.cfg = ConfigRecord::decode(cfgBytes);
+    b.cfg.loadQuietly = quiet;
+
+    std::array<uint8_t, ModCfgRecord::kSize> modBytes{};
+    readBlock(f, modBytes, "modcfg ld");
+    b.modcfg = ModCfgRecord::decode(modBytes);
+
+    if (words[5] != NetBlock::kSize) throw LoadFailure{"old table"};
+    std::array<uint8_t, NetBlock::kSize> netBytes{};
+    f.read(netBytes);  // as the board always has: a short net block is not a failure of its own
+    b.netBlock = NetBlock::decode(netBytes);
+
+    // The sizes in the header are 16-bit products and are compared as such.
+    if (words[2] != static_cast<uint16_t>(b.cfg.roomSlots * RoomTabEntry::kSize) ||
+        words[3] != static_cast<uint16_t>(b.cfg.logSlots * LogTabEntry::kSize) ||
+        words[4] != static_cast<uint16_t>(b.cfg.eventCount * EventEntry::kSize))
+        throw LoadFailure{"old table"};
+
+    std::vector<uint8_t> logBytes(size_t{b.cfg.logSlots} * LogTabEntry::kSize);
+    std::vector<uint8_t> roomBytes(size_t{b.cfg.roomSlots} * RoomTabEntry::kSize);
+    readBlock(f, logBytes, "logtab ld");
+    readBlock(f, roomBytes, "roomtab ld");
+    b.logtab.clear();
+    for (size_t i = 0; i < b.cfg.logSlots; ++i)
+        b.logtab.push_back(LogTabEntry::decode(std::span(logBytes).subspan(i * LogTabEntry::kSize)));
+    b.roomtab.clear();
+    for (size_t i = 0; i < b.cfg.roomSlots; ++i)
+        b.roomtab.push_back(RoomTabEntry::decode(std::span(roomBytes).subspan(i * RoomTabEntry::kSize)));
+
+    b.eventtab.clear();
+    if (words[4] != 0) {
+        std::vector<uint8_t> eventBytes(size_t{b.cfg.eventCount} * EventEntry::kSize);
+        readBlock(f, eventBytes, "event ld");
+        for (size_t i = 0; i < b.cfg.eventCount; ++i)
+            b.eventtab.push_back(EventEntry::decode(std::span(eventBytes).subspan(i * EventEntry::kSize)));
+    }
+
+    b.nettab.clear();
+    if (nettabPresent(b)) {
+        std::array<uint8_t, NetTabEntry::kSize> entry{};
+        for (size_t i = 0; i < b.netBlock.nodeCount; ++i) {
+            readBlock(f, entry, "nettab ld");
+            b.nettab.push_back(NetTabEntry::decode(entry));
+        }
+    }
+
+    readPath(f, b.dszPath, "dsz ld");
+    readPath(f, b.redirPath, "redir ld");
+    readPath(f, b.doorwayPath, "doorway ld");
+}
+
+void loadUserIndex(Board& b) {
+    File f = safeOpen(b.clock, kUserIndexFile, "rb", Share::None);
+    if (!f) throw LoadFailure{"no user idx\n"};
+    b.usernames.assign(b.cfg.logSlots, std::string());
+    std::array<uint8_t, kUserNameSize> rec{};
+    for (auto& name : b.usernames) {
+        readBlock(f, rec, "name ld");
+        name = le::getStr(rec, 0, kUserNameSize - 1);
+    }
+}
+
+}  // namespace
+
+bool loadTables(Board& b, bool deleteAfter) {
+    bool held = false;  // the table file has been read and moved to kHeldTableFile
+    try {
+        {
+            File f = safeOpen(b.clock, kTableFile, "rb", Share::None);
+            if (!f) throw LoadFailure{"no table\n"};
+            loadTableBlocks(b, f);
+        }
+        // The table file is no longer the board's once every block is read. It is kept under another
+        // name until the rest has loaded, so that a failure below still has it to move aside.
+        if (deleteAfter) {
+            if (rename(kTableFile, kHeldTableFile) != 0) throw LoadFailure{"no table\n"};
+            held = true;
+        }
+        loadUserIndex(b);
+        readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld");
+        readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld");
+        if (held) remove(kHeldTableFile);
+        return true;
+    } catch (const LoadFailure& failure) {
+        if (b.cfg.loadQuietly == 1) {
+            if (held) rename(kHeldTableFile, kTableFile);
+            return false;
+        }
+        b.operatorMessage(failure.message);
+        std::string aside = asideName();
+        if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
+            b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
+        throw ProgramExit{2};
+    }
+}
+
+std::vector<uint8_t> encodeTables(const Board& b) {
+    std::vector<uint8_t> out;
+    auto word = [&out](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    word(ConfigRecord::kSize);
+    word(ModCfgRecord::kSize);
+    word(static_cast<uint16_t>(b.cfg.roomSlots * RoomTabEntry::kSize));
+    word(static_cast<uint16_t>(b.cfg.logSlots * LogTabEntry::kSize));
+    word(static_cast<uint16_t>(b.cfg.eventCount * EventEntry::kSize));
+    word(NetBlock::kSize);
+    auto cfgBytes = b.cfg.encode();
+    out.insert(out.end(), cfgBytes.begin(), cfgBytes.end());
+    auto modBytes = b.modcfg.encode();
+    out.insert(out.end(), modBytes.begin(), modBytes.end());
+    auto netBytes = b.netBlock.encode();
+    out.insert(out.end(), netBytes.begin(), netBytes.end());
+
+    auto append = [&out](size_t size, auto&& encodeInto) {
+        size_t at = out.size();
+        out.resize(at + size);
+        encodeInto(std::span(out).subspan(at, size));
+    };
+    for (size_t i = 0; i < b.cfg.logSlots; ++i)
+        append(LogTabEntry::kSize, [&](std::span<uint8_t> s) {
+            (i < b.logtab.size() ? b.logtab[i] : LogTabEntry{}).encode(s);
+        });
+    for (size_t i = 0; i < b.cfg.roomSlots; ++i)
+        append(RoomTabEntry::kSize, [&](std::span<uint8_t> s) {
+            (i < b.roomtab.size() ? b.roomtab[i] : RoomTabEntry{}).encode(s);
+        });
+    for (size_t i = 0; i < b.cfg.eventCount; ++i)
+        append(EventEntry::kSize, [&](std::span<uint8_t> s) {
+            (i < b.eventtab.size() ? b.eventtab[i] : EventEntry{}).encode(s);
+        });
+    if (nettabPresent(b))
+        for (size_t i = 0; i < b.netBlock.nodeCount; ++i)
+            append(NetTabEntry::kSize, [&](std::span<uint8_t> s) {
+                (i < b.nettab.size() ? b.nettab[i] : NetTabEntry{}).encode(s);
+            });
+    encodePath(b.dszPath, out);
+    encodePath(b.redirPath, out);
+    encodePath(b.doorwayPath, out);
+    return out;
+}
+
+bool writeTables(Board& b, bool freeAfter) {
+    std::vector<uint8_t> table = encodeTables(b);
+    if (!writeFileAtomically(kTableFile, table)) {
+        b.operatorMessage(fmt::format("Can't make {} ({})\n", kTableFile, errno));
+        return false;
+    }
+    std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
+    for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
+        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize,
+                   b.usernames[i]);
+    if (!writeFileAtomically(kUserIndexFile, index)) {
+        b.operatorMessage(fmt::format("Can't make {} ({})\n", kUserIndexFile, errno));
+        return false;
+    }
+    if (freeAfter) {
+        b.nettab.clear();
+        b.usernames.clear();
+        b.eventtab.clear();
+        b.roomtab.clear();
+        b.logtab.clear();
+    }
+    return true;
+}

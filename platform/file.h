@@ -1,0 +1,84 @@
+// Files of the board: a stdio stream owned by one object, with the sharing modes of the data files
+// mapped onto open-file-description locks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What an open allows others to do with the same file.
+enum class Share : uint8_t {
+    None = 0,            // an ordinary open: no sharing rules
+    DenyWrite = 0x20,    // others may read, nobody else may write
+    DenyNone = 0x40,     // others may read and write
+};
+
+class File {
+public:
+    File() = default;
+    File(FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
+    File(File&& o) noexcept : f_(o.f_), name_(std::move(o.name_)) { o.f_ = nullptr; }
+    File& operator=(File&& o) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File() { close(); }
+
+    explicit operator bool() const { return f_ != nullptr; }
+    FILE* get() const { return f_; }
+    int fd() const;
+    const std::string& name() const { return name_; }
+
+    // Reads up to out.size() bytes; returns how many arrived.
+    size_t read(std::span<uint8_t> out);
+    // True when exactly out.size() bytes were read.
+    bool readExact(std::span<uint8_t> out) { return read(out) == out.size(); }
+    bool write(std::span<const uint8_t> data);
+    bool write(std::string_view text);
+    bool seek(int64_t offset);
+    bool seekEnd();
+    int64_t tell() const;
+    int64_t size() const;
+    // Reads one line without its line end (LF or CR LF); false at the end of the file.
+    bool readLine(std::string& line);
+    // Pushes buffered data to the file and the file to the disk.
+    bool flush();
+    bool close();
+
+private:
+    FILE* f_ = nullptr;
+    std::string name_;
+};
+
+// Opens `name` with a stdio mode ("rb", "r+b", "wt", "a+t", ...). With a share other than None the
+// open honours the sharing rules and fails with EACCES when another open denies it. Data files are
+// opened close-on-exec, so an outside program inherits only the line it is given. errno tells why an
+// open failed.
+File openFile(const std::string& name, std::string_view mode, Share share);
+
+// The name under which `name` exists in its directory, found without regard to case; `name` itself
+// when it exists as given or not at all.
+std::string resolveName(const std::string& name);
+
+bool isPlainFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+// Writes `data` to `path` through a temporary name in the same directory, synced and renamed into
+// place, so that `path` holds either the old or the new contents. errno tells why it failed.
+bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
+
+// An exclusive lock on a byte range of an open file, held until destroyed; waits for other holders.
+class RegionLock {
+public:
+    RegionLock(const File& f, int64_t offset, int64_t length);
+    ~RegionLock();
+    RegionLock(const RegionLock&) = delete;
+    RegionLock& operator=(const RegionLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    int64_t offset_, length_;
+    bool held_ = false;
+};
