@@ -8,4 +8,10 @@ public:
     virtual ~Console() = default;
     // Shows text on the console as it stands.
     virtual void write(std::string_view text) = 0;
+    // True when a key is waiting at the keyboard.
+    virtual bool keyWaiting() { return false; }
+    // The next key: its character code, 0 for a key without one (function and cursor keys), -1 for none.
+    virtual int getKey() { return -1; }
+    // A file descriptor that becomes readable when a key arrives; -1 when there is none (headless).
+    virtual int waitFd() const { return -1; }
 };

@@ -1,0 +1,42 @@
+// The caller's line: the operations the board needs from a serial driver, behind which sit the telnet
+// virtual modem and the real serial line. Every operation returns at once; `waitFd` is what the key
+// wait blocks on (with poll) until something happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct LineStatus {
+    bool charWaiting = false;
+    bool transmitterEmpty = true;
+    bool carrier = false;
+    bool ring = false;  // the ring indicator
+};
+
+class Line {
+public:
+    virtual ~Line() = default;
+
+    // Takes the device into use / gives it back (the driver's initialise and deinitialise).
+    virtual bool init() = 0;
+    virtual void deinit() = 0;
+    // Sets the line rate, 8 data bits, no parity, one stop bit, and RTS/CTS flow control.
+    virtual void setRate(uint32_t bitsPerSecond) = 0;
+    // Lowering DTR hangs up; raising it makes the line ready again.
+    virtual void setDtr(bool raised) = 0;
+    virtual LineStatus status() = 0;
+    // The next received character, or -1 when none is waiting.
+    virtual int receive() = 0;
+    // Sends one character unless the output buffer is full; false when it was refused.
+    virtual bool transmit(uint8_t c) = 0;
+    virtual void purgeOutput() = 0;
+    // Moves as many bytes as the line takes or has; returns the count.
+    virtual size_t readBlock(std::span<uint8_t> out) = 0;
+    virtual size_t writeBlock(std::span<const uint8_t> data) = 0;
+    // A file descriptor that becomes readable when the line has something to say (a character, a
+    // new caller, a lost connection); -1 when there is none to wait on.
+    virtual int waitFd() const = 0;
+    // Called when waitFd() is readable: lets the line do its own work (accept, telnet protocol).
+    virtual void service() {}
+};
