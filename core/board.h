@@ -12,6 +12,7 @@
 
 #include "core/call.h"
 #include "core/configrecord.h"
+#include "core/hooks.h"
 #include "core/modcfgrecord.h"
 #include "core/netblock.h"
 #include "extern/evententry.h"
@@ -68,6 +69,7 @@ struct Board {
     uint32_t callerNumber = 0;
 
     Call call;
+    BoardHooks hooks;
 
     // Shows a message for the operator on the local console, or on standard error without one.
     void operatorMessage(std::string_view text);

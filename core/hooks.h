@@ -1,0 +1,28 @@
+// Calls from a lower subsystem up into a higher one (the line code showing the banner at the start of a
+// call, writing call-log records, logging a user out), made through the board so that the subsystems
+// link in layers. The program's entry fills them in; a tool or test fills in what it needs. An unset
+// hook does nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct Board;
+
+struct BoardHooks {
+    std::function<void(Board&)> showBanner;                      // the greeting of a new call
+    std::function<void(Board&, int number)> showText;            // a numbered text without arguments
+    std::function<void(Board&, int kind, const std::string& text)> writeCallLog;
+    std::function<void(Board&, int reason)> logout;              // log a logged-in user out
+    std::function<void(Board&)> loginCommand;                    // the login command of a forced login
+    std::function<void(Board&)> schedulerTick;                   // network polls and events while idle
+    std::function<void(Board&, int kind)> startNetProgram;       // a network session
+    std::function<void(Board&)> sysopChat;                       // the sysop's chat with the caller
+    std::function<void(Board&)> receiveFax;                      // run the fax program for a fax call
+    std::function<void(Board&)> transferAborted;                 // log a transfer cut off by carrier loss
+};
+
+template <typename F, typename... Args>
+void callHook(const F& hook, Args&&... args) {
+    if (hook) hook(std::forward<Args>(args)...);
+}
