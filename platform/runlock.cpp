@@ -1,0 +1,29 @@
+#include "platform/runlock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+bool RunLock::acquire(const std::string& dir) {
+    release();
+    std::string path = dir + "/" + kRunLockFile;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void RunLock::release() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool boardRunning(const std::string& dir) {
+    RunLock probe;
+    return !probe.acquire(dir);
+}
