@@ -68,6 +68,9 @@ struct Board {
     std::string holdFileName;
     uint32_t callerNumber = 0;
 
+    // --- text resource (text/textresource.h)
+    std::vector<std::string> texts;  // the 148 numbered texts as loaded, codes not yet expanded
+
     Call call;
     BoardHooks hooks;
 
