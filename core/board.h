@@ -16,6 +16,7 @@
 #include "core/modcfgrecord.h"
 #include "core/netblock.h"
 #include "extern/evententry.h"
+#include "msgs/msgcursor.h"
 #include "net/nettab.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -70,6 +71,19 @@ struct Board {
 
     // --- text resource (text/textresource.h)
     std::vector<std::string> texts;  // the 148 numbered texts as loaded, codes not yet expanded
+
+    // --- message and mail rings (msgs/): the cursor both are read and written through
+    MsgCursor msgCursor;
+
+    // --- call log (calllog/)
+    uint16_t callSpeed10 = 0;        // speed of the current call in 10 bps, from the last carrier record
+    bool callLogStarted = false;     // the first record since start-up has been taken
+    uint16_t broughtUpDay = 0;       // when the board came up: day number
+    uint16_t broughtUpTime = 0;      // and time of day in 3-second units
+    // the scheduler's last moments, all set to the moment the board came up by the first record
+    uint16_t lastEventDay = 0;
+    uint16_t lastEventTime = 0;      // 3-second units, without the seconds
+    uint16_t lastCheckMinute = 0;    // minute of the day
 
     Call call;
     BoardHooks hooks;

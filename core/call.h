@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/timer.h"
+#include "msgs/messagerecord.h"
 #include "platform/file.h"
 
 // echoMode
@@ -47,6 +48,9 @@ struct Call {
     uint8_t firstMargin = 0;
     File printFile;          // when open, output goes here instead of the screen
     bool inTransfer = false;  // output is packed into an Xmodem/Ymodem transfer
+
+    // --- messages (msgs/): the message being read, entered or posted
+    MessageRecord curMsg;
 
     // --- commands and menus
     bool forceNetRequest = false;
