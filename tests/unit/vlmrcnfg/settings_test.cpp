@@ -1,0 +1,126 @@
+// Reading vlmrcnfg.sys: every setting has a default, the shipped commented file says exactly the
+// defaults, and a bad line is reported with its number.
+#include <gtest/gtest.h>
+
+#include "tests/support/tempdir.h"
+#include "tools/vlmrcnfg/settings.h"
+
+namespace {
+
+BoardSettings parseOk(const std::string& text) {
+    std::vector<SettingsError> errors;
+    BoardSettings s = parseSettings(text, errors);
+    for (const auto& e : errors) ADD_FAILURE() << "line " << e.line << ": " << e.message;
+    return s;
+}
+
+std::vector<SettingsError> parseBad(const std::string& text) {
+    std::vector<SettingsError> errors;
+    parseSettings(text, errors);
+    return errors;
+}
+
+}  // namespace
+
+TEST(Settings, AnEmptyFileGivesAWorkingBoard) {
+    BoardSettings s = parseOk("");
+    EXPECT_EQ(s.cfg.systemName, "A Vellmor Board");
+    EXPECT_EQ(s.cfg.logSlots, 100);
+    EXPECT_EQ(s.cfg.roomSlots, 50);
+    EXPECT_EQ(s.cfg.baseRoomName, "Lobby");
+    EXPECT_EQ(s.cfg.helpDir, "help");
+    EXPECT_EQ(s.cfg.flags, CFG_CALLLOG | CFG_OPEN);
+    EXPECT_EQ(s.cfg.flags2, CFG2_SPEEDFROMRESULT);
+    EXPECT_EQ(s.cfg.callLogSize, 500);
+    EXPECT_EQ(s.modcfg.answerString, "ATA\r");
+    EXPECT_EQ(s.modcfg.ringString, "RING");
+    EXPECT_EQ(s.modcfg.portRate10, 3840);
+    EXPECT_EQ(s.modcfg.idleTimeout, 3000);
+    EXPECT_EQ(s.modcfg.resultCodes[8].text, "CONNECT 38400");
+    EXPECT_EQ(s.modcfg.resultCodes[8].rate10, 3840);
+    EXPECT_EQ(s.modcfg.resultCodes[8].speedIndex, 11);
+    EXPECT_EQ(s.modcfg.resultCodes[9].text, "");
+    EXPECT_EQ(s.netBlock.netPollCount, 0);
+    EXPECT_EQ(s.cfg.eventCount, 0);
+    EXPECT_EQ(s.messageRingSectors, 2048u);
+}
+
+TEST(Settings, TheShippedFileStatesTheDefaults) {
+    BoardSettings shipped = parseOk(readText(sourceDir() + "/skel/vlmrcnfg.sys"));
+    BoardSettings defaults = parseOk("");
+    EXPECT_EQ(shipped.cfg.encode(), defaults.cfg.encode());
+    EXPECT_EQ(shipped.modcfg.encode(), defaults.modcfg.encode());
+    EXPECT_EQ(shipped.netBlock.encode(), defaults.netBlock.encode());
+    EXPECT_EQ(shipped.dszPath, defaults.dszPath);
+    EXPECT_EQ(shipped.messageRingSectors, defaults.messageRingSectors);
+    EXPECT_EQ(shipped.mailRingSectors, defaults.mailRingSectors);
+    std::string text = readText(sourceDir() + "/skel/vlmrcnfg.sys");
+    for (const std::string& name : settingNames())
+        EXPECT_NE(text.find(name), std::string::npos) << name << " is not explained in the shipped file";
+}
+
+TEST(Settings, ValuesOfEveryKind) {
+    BoardSettings s = parseOk(
+        "# a comment\n"
+        "systemName = \"The #1 \\\"Board\\\"\"   # comment after a string with a hash inside\n"
+        "SYSOPNAME = Sam Smith\n"
+        "logSlots = 0x20\r\n"
+        "chatOff = yes\n"
+        "openBoard = off\n"
+        "answerString = \"ATA\\x0D\"\n"
+        "portRate = 19200\n"
+        "anytimeNetStart = 02:30\n"
+        "resultCode = \"CONNECT 2400/ARQ\", 2400, 2\n"
+        "resultCode = \"CONNECT 9600\", 9600, 5\n"
+        "poll = 0x7F, 60, 0, 1440, 0x03\n"
+        "event = 0x02, 0x7F, 04:00, 0, 0, 0, \"\", \"\", \"nightly exit\"\n"
+        "networkOn = yes\n");
+    EXPECT_EQ(s.cfg.systemName, "The #1 \"Board\"");
+    EXPECT_EQ(s.cfg.sysopName, "Sam Smith");
+    EXPECT_EQ(s.cfg.logSlots, 32);
+    EXPECT_EQ(s.cfg.flags & (CFG_CHATOFF | CFG_OPEN), CFG_CHATOFF);
+    EXPECT_EQ(s.modcfg.answerString, "ATA\r");
+    EXPECT_EQ(s.modcfg.portRate10, 1920);
+    EXPECT_EQ(s.cfg.anytimeNetStart, 150);
+    EXPECT_EQ(s.modcfg.resultCodes[0].text, "CONNECT 2400/ARQ") << "given result codes replace the defaults";
+    EXPECT_EQ(s.modcfg.resultCodes[1].rate10, 960);
+    EXPECT_EQ(s.modcfg.resultCodes[2].text, "");
+    EXPECT_EQ(s.netBlock.netPollCount, 1);
+    EXPECT_EQ(s.netBlock.netPollTable[0].lastRun, 3000);
+    EXPECT_EQ(s.netBlock.netPollTable[0].windowEnd, 1440);
+    EXPECT_EQ(s.netBlock.netFlags, NET_ON);
+    ASSERT_EQ(s.events.size(), 1u);
+    EXPECT_EQ(s.cfg.eventCount, 1);
+    EXPECT_EQ(s.events[0].time, 240);
+    EXPECT_EQ(s.eventDetails[0].name, "nightly exit");
+    std::vector<uint8_t> detail = s.eventDetails[0].encode();
+    ASSERT_EQ(detail.size(), 260u);
+    EXPECT_EQ(detail[196], 'n');
+}
+
+TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
+    struct Case { std::string text; int line; std::string says; };
+    std::vector<Case> cases = {
+        {"systemName = \"x\"\nnot a setting line\n", 2, "name = value"},
+        {"\n\nlogSlots = many\n", 3, "not a number"},
+        {"logSlots = 0\n", 1, "out of range"},
+        {"logSlots = 20000\n", 1, "out of range"},
+        {"roomSlots = 129\n", 1, "out of range"},
+        {"frobnicate = 3\n", 1, "unknown setting"},
+        {"sysopName = \"a name that is far too long\"\n", 1, "longer than 19"},
+        {"systemName = \"open\n", 1, "closing quote"},
+        {"chatOff = maybe\n", 1, "yes or no"},
+        {"logSlots = 10\nlogSlots = 20\n", 2, "already set on line 1"},
+        {"resultCode = \"CONNECT\", 300\n", 1, "3 values"},
+        {"portRate = 2405\n", 1, "multiple of 10"},
+        {"answerString = \"A\\q\"\n", 1, "unknown escape"},
+        {"anytimeNetStart = 25:00\n", 1, "not a number"},
+        {"event = 1, 2, 3\n", 1, "expects flags"},
+    };
+    for (const Case& c : cases) {
+        std::vector<SettingsError> errors = parseBad(c.text);
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        EXPECT_EQ(errors[0].line, c.line) << c.text;
+        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << c.text << " -> " << errors[0].message;
+    }
+}

@@ -1,0 +1,54 @@
+// The settings of a board as the configuration tool reads them from vlmrcnfg.sys: the configuration
+// records, the sizes of the data files, the events and the three program paths.
+//
+// The file holds one setting a line, `name = value`; `#` starts a comment. A value is a number
+// (decimal or 0x hex), yes/no, a word, or a double-quoted string with the escapes \r \n \t \\ \" and \xNN.
+// The list settings (resultCode, poll, event) take several values separated by commas and may be given
+// more than once; given at all, they replace their defaults. Every setting has a default, so an empty
+// file makes a working board.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/configrecord.h"
+#include "core/modcfgrecord.h"
+#include "core/netblock.h"
+#include "extern/evententry.h"
+
+// The long part of an event, one 260-byte record of vlmrevnt.sys.
+struct EventDetail {
+    static constexpr size_t kSize = 260;
+    uint16_t number = 0;
+    uint8_t exitCode = 0;
+    uint8_t networkType = 0;
+    std::string program;    // 64
+    std::string arguments;  // 128
+    std::string name;       // 64
+
+    std::vector<uint8_t> encode() const;
+};
+
+struct BoardSettings {
+    ConfigRecord cfg;
+    ModCfgRecord modcfg;
+    NetBlock netBlock;
+    std::string dszPath, redirPath, doorwayPath;
+    std::vector<EventEntry> events;
+    std::vector<EventDetail> eventDetails;
+    uint32_t messageRingSectors = 0;
+    uint32_t mailRingSectors = 0;
+};
+
+struct SettingsError {
+    int line;
+    std::string message;
+};
+
+// Reads the settings from the text of a vlmrcnfg.sys; every error is reported with its line number.
+// The result is usable only when `errors` is empty.
+BoardSettings parseSettings(const std::string& text, std::vector<SettingsError>& errors);
+
+// The names of all settings, in the order the documented skeleton file lists them.
+std::vector<std::string> settingNames();
