@@ -39,4 +39,8 @@ public:
     virtual int waitFd() const = 0;
     // Called when waitFd() is readable: lets the line do its own work (accept, telnet protocol).
     virtual void service() {}
+    // How long the key wait may block in poll() before it must look at the line again (rings and
+    // time-outs that no descriptor announces): milliseconds, 0 when something is already waiting,
+    // -1 when only waitFd() matters.
+    virtual int nextTimeoutMs() const { return -1; }
 };
