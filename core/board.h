@@ -88,6 +88,10 @@ struct Board {
     Call call;
     BoardHooks hooks;
 
+    // --- exit signals (core/exitsignal.h): readable when SIGTERM, SIGHUP or SIGINT arrived; the key
+    // wait polls it beside the line and the console and then calls checkExitSignal
+    int exitSignalFd = -1;
+
     // Shows a message for the operator on the local console, or on standard error without one.
     void operatorMessage(std::string_view text);
 };

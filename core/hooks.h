@@ -4,6 +4,7 @@
 // hook does nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,12 @@ struct BoardHooks {
     std::function<void(Board&)> sysopChat;                       // the sysop's chat with the caller
     std::function<void(Board&)> receiveFax;                      // run the fax program for a fax call
     std::function<void(Board&)> transferAborted;                 // log a transfer cut off by carrier loss
+
+    // --- the program's exit path (core/shutdown.cpp); set by the program's entry
+    std::function<void(Board&, uint16_t code)> showCrashText;    // text 0 with the crash code
+    std::function<void(Board&)> hangUp;                          // hang the caller's line up
+    std::function<void(Board&, const std::string& s)> modemSendString;
+    std::function<void(Board&)> saveMailRoutes;                  // the mail routing table, at exit
 };
 
 template <typename F, typename... Args>

@@ -1,0 +1,136 @@
+#include "core/shutdown.h"
+
+#include <fmt/format.h>
+#include <fmt/printf.h>
+
+#include "core/board.h"
+#include "core/datafiles.h"
+#include "core/exit.h"
+#include "core/exitsignal.h"
+#include "core/tablefile.h"
+#include "platform/line.h"
+
+namespace {
+
+constexpr int kLogKindExit = 6;  // the call-log record of an exit, with its reason as text
+constexpr int kLogoutKeepLine = 0;
+
+}  // namespace
+
+int signedPortNumber(const Board& b) { return static_cast<int8_t>(b.cfg.comPort); }
+
+std::string crashFileName(const Board& b) { return fmt::sprintf("crash.%03d", signedPortNumber(b)); }
+
+std::string roomCheckFileName(const Board& b) { return fmt::sprintf("crash%d.foo", signedPortNumber(b)); }
+
+const char* exitReason(int code) {
+    switch (code) {
+    case 1: return "time";
+    case 3: return "Sysop";
+    case 4: return "remote sysop";
+    default: return "External";
+    }
+}
+
+void crashSteps(Board& b, uint16_t code) {
+    b.call.outputState = OUT_PRIORITY;
+    // Text 0 may be the text that is missing, and before the text resource is loaded there is none.
+    if ((code >> 8) == 0x07) {
+        b.operatorMessage("Crash! Check VLMRTEXT.SYS!\n");
+    } else if (b.hooks.showCrashText && !b.texts.empty()) {
+        try {
+            b.hooks.showCrashText(b, code);
+        } catch (const CrashRequest&) {
+            b.operatorMessage(fmt::format("Crash {:x}\n", code));
+        } catch (...) {
+            // the line dropped while the message went out; the crash goes on
+        }
+    } else {
+        b.operatorMessage(fmt::format("Crash {:x}\n", code));
+    }
+
+    File f = openFile(crashFileName(b), "wt", Share::None);
+    if (f) {
+        f.write(fmt::format("{:x}", code));
+        f.close();
+    }
+
+    if (code != 0x0400) {
+        try {
+            callHook(b.hooks.writeCallLog, b, kLogKindExit, std::string("crash"));
+        } catch (const CrashRequest&) {
+            // the call log failed as well; the crash file already tells what happened first
+        }
+    }
+}
+
+int shutdownSteps(Board& b, int code) {
+    clearExitSignal(b);
+    // Each step runs even when an earlier one failed: a crash on the way turns the exit into code 2 and
+    // the remaining steps follow the crash's path; a dropped line only ends that step.
+    auto step = [&](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const ProgramExit&) {
+            throw;  // ends at once, as everywhere
+        } catch (const CrashRequest& e) {
+            File f = openFile(crashFileName(b), "wt", Share::None);
+            if (f) f.write(fmt::format("{:x}", e.code));
+            b.operatorMessage(fmt::format("Crash {:x} during exit\n", e.code));
+            code = 2;
+        } catch (const ShutdownRequest&) {
+            // already on the way out
+        } catch (...) {
+            // the caller's line went away during this step (a lost carrier); the exit goes on
+        }
+    };
+
+    step([&] { callHook(b.hooks.logout, b, kLogoutKeepLine); });
+    step([&] {
+        if (b.call.online) {
+            callHook(b.hooks.hangUp, b);
+        } else if (b.line) {
+            callHook(b.hooks.modemSendString, b, b.modcfg.onHookString);
+            delayTenths(b.clock, 5);
+        }
+    });
+    step([&] {
+        if (!b.doorMode && b.line) {
+            b.line->setDtr(false);
+            b.line->deinit();
+        }
+    });
+    step([&] {
+        if ((b.cfg.flags & CFG_CALLLOG) && code != 2)
+            callHook(b.hooks.writeCallLog, b, kLogKindExit, std::string(exitReason(code)));
+    });
+    step([&] { closeDataFiles(b); });
+    step([&] {
+        if (code != 2) {
+            for (EventEntry& e : b.eventtab) e.flags &= static_cast<uint8_t>(~EVENT_STATUS_BITS);
+            writeTables(b, true);
+        } else {
+            b.nettab.clear();
+            b.usernames.clear();
+        }
+    });
+    step([&] { callHook(b.hooks.saveMailRoutes, b); });
+    b.texts.clear();
+    return code;
+}
+
+int runExitPath(Board& b, const std::function<void()>& body) {
+    try {
+        try {
+            body();
+            return shutdownSteps(b, b.exitCode);
+        } catch (const ShutdownRequest& e) {
+            return shutdownSteps(b, e.code);
+        } catch (const CrashRequest& e) {
+            crashSteps(b, e.code);
+            return shutdownSteps(b, 2);
+        }
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+}
