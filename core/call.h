@@ -10,6 +10,8 @@
 #include "core/timer.h"
 #include "msgs/messagerecord.h"
 #include "platform/file.h"
+#include "rooms/roomrecord.h"
+#include "users/userrecord.h"
 
 // echoMode
 constexpr uint8_t ECHO_STARS = 0;    // password entry
@@ -51,6 +53,15 @@ struct Call {
 
     // --- messages (msgs/): the message being read, entered or posted
     MessageRecord curMsg;
+
+    // --- the caller's account (users/) and the current room (rooms/)
+    UserRecord curUser;        // the logged-in caller's record; all zeros while nobody is logged in
+    int curLogSlot = 0;        // its slot in the user log
+    bool loggedIn = false;
+    int foundLogTabIdx = 0;    // logtab position of the account last found by findUser or made by makeUser
+    RoomRecord roombuf;        // the current room's record
+    int curRoomNo = 0;         // its slot in roomtab and the room file
+    bool isRoomAideHere = false;  // the caller is a room aide of the current room
 
     // --- commands and menus
     bool forceNetRequest = false;

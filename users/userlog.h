@@ -1,0 +1,59 @@
+// The user log vlmrlog.sys, the recency table `logtab` and the name index `usernames`: reading and
+// writing accounts, looking them up by name or log number, and making new ones in recycled slots.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "users/userrecord.h"
+
+struct Board;
+
+constexpr const char* kUserLogFile = "vlmrlog.sys";
+
+// Reads record `slot` of the user log into `rec`; reading into curUser also sets curLogSlot. A short
+// read crashes with 0x500.
+void readUser(Board& b, UserRecord& rec, int slot);
+
+// Writes `rec` to record `slot` and flushes it to the disk. A short write, a slot beyond the
+// configured log or one that would leave a gap behind the end of the file crashes with 0x502.
+void writeUser(Board& b, const UserRecord& rec, int slot);
+
+// Looks an account up by name (ignoring case, the most recent callers first) or by log number (a name
+// of up to four digits). With exactOnly false a unique part of a name will do, an exact name always
+// winning. Returns the slot, -1 for none or -2 when the text fits several accounts. On success `rec`
+// holds the account, `name` its stored name and foundLogTabIdx its logtab position.
+int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec);
+
+// Makes a new account in the slot of the least recently active account without LT_KEEP, placed at
+// logtab position 1 (the caller at position 0 stays). The password is stored hashed. Returns the
+// slot; -1 when the name is taken or every account is kept (then `why` says "No room?").
+int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password,
+             std::string* why = nullptr);
+
+// For j from last down to first + 1, entry j takes entry j - 1.
+void shiftLogTab(Board& b, int first, int last);
+
+// Moves the logtab entry at foundLogTabIdx to the front (done at login) and sets foundLogTabIdx 0.
+void moveToFront(Board& b);
+
+// Sets LT_INUSE, LT_REGISTERED and LT_KEEP of the entry at foundLogTabIdx from `rec`'s flags.
+void updateLogTabFlags(Board& b, const UserRecord& rec);
+
+// Kills the account in `slot` (found at foundLogTabIdx): a zeroed record, logtab flags 0, no name.
+void deleteUser(Board& b, UserRecord& rec, int slot);
+
+// The password check of a login. A clear-text password from an older file that matched is replaced
+// by its hash in `rec` and in record `slot` at once, so no clear text is left once it has been used.
+bool checkUserPassword(Board& b, UserRecord& rec, int slot, std::string_view typed);
+
+// Crashes with code 1 when a byte of the name index is neither NUL nor printable.
+void checkUserNames(const Board& b);
+
+// For the configuration tool:
+// Creates vlmrlog.sys with cfg.logSlots free records and lays out logtab (slot i at position i, flags
+// 0) and usernames (all empty). Refuses to overwrite an existing file. Returns "" or what went wrong.
+std::string createUserLog(Board& b);
+// Rebuilds logtab (in order of last call, the most recent first) and usernames from the open user log
+// when the table file is lost. A log shorter than cfg.logSlots records is reported, nothing changed.
+std::string rebuildLogTab(Board& b);
