@@ -1,0 +1,10 @@
+// The load check of a numbered text: do its conversions fit what the board passes to it?
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/textuses.h"
+
+// Empty when `text` (as written in the file, codes included) fits `use`; otherwise why not.
+std::string checkTextFits(std::string_view text, const TextUse& use);
