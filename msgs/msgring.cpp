@@ -1,0 +1,154 @@
+#include "msgs/msgring.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "core/board.h"
+#include "core/exit.h"
+
+namespace {
+
+std::array<uint8_t, kBaseHeaderSize>& headerBytes(Board& b, MsgBase base) {
+    return base == MsgBase::Mail ? b.mailBaseHeader : b.msgBaseHeader;
+}
+
+// Reads sector `sector` of the cursor's base into the cursor; crashes with `code` when it cannot.
+void readSector(Board& b, uint16_t sector, uint16_t code) {
+    MsgCursor& c = b.msgCursor;
+    File& f = baseFile(b, c.base);
+    if (!f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * sector)) || !f.readExact(c.sectorBuf))
+        crash(code);
+}
+
+bool writeSector(Board& b) {
+    MsgCursor& c = b.msgCursor;
+    File& f = baseFile(b, c.base);
+    return f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * c.bufSector)) && f.write(c.sectorBuf) &&
+           f.flush();
+}
+
+// The caller's marks of a base follow its oldest message: entry 7 holds lowestMsgNo.
+void noteLowestMsgNo(Board& b, MsgBase base, uint32_t lowest) {
+    (base == MsgBase::Mail ? b.call.curUser.mailMark : b.call.curUser.msgMark)[7] = lowest;
+}
+
+uint16_t nextSector(const Board& b) {
+    uint16_t n = baseHeader(b, b.msgCursor.base).ringSectors;
+    return static_cast<uint16_t>((b.msgCursor.bufSector + 1u) % n);
+}
+
+}  // namespace
+
+const char* baseFileName(MsgBase base) { return base == MsgBase::Mail ? "vlmrmail.sys" : "vlmrmsg.sys"; }
+
+File& baseFile(Board& b, MsgBase base) { return base == MsgBase::Mail ? b.mailFile : b.msgFile; }
+
+MsgBaseHeader baseHeader(const Board& b, MsgBase base) {
+    return MsgBaseHeader::decode(base == MsgBase::Mail ? b.mailBaseHeader : b.msgBaseHeader);
+}
+
+void setBaseHeader(Board& b, MsgBase base, const MsgBaseHeader& h) { h.encode(headerBytes(b, base)); }
+
+uint32_t ringBytes(const Board& b, MsgBase base) {
+    return static_cast<uint32_t>(baseHeader(b, base).ringSectors) * kMsgSectorSize;
+}
+
+void seekMsg(Board& b, MsgBase base, uint16_t sector, uint16_t offset) {
+    MsgCursor& c = b.msgCursor;
+    c.pushbackByte = 0;
+    c.bytesTaken = 0;
+    if (sector >= baseHeader(b, base).ringSectors || offset >= kMsgSectorSize) crash(CRASH_MSG_SEEK);
+    c.base = base;
+    c.bufOffset = offset;
+    c.bufSector = sector;
+    readSector(b, sector, CRASH_MSG_SEEK_READ);
+}
+
+uint8_t getMsgByte(Board& b) {
+    MsgCursor& c = b.msgCursor;
+    ++c.bytesTaken;
+    if (c.pushbackByte != 0) {
+        uint8_t byte = c.pushbackByte;
+        c.pushbackByte = 0;
+        return byte;
+    }
+    uint8_t byte = c.sectorBuf[c.bufOffset++];
+    if (c.bufOffset == kMsgSectorSize) {
+        c.bufOffset = 0;
+        c.bufSector = nextSector(b);
+        readSector(b, c.bufSector, CRASH_MSG_READ_NEXT);
+    }
+    return byte;
+}
+
+std::string getMsgString(Board& b, size_t size) {
+    std::string out;
+    uint32_t limit = b.msgCursor.bytesTaken + ringBytes(b, b.msgCursor.base);
+    while (b.msgCursor.bytesTaken < limit) {
+        uint8_t byte = getMsgByte(b);
+        if (byte == 0) break;
+        if (out.size() + 1 < size) out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+void putMsgByte(Board& b, uint8_t byte) {
+    MsgCursor& c = b.msgCursor;
+    bool overwroteStart = c.sectorBuf[c.bufOffset] == MSG_START;
+    c.sectorBuf[c.bufOffset++] = byte;
+    if (c.bufOffset == kMsgSectorSize) {
+        c.bufOffset = 0;
+        if (!writeSector(b)) crash(CRASH_MSG_PUT_WRITE);
+        c.bufSector = nextSector(b);
+        readSector(b, c.bufSector, CRASH_MSG_PUT_READ);
+    }
+    if (overwroteStart) {
+        MsgBaseHeader h = baseHeader(b, c.base);
+        ++h.lowestMsgNo;
+        setBaseHeader(b, c.base, h);
+        noteLowestMsgNo(b, c.base, h.lowestMsgNo);
+        writeBaseHeader(b, c.base);
+    }
+}
+
+void putMsgField(Board& b, std::string_view value) {
+    if (value.size() > 511) value = value.substr(0, 511);
+    for (char ch : value) putMsgByte(b, static_cast<uint8_t>(ch));
+    putMsgByte(b, 0);
+}
+
+void flushMsgSector(Board& b) {
+    if (!writeSector(b)) crash(CRASH_MSG_FLUSH);
+}
+
+void writeBaseHeader(Board& b, MsgBase base) {
+    File& f = baseFile(b, base);
+    if (!f.seek(0) || !f.write(headerBytes(b, base)) || !f.flush()) crash(CRASH_MSG_FLUSH);
+}
+
+void refreshHeaders(Board& b) {
+    for (MsgBase base : {MsgBase::Msg, MsgBase::Mail}) {
+        File& f = baseFile(b, base);
+        if (!f.seek(0) || !f.readExact(headerBytes(b, base))) crash(CRASH_MSG_SEEK_READ);
+    }
+}
+
+void checkBaseHeader(Board& b, MsgBase base) {
+    std::string problem = baseHeaderProblem(baseHeader(b, base), baseFile(b, base).size());
+    if (problem.empty()) return;
+    b.operatorMessage(std::string(baseFileName(base)) + ": " + problem + "\n");
+    crash(CRASH_MSG_SEEK);
+}
+
+bool createEmptyRing(const std::string& path, uint16_t ringSectors) {
+    if (ringSectors < kMinRingSectors) {
+        errno = EINVAL;
+        return false;
+    }
+    std::vector<uint8_t> bytes(kRingStart + kMsgSectorSize * ringSectors, 0);
+    MsgBaseHeader h;
+    h.ringSectors = ringSectors;
+    h.lowestMsgNo = 1;
+    h.encode(std::span<uint8_t, MsgBaseHeader::kSize>(bytes.data(), MsgBaseHeader::kSize));
+    return writeFileAtomically(path, bytes);
+}

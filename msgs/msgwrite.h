@@ -1,0 +1,24 @@
+// Appending a message to a ring.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "msgs/messagerecord.h"
+#include "msgs/msgcursor.h"
+
+struct Board;
+
+// The bytes of `m` in the ring, numbered `number`: the start byte, the number, then the fields in the
+// order the board writes them (`!` when anonymous, `d`, `c`, `R`, `A`, `T`, `N`, `O`, `Q` with `S`
+// (the number), `X`; the empty ones left out), the text last. Names are cut to 19 characters and the
+// text to 8191; NUL and 0xFF, which would end a value or start a message, are left out of every value.
+// `P` is never written.
+std::vector<uint8_t> encodeMessage(const MessageRecord& m, uint32_t number);
+
+// Appends `m` to `base` at the header's write position: it gets the number highestMsgNo + 1, and the
+// header, with the write position just behind the message, is written to the file. The record is
+// stored as given (the storing code decides author, date, room and case beforehand). Returns the new
+// message's pointer; {0, 0} when the message would not fit in the ring at all, nothing written. An
+// impossible header stops the board (checkBaseHeader), nothing written.
+MsgPointer appendMessage(Board& b, MsgBase base, const MessageRecord& m);
