@@ -1,0 +1,176 @@
+#include "rooms/roomfile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/board.h"
+#include "core/exit.h"
+#include "core/stringutil.h"
+#include "rooms/roomaccess.h"
+#include "users/userlog.h"
+
+void readRoom(Board& b, int slot, RoomRecord& rec) {
+    std::array<uint8_t, RoomRecord::kSize> bytes{};
+    if (slot < 0 || !b.roomFile || !b.roomFile.seek(static_cast<int64_t>(slot) * RoomRecord::kSize) ||
+        !b.roomFile.readExact(bytes))
+        crash(0x300);
+    rec = RoomRecord::decode(bytes);
+}
+
+void writeRoom(Board& b, int slot, const RoomRecord& rec) {
+    int64_t offset = static_cast<int64_t>(slot) * RoomRecord::kSize;
+    if (slot < 0 || slot >= b.cfg.roomSlots || !b.roomFile || offset > b.roomFile.size()) crash(0x303);
+    std::array<uint8_t, RoomRecord::kSize> bytes = rec.encode();
+    if (!b.roomFile.seek(offset) || !b.roomFile.write(bytes) || !b.roomFile.flush()) crash(0x303);
+}
+
+void loadRoom(Board& b, int slot) {
+    b.call.curRoomNo = slot;
+    readRoom(b, slot, b.call.roombuf);
+    // Kept right on every move (Ungoto included), so room-aide rights never outlive the room.
+    b.call.isRoomAideHere = roomAideHere(b);
+}
+
+void summariseRoom(const RoomRecord& rec, RoomTabEntry& entry) {
+    uint32_t newest = 0;
+    size_t slots = std::min<size_t>(rec.msgSlots, kMsgListSlots);
+    for (size_t i = 0; i < slots; ++i) newest = std::max(newest, rec.msgList[i].msgNo);
+    entry.newestMsgNo = newest;
+    entry.floor = rec.floor;
+    entry.netRole = rec.netRole;
+    entry.lastNetMsgNo = rec.lastNetMsgNo;
+    entry.name = rec.name;
+    entry.roomId = rec.inUse() ? rec.roomId : 0;
+    entry.flags = static_cast<uint16_t>((rec.flags & ~ROOM_SKIPPED) | (entry.flags & ROOM_SKIPPED));
+}
+
+void updateRoomTab(Board& b) {
+    int slot = b.call.curRoomNo;
+    if (slot < 0 || static_cast<size_t>(slot) >= b.roomtab.size()) return;
+    summariseRoom(b.call.roombuf, b.roomtab[slot]);
+}
+
+void storeRoom(Board& b) {
+    updateRoomTab(b);
+    writeRoom(b, b.call.curRoomNo, b.call.roombuf);
+}
+
+int findRoom(const Board& b, std::string_view name) {
+    for (size_t r = 0; r < b.roomtab.size(); ++r)
+        if ((b.roomtab[r].flags & ROOM_INUSE) && equalsIgnoreCase(b.roomtab[r].name, name))
+            return static_cast<int>(r);
+    return -1;
+}
+
+int findRoomPartial(const Board& b, std::string_view text, bool wantUnique) {
+    int first = -1, exact = -1, count = 0;
+    for (size_t r = 0; r < b.roomtab.size(); ++r) {
+        const RoomTabEntry& t = b.roomtab[r];
+        if (!(t.flags & ROOM_INUSE) || !canSeeRoom(b, static_cast<int>(r))) continue;
+        if (containsIgnoreCase(t.name, text) == std::string::npos) continue;
+        if (first < 0) first = static_cast<int>(r);
+        if (exact < 0 && t.name.size() == text.size()) exact = static_cast<int>(r);
+        ++count;
+    }
+    if (!wantUnique || count == 1) return first;
+    return exact;
+}
+
+int freeRoomSlot(const Board& b) {
+    for (size_t r = 0; r < b.roomtab.size(); ++r)
+        if (!(b.roomtab[r].flags & ROOM_INUSE)) return static_cast<int>(r);
+    return -1;
+}
+
+uint16_t newRoomId(Board& b) {
+    uint32_t next = static_cast<uint32_t>(b.cfg.lastRoomId) + 1;
+    if (next >= 0x8000) crash(0x302);
+    b.cfg.lastRoomId = static_cast<uint16_t>(next);
+    return b.cfg.lastRoomId;
+}
+
+char roomMarker(uint16_t flags) {
+    bool dir = flags & ROOM_DIRECTORY, net = flags & ROOM_NETWORK;
+    if (dir) return net ? ':' : ']';
+    return net ? ')' : '>';
+}
+
+void checkRoomBuffer(Board& b) {
+    auto tabName = [&](int slot) -> std::string {
+        return slot >= 0 && static_cast<size_t>(slot) < b.roomtab.size() ? b.roomtab[slot].name : std::string();
+    };
+    std::string current = tabName(b.call.curRoomNo), mail = tabName(MAIL);
+    if (b.call.roombuf.name != current || mail != kMailRoomName) {
+        std::string name = fmt::format("crash{}.foo", static_cast<int>(static_cast<int8_t>(b.cfg.comPort)));
+        File f = openFile(name, "at", Share::None);
+        if (f) f.write(fmt::format("roombuf={} tab={}= mail tab={}=\n", b.call.roombuf.name, current, mail));
+        crash(2);
+    }
+    checkUserNames(b);
+}
+
+namespace {
+
+RoomRecord fixedRoom(Board& b, const char* name, uint16_t flags) {
+    RoomRecord r;
+    r.roomId = newRoomId(b);
+    r.name = name;
+    r.flags = flags;
+    r.roomAides = {kNoRoomAide, kNoRoomAide, kNoRoomAide};
+    r.msgSlots = static_cast<uint16_t>(std::clamp<int>(b.cfg.newRoomMaxMsgs, 64, 256));
+    return r;
+}
+
+}  // namespace
+
+std::string createRoomFile(Board& b) {
+    if (fileExists(kRoomFile)) return fmt::format("{} exists already", kRoomFile);
+    if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
+        return fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots);
+    uint16_t savedId = b.cfg.lastRoomId;
+    std::vector<RoomRecord> rooms(b.cfg.roomSlots);
+    rooms[LOBBY] = fixedRoom(b, "Lobby", ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
+    rooms[MAIL] = fixedRoom(b, kMailRoomName, ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
+    // The Aide room is not public: aides get in by the access rules, nobody else sees it.
+    rooms[AIDE] = fixedRoom(b, "Aide", ROOM_INUSE | ROOM_PERM);
+
+    std::vector<uint8_t> bytes;
+    for (const RoomRecord& r : rooms) {
+        auto enc = r.encode();
+        bytes.insert(bytes.end(), enc.begin(), enc.end());
+    }
+    if (!writeFileAtomically(kRoomFile, bytes)) {
+        b.cfg.lastRoomId = savedId;
+        return fmt::format("Can't make {} ({})", kRoomFile, errno);
+    }
+    b.roomtab.assign(b.cfg.roomSlots, RoomTabEntry{});
+    for (size_t i = 0; i < rooms.size(); ++i) summariseRoom(rooms[i], b.roomtab[i]);
+    return {};
+}
+
+std::string rebuildRoomTab(Board& b) {
+    if (!b.roomFile) return fmt::format("{} is not open", kRoomFile);
+    if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
+        return fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots);
+    int64_t whole = b.roomFile.size() / static_cast<int64_t>(RoomRecord::kSize);
+    if (whole < b.cfg.roomSlots)
+        return fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole,
+                           b.cfg.roomSlots);
+
+    std::vector<RoomTabEntry> tab(b.cfg.roomSlots);
+    uint16_t highest = 0;
+    for (int r = 0; r < b.cfg.roomSlots; ++r) {
+        RoomRecord rec;
+        readRoom(b, r, rec);
+        summariseRoom(rec, tab[r]);
+        if (rec.inUse()) highest = std::max(highest, rec.roomId);
+    }
+    if (!(tab[MAIL].flags & ROOM_INUSE) || tab[MAIL].name != kMailRoomName)
+        return fmt::format("{}: room 1 is \"{}\", not the Mail room", kRoomFile, tab[MAIL].name);
+    b.roomtab = std::move(tab);
+    b.cfg.lastRoomId = std::max(b.cfg.lastRoomId, highest);
+    return {};
+}
