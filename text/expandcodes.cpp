@@ -111,29 +111,13 @@ std::string currentDirectory() {
     return buf;
 }
 
-// The facts about the logged-in caller; a caller who is not logged in has the zeroed record's.
-struct CallerFacts {
-    std::string name;
-    long long callCount = 0;
-    int birthMonth = 0;
-    int birthDay = 0;
-};
-
-CallerFacts callerFacts(const Board& b) {
-    CallerFacts f;
-    (void)b;  // filled from the user record once it is part of the call
-    return f;
-}
-
 std::string codeValue(Board& b, Code code, std::string_view name) {
     switch (code) {
         case Code::Env: return environmentValue(name);
-        case Code::UserName: return callerFacts(b).name;
-        case Code::CallCount: return withCommas(callerFacts(b).callCount);
-        case Code::Birthday: {
-            CallerFacts f = callerFacts(b);
-            return fmt::format("{}/{}", f.birthMonth, f.birthDay);
-        }
+        // While nobody is logged in curUser is the zeroed record: no name, 0 calls, 0/0.
+        case Code::UserName: return b.call.curUser.userName;
+        case Code::CallCount: return withCommas(b.call.curUser.callCount);
+        case Code::Birthday: return fmt::format("{}/{}", b.call.curUser.birthMonth, b.call.curUser.birthDay);
         case Code::CurDir: return currentDirectory();
         case Code::CurDirSlash: {
             std::string d = currentDirectory();
