@@ -1,0 +1,35 @@
+// What vlmrcnfg does to a board directory (the current directory): make a new board, rebuild a lost
+// table file from the data files, or put changed settings into a complete board.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/vlmrcnfg/settings.h"
+
+struct Board;
+
+struct MakeOptions {
+    std::string skelDir;                   // the skeleton: vlmrtext.sys, help/, blurbs/, vlmrcnfg.sys, ...
+    std::optional<std::string> sysopName;  // also make the sysop's account
+    std::optional<std::string> sysopPassword;  // given: use it; else asked for (interactive) or made up
+    bool interactive = false;              // a person is at the terminal
+};
+
+struct MakeResult {
+    std::vector<std::string> report;  // what was made, for the person who ran the tool
+    std::vector<std::string> errors;  // empty on success
+};
+
+MakeResult makeOrUpdateBoard(const MakeOptions& options);
+
+// The parts, for tests and for the steps above.
+enum class BoardState { New, Complete, TableFileLost };
+BoardState boardState();
+// Reads vlmrcnfg.sys (copying the skeleton's in first when there is none); errors name their line.
+std::optional<BoardSettings> readSettings(const MakeOptions& options, MakeResult& result);
+bool createBoard(const BoardSettings& settings, const MakeOptions& options, MakeResult& result);
+bool rebuildTableFile(const BoardSettings& settings, MakeResult& result);
+bool updateSettings(const BoardSettings& settings, MakeResult& result);
+bool makeSysopAccount(const MakeOptions& options, MakeResult& result);
