@@ -66,4 +66,7 @@ struct Call {
     // --- commands and menus
     bool forceNetRequest = false;
     uint16_t menuDepth = 0;
+
+    // --- menus (text/menu.h): the argument typed after the label of the row chosen last
+    std::string menuArg;
 };
