@@ -113,4 +113,5 @@ private:
     std::string wire_;               // escaped output not yet written to the socket
     Clock::time_point stalledSince_{};
     bool stalled_ = false;
+    int kernelQueued_ = 0;           // bytes the socket held at the last look
 };

@@ -1,0 +1,442 @@
+#include "platform/telnetmodem.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// What we offer and accept: we echo, and both sides suppress go-ahead and may send binary.
+const telnet_telopt_t kTelopts[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
+constexpr size_t kWireChunk = 4096;
+
+std::string upper(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        if (c != ' ') r += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return r;
+}
+
+std::string peerAddress(const sockaddr_storage& sa) {
+    char buf[INET6_ADDRSTRLEN] = "";
+    if (sa.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, buf, sizeof buf);
+    } else if (sa.ss_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr, buf, sizeof buf);
+    }
+    return buf;
+}
+
+}  // namespace
+
+TelnetModem::TelnetModem(TelnetModemOptions options) : opt_(std::move(options)) {}
+
+TelnetModem::~TelnetModem() {
+    dropCaller();
+    if (listenFd_ >= 0) close(listenFd_);
+    if (epollFd_ >= 0) close(epollFd_);
+}
+
+bool TelnetModem::listen() {
+    if (listenFd_ >= 0) return true;
+    error_.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    std::string service = std::to_string(opt_.port);
+    int rc = getaddrinfo(opt_.address.empty() ? nullptr : opt_.address.c_str(), service.c_str(), &hints, &found);
+    if (rc != 0) {
+        error_ = "cannot listen on " + opt_.address + ": " + gai_strerror(rc);
+        return false;
+    }
+    int fd = -1;
+    std::string why;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) { why = std::strerror(errno); continue; }
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 8) != 0) {
+            why = std::strerror(errno);
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd < 0) {
+        error_ = "cannot listen on " + opt_.address + ":" + service + ": " + why;
+        return false;
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+    boundPort_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                                  : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    if (epollFd_ < 0) {
+        error_ = std::string("epoll: ") + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    listenFd_ = fd;
+    return true;
+}
+
+bool TelnetModem::init() { return listen(); }
+
+void TelnetModem::setDtr(bool raised) {
+    if (raised) return;
+    // Dropping DTR hangs up and puts the modem back on hook, in command state.
+    if (state_ == State::Connected) dropCaller();
+    offHook_ = false;
+    command_.clear();
+}
+
+LineStatus TelnetModem::status() {
+    service();
+    LineStatus s;
+    s.charWaiting = !input_.empty();
+    s.transmitterEmpty = pending_.empty() && wire_.empty();
+    s.carrier = state_ == State::Connected;
+    if (state_ == State::Ringing && opt_.ringText.empty()) {
+        auto sinceRing = (Clock::now() - ringStarted_) % std::chrono::milliseconds(std::max(opt_.ringIntervalMs, 2));
+        s.ring = sinceRing < std::chrono::milliseconds(std::max(opt_.ringIntervalMs, 2) / 2);
+    }
+    return s;
+}
+
+int TelnetModem::receive() {
+    if (input_.empty()) service();
+    if (input_.empty()) return -1;
+    int c = input_.front();
+    input_.pop_front();
+    if (state_ == State::Connected && !(callInterest_ & EPOLLIN)) updateInterest();
+    return c;
+}
+
+size_t TelnetModem::readBlock(std::span<uint8_t> out) {
+    if (input_.empty()) service();
+    size_t n = std::min(out.size(), input_.size());
+    std::copy_n(input_.begin(), n, out.begin());
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+    updateInterest();
+    return n;
+}
+
+bool TelnetModem::transmit(uint8_t c) {
+    if (state_ != State::Connected) {
+        commandChar(c);
+        return true;
+    }
+    if (pending_.size() + wire_.size() >= opt_.outputLimit) {
+        flushOutput();
+        if (pending_.size() + wire_.size() >= opt_.outputLimit) return false;
+    }
+    // Characters collect until the board next looks at the line (or a chunk is full), so a screen
+    // of text leaves in a few segments rather than one per character.
+    pending_ += static_cast<char>(c);
+    if (pending_.size() >= kWireChunk) {
+        flushOutput();
+    } else if (pending_.size() == 1) {
+        updateInterest();
+    }
+    return true;
+}
+
+size_t TelnetModem::writeBlock(std::span<const uint8_t> data) {
+    if (state_ != State::Connected) {
+        for (uint8_t c : data) commandChar(c);
+        return data.size();
+    }
+    size_t room = opt_.outputLimit > pending_.size() + wire_.size() ? opt_.outputLimit - pending_.size() - wire_.size() : 0;
+    size_t n = std::min(room, data.size());
+    pending_.append(reinterpret_cast<const char*>(data.data()), n);
+    flushOutput();
+    return n;
+}
+
+void TelnetModem::purgeOutput() { pending_.clear(); }
+
+void TelnetModem::service() {
+    if (listenFd_ < 0) return;
+    acceptCallers();
+    auto now = Clock::now();
+    if (state_ == State::Ringing) {
+        if (now >= nextRing_) ring(now);
+        // A caller who hangs up while it rings (what he typed stays unread until the answer).
+        pollfd p{callFd_, POLLRDHUP, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) dropCaller();
+    } else if (state_ == State::Connected) {
+        readCaller();
+        if (state_ == State::Connected) flushOutput();
+        if (state_ == State::Connected && stalled_ &&
+            now - stalledSince_ >= std::chrono::milliseconds(opt_.stallTimeoutMs)) {
+            dropCaller();
+        }
+    }
+    updateInterest();
+}
+
+int TelnetModem::nextTimeoutMs() const {
+    if (!input_.empty()) return 0;
+    using std::chrono::milliseconds;
+    auto now = Clock::now();
+    auto until = [&](Clock::time_point t) {
+        auto ms = std::chrono::ceil<milliseconds>(t - now).count();
+        return static_cast<int>(std::clamp<long long>(ms, 0, 24 * 3600 * 1000));
+    };
+    if (state_ == State::Ringing) {
+        if (!opt_.ringText.empty()) return until(nextRing_);
+        // The ring indicator changes at every half interval.
+        int half = std::max(opt_.ringIntervalMs, 2) / 2;
+        auto since = std::chrono::duration_cast<milliseconds>(now - ringStarted_).count();
+        return static_cast<int>(half - since % half);
+    }
+    if (state_ == State::Connected && stalled_) return until(stalledSince_ + milliseconds(opt_.stallTimeoutMs));
+    return -1;
+}
+
+void TelnetModem::acceptCallers() {
+    for (;;) {
+        sockaddr_storage sa{};
+        socklen_t len = sizeof sa;
+        int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;  // EAGAIN, or an aborted connection: nothing more to take now
+        if (state_ != State::Idle || offHook_) {
+            refuseCaller(fd);
+            continue;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // A small kernel buffer keeps the output the board may still purge in our own hands.
+        int sendBuffer = 16 * 1024;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        kernelQueued_ = 0;
+        callFd_ = fd;
+        callerAddress_ = peerAddress(sa);
+        state_ = State::Ringing;
+        firstRingDone_ = false;
+        ringStarted_ = Clock::now();
+        nextRing_ = ringStarted_;
+        callInterest_ = 0;
+        epoll_event ev{};
+        ev.data.fd = fd;
+        epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+        updateInterest();
+    }
+}
+
+void TelnetModem::refuseCaller(int fd) {
+    (void)!send(fd, opt_.busyText.data(), opt_.busyText.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    // Whatever the caller already sent is read first, so the close is an orderly one and he gets the text.
+    char sink[512];
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
+    }
+    shutdown(fd, SHUT_WR);
+    close(fd);
+}
+
+void TelnetModem::ring(Clock::time_point now) {
+    if (!opt_.ringText.empty()) deliver("\r\n" + opt_.ringText + "\r\n");
+    if (!firstRingDone_ && !opt_.callerIdPrefix.empty()) deliver(opt_.callerIdPrefix + callerAddress_ + "\r\n");
+    firstRingDone_ = true;
+    auto interval = std::chrono::milliseconds(std::max(opt_.ringIntervalMs, 1));
+    while (nextRing_ <= now) nextRing_ += interval;
+}
+
+void TelnetModem::deliver(std::string_view text) { input_.insert(input_.end(), text.begin(), text.end()); }
+
+void TelnetModem::commandChar(uint8_t c) {
+    if (c == '\r') {
+        std::string line = upper(command_);
+        command_.clear();
+        if (line.starts_with("AT")) runCommand(line);
+        return;
+    }
+    if (c == '\n' || command_.size() >= 80) return;
+    command_ += static_cast<char>(c);
+}
+
+void TelnetModem::runCommand(const std::string& line) {
+    if (line == upper(opt_.answerCommand)) {
+        if (state_ == State::Ringing) {
+            answer();
+        } else {
+            deliver("\r\nNO CARRIER\r\n");
+        }
+        return;
+    }
+    // The hook commands: H or H0 on hook, H1 off hook (busy), Z resets to on hook.
+    for (size_t i = 2; i < line.size(); ++i) {
+        if (line[i] == 'H') offHook_ = i + 1 < line.size() && line[i + 1] == '1';
+        if (line[i] == 'Z') offHook_ = false;
+    }
+    if (offHook_ && state_ == State::Ringing) {
+        refuseCaller(callFd_);
+        callFd_ = -1;
+        state_ = State::Idle;
+    }
+    deliver("\r\nOK\r\n");
+}
+
+void TelnetModem::answer() {
+    state_ = State::Connected;
+    deliver("\r\n" + opt_.resultText + "\r\n");
+    remoteBinary_ = false;
+    afterCr_ = false;
+    stalled_ = false;
+    pending_.clear();
+    wire_.clear();
+    telnet_ = telnet_init(kTelopts, &TelnetModem::telnetEvent, 0, this);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    flushOutput();
+    updateInterest();
+}
+
+void TelnetModem::readCaller() {
+    char buf[4096];
+    while (state_ == State::Connected && input_.size() < opt_.inputLimit) {
+        ssize_t n = recv(callFd_, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            telnet_recv(telnet_, buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && errno == EINTR) continue;
+        dropCaller();  // the caller closed the connection, or it broke
+    }
+}
+
+void TelnetModem::telnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
+    auto* m = static_cast<TelnetModem*>(self);
+    switch (ev->type) {
+    case TELNET_EV_DATA:
+        m->receivedData(ev->data.buffer, ev->data.size);
+        break;
+    case TELNET_EV_SEND:
+        m->wire_.append(ev->data.buffer, ev->data.size);
+        break;
+    case TELNET_EV_WILL:
+        if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = true;
+        break;
+    case TELNET_EV_WONT:
+        if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = false;
+        break;
+    default:
+        break;  // other options are refused by the table; protocol errors are survived, not reported
+    }
+}
+
+void TelnetModem::receivedData(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        auto c = static_cast<uint8_t>(data[i]);
+        if (!remoteBinary_) {
+            // Enter from a text-mode client is CR NUL or CR LF: the board sees one CR.
+            bool fold = afterCr_ && (c == 0 || c == '\n');
+            afterCr_ = c == '\r';
+            if (fold) continue;
+        }
+        input_.push_back(c);
+    }
+}
+
+void TelnetModem::flushOutput() {
+    if (state_ != State::Connected) return;
+    bool progress = false;
+    for (;;) {
+        if (wire_.size() < kWireChunk && !pending_.empty()) {
+            size_t n = std::min(pending_.size(), kWireChunk);
+            telnet_send(telnet_, pending_.data(), n);
+            pending_.erase(0, n);
+        }
+        if (wire_.empty()) break;
+        ssize_t n = send(callFd_, wire_.data(), wire_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            wire_.erase(0, static_cast<size_t>(n));
+            progress = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        dropCaller();
+        return;
+    }
+    // Bytes the kernel still holds count too: a caller who stops reading leaves them there.
+    int queued = 0;
+    if (ioctl(callFd_, SIOCOUTQ, &queued) != 0) queued = 0;
+    if (queued < kernelQueued_) progress = true;
+    kernelQueued_ = queued;
+    bool waiting = !wire_.empty() || !pending_.empty() || queued > 0;
+    if (!waiting || progress) {
+        stalled_ = waiting;
+        stalledSince_ = Clock::now();
+    } else if (!stalled_) {
+        stalled_ = true;
+        stalledSince_ = Clock::now();
+    }
+}
+
+void TelnetModem::dropCaller() {
+    if (callFd_ >= 0) {
+        epoll_ctl(epollFd_, EPOLL_CTL_DEL, callFd_, nullptr);
+        close(callFd_);
+        callFd_ = -1;
+    }
+    if (telnet_) {
+        telnet_free(telnet_);
+        telnet_ = nullptr;
+    }
+    state_ = State::Idle;
+    callInterest_ = 0;
+    pending_.clear();
+    wire_.clear();
+    stalled_ = false;
+    command_.clear();
+}
+
+void TelnetModem::updateInterest() {
+    if (callFd_ < 0) return;
+    uint32_t want = EPOLLRDHUP;  // while it rings: only a hang-up wakes the board
+    if (state_ == State::Connected) {
+        if (input_.size() < opt_.inputLimit) want |= EPOLLIN;
+        if (!wire_.empty() || !pending_.empty()) want |= EPOLLOUT;
+    }
+    if (want == callInterest_) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.fd = callFd_;
+    epoll_ctl(epollFd_, EPOLL_CTL_MOD, callFd_, &ev);
+    callInterest_ = want;
+}
