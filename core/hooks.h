@@ -22,6 +22,10 @@ struct BoardHooks {
     std::function<void(Board&)> receiveFax;                      // run the fax program for a fax call
     std::function<void(Board&)> transferAborted;                 // log a transfer cut off by carrier loss
 
+    // --- menus (text/menu.h): the "?" help inside room and floor name arguments
+    std::function<void(Board&)> listFloorNames;                  // text 118, then each floor name as "%s  "
+    std::function<void(Board&, const std::string& typed)> listMatchingRooms;  // rooms whose names hold `typed`
+
     // --- the program's exit path (core/shutdown.cpp); set by the program's entry
     std::function<void(Board&, uint16_t code)> showCrashText;    // text 0 with the crash code
     std::function<void(Board&)> hangUp;                          // hang the caller's line up
