@@ -1,0 +1,65 @@
+// Writing the call log: one record per event on the line, in a ring of cfg.callLogSize slots shared
+// with other boards and the network program, and the count of calls in its header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct Board;
+
+// What a record tells; the record's code follows from the kind (and from whether the caller is a sysop).
+enum class LogKind : uint8_t {
+    Carrier = 0,      // text: the line speed in 10 bps, which becomes callSpeed10
+    Login = 1,        // text: the user name
+    Logout = 2,
+    Hung = 3,         // afterwards callSpeed10 is 0
+    Sleep = 4,
+    BroughtUp = 5,
+    Exit = 6,         // text: the exit reason
+    Exceeded = 7,
+    NewUser = 8,      // text: the user name
+    BadPassword = 9,  // text: the name typed
+    Xmodem = 10,      // text: the file name
+    Ymodem = 11,
+    Zmodem = 12,
+    Door = 13,        // text: the door name
+    NetIn = 14,       // text: given by the network program
+    NetDone = 15,
+    NetOut = 16,
+    Fax = 17,
+    CallerId = 18,    // text: the caller-id report
+};
+
+constexpr uint16_t CRASH_CALLLOG_WRITE = 0x400;
+constexpr uint16_t CRASH_CALLLOG_READ = 0x401;
+constexpr uint16_t CRASH_CALLLOG_KIND = 0x402;
+constexpr uint16_t CRASH_CALLER_READ = 3;
+constexpr uint16_t CRASH_CALLER_WRITE = 4;
+
+// Appends one record of `kind` (0..18). The first call since start-up also notes when the board came
+// up. Does nothing more when the call log is not kept. The header is locked for the whole
+// read-header, write-record, write-header sequence, so two writers never take one slot. A failed
+// write: crash 0x400; a next slot outside the log, reported to the operator: crash 0x400, nothing
+// written; an unknown kind: crash 0x402, nothing written.
+void writeCallLog(Board& b, int kind, std::string_view text);
+inline void writeCallLog(Board& b, LogKind kind, std::string_view text = {}) {
+    writeCallLog(b, static_cast<int>(kind), text);
+}
+
+// At start-up, when the call log is kept: checks that the file is the size cfg.callLogSize gives and
+// reads the caller count into b.callerNumber. A short file or one of another size is reported to the
+// operator: crash 3.
+void readCallerNumber(Board& b);
+
+// A new call: under the header lock, the count in the file goes up by one and b.callerNumber takes
+// it. A failed write: crash 4.
+void countCaller(Board& b);
+
+// What is wrong with a call log of `fileSize` bytes for `size` records, in words for the operator;
+// empty when nothing is.
+std::string callLogProblem(int64_t fileSize, uint16_t size, uint16_t nextSlot);
+
+// Creates an empty call log of `size` records at `path` (for the configuration tool). False with errno
+// set when it cannot be written.
+bool createCallLog(const std::string& path, uint16_t size);

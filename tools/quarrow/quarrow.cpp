@@ -1,0 +1,65 @@
+#include "tools/quarrow/quarrow.h"
+
+#include <fmt/format.h>
+
+#include "calllog/calllogdisplay.h"
+#include "calllog/calllogrecord.h"
+#include "core/board.h"
+#include "core/exit.h"
+#include "core/fileopen.h"
+#include "core/tablefile.h"
+
+namespace {
+
+constexpr int kCtrlA = 1;
+constexpr int kCtrlC = 3;
+constexpr int kCtrlS = 0x13;
+
+// After each record: Ctrl-C or Ctrl-A stops the listing, Ctrl-S pauses it until the next key.
+bool stopRequested(const ViewerKeys& keys) {
+    int key = keys(false);
+    if (key == kCtrlS) key = keys(true);
+    return key == kCtrlC || key == kCtrlA;
+}
+
+int listCallLog(Board& b, std::FILE* out, const ViewerKeys& keys) {
+    const uint16_t size = b.cfg.callLogSize;
+    fmt::print(out, "For {} entries\n", size);
+    // Shared with the board, which keeps the file open for writing while it runs.
+    File f = safeOpen(b.clock, kCallLogFile, "rb", Share::DenyNone);
+    if (!f) {
+        fmt::print(out, "Can't open {}\n", kCallLogFile);
+        return 2;
+    }
+    std::array<uint8_t, 2> next{};
+    if (size != 0 && !f.readExact(next)) {
+        fmt::print(out, "Error reading {}\n", kCallLogFile);
+        return 1;
+    }
+    uint32_t slot = next[0] | (next[1] << 8);
+    for (uint32_t n = 0; n < size; ++n, slot = slot + 1 >= size ? 0 : slot + 1) {
+        CallLogRecord r;
+        if (!readCallLogRecord(f, slot, r)) {
+            fmt::print(out, "Error reading {}\n", kCallLogFile);
+            return 1;
+        }
+        std::string line = callLogLine(r, CallLogReader::Viewer);
+        if (!line.empty()) fmt::print(out, "{}\n", line);
+        std::fflush(out);
+        if (stopRequested(keys)) break;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int runQuarrow(Board& b, std::FILE* out, const ViewerKeys& keys) {
+    fmt::print(out, "Quarrow version 1.01(3).\n");
+    std::fflush(out);
+    try {
+        if (!loadTables(b, false)) return 2;
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+    return listCallLog(b, out, keys);
+}
