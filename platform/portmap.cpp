@@ -1,0 +1,225 @@
+#include "platform/portmap.h"
+
+#include "core/modcfgrecord.h"
+#include "platform/file.h"
+#include "platform/serialline.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kMapFile = "vlmrport.sys";
+
+// Splits a line into words; a word may hold a double-quoted part with escapes. False on an open quote.
+bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::string word;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
+            if (line[i] != '"') {
+                word += line[i++];
+                continue;
+            }
+            ++i;
+            for (;;) {
+                if (i >= line.size()) {
+                    why = "a quote is not closed";
+                    return false;
+                }
+                char c = line[i++];
+                if (c == '"') break;
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    c = e == 'r' ? '\r' : e == 'n' ? '\n' : e;
+                }
+                word += c;
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool parseNumber(std::string_view s, long max, long& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && out >= 0 && out <= max;
+}
+
+bool parseSeconds(const std::string& s, int& ms) {
+    char* end = nullptr;
+    double v = std::strtod(s.c_str(), &end);
+    if (s.empty() || *end != '\0' || !(v > 0) || v > 86400) return false;
+    ms = static_cast<int>(std::lround(v * 1000));
+    return ms > 0;
+}
+
+bool parseAddress(const std::string& s, TelnetModemOptions& o) {
+    size_t colon = s.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = s.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        host = host.substr(1, host.size() - 2);
+    }
+    long port = 0;
+    if (!parseNumber(std::string_view(s).substr(colon + 1), 65535, port)) return false;
+    o.address = host;
+    o.port = static_cast<uint16_t>(port);
+    return true;
+}
+
+bool telnetOption(const std::string& word, TelnetModemOptions& o, std::string& why) {
+    size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+        why = "\"" + word + "\" is not option=value";
+        return false;
+    }
+    std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+    if (key == "result") {
+        o.resultText = value;
+    } else if (key == "answer") {
+        o.answerCommand = value;
+    } else if (key == "busy") {
+        o.busyText = value;
+    } else if (key == "ring-interval" || key == "stall-timeout") {
+        if (!parseSeconds(value, key == "ring-interval" ? o.ringIntervalMs : o.stallTimeoutMs)) {
+            why = key + " needs a number of seconds";
+            return false;
+        }
+    } else {
+        why = "unknown option \"" + key + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool parseEntry(const std::vector<std::string>& w, PortMapEntry& e, std::string& why) {
+    long port = 0;
+    if (!parseNumber(w[0], 254, port)) {
+        why = "\"" + w[0] + "\" is not a port number from 0 to 254";
+        return false;
+    }
+    e.port = static_cast<int>(port);
+    if (w.size() < 3) {
+        why = "a port needs a kind (telnet or serial) and where it is";
+        return false;
+    }
+    if (w[1] == "serial") {
+        if (w.size() > 3) {
+            why = "a serial port takes only its device";
+            return false;
+        }
+        e.kind = PortMapEntry::Kind::Serial;
+        e.device = w[2];
+        return true;
+    }
+    if (w[1] != "telnet") {
+        why = "unknown kind \"" + w[1] + "\" (telnet or serial)";
+        return false;
+    }
+    e.kind = PortMapEntry::Kind::Telnet;
+    if (!parseAddress(w[2], e.telnet)) {
+        why = "\"" + w[2] + "\" is not address:port";
+        return false;
+    }
+    for (size_t i = 3; i < w.size(); ++i) {
+        if (!telnetOption(w[i], e.telnet, why)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const PortMapEntry* PortMap::find(int port) const {
+    for (const auto& e : entries) {
+        if (e.port == port) return &e;
+    }
+    return nullptr;
+}
+
+PortMap defaultPortMap() {
+    PortMap m;
+    m.entries.push_back(PortMapEntry{});
+    return m;
+}
+
+bool parsePortMap(std::string_view text, const std::string& source, PortMap& map, std::string& error) {
+    map.entries.clear();
+    int lineNo = 0;
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string> words;
+        std::string why;
+        PortMapEntry e;
+        bool ok = splitWords(line, words, why);
+        if (ok && words.empty()) continue;
+        if (ok) ok = parseEntry(words, e, why);
+        if (ok && map.find(e.port)) {
+            why = "port " + std::to_string(e.port) + " is already mapped";
+            ok = false;
+        }
+        if (!ok) {
+            error = source + " line " + std::to_string(lineNo) + ": " + why;
+            return false;
+        }
+        map.entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool loadPortMap(PortMap& map, std::string& error) {
+    const char* env = std::getenv("VLMR_PORTMAP");
+    std::string path = env && *env ? env : resolveName(kMapFile);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (env && *env) {
+            error = path + ": " + std::strerror(errno);
+            return false;
+        }
+        map = defaultPortMap();
+        return true;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return parsePortMap(text.str(), path, map, error);
+}
+
+std::unique_ptr<Line> openLine(int port, const PortMap& map, const ModCfgRecord& modcfg, std::string& error) {
+    error.clear();
+    if (port == kNoPort) return nullptr;
+    const PortMapEntry* e = map.find(port);
+    if (!e) {
+        error = "port " + std::to_string(port) + " is not in the port map";
+        return nullptr;
+    }
+    if (e->kind == PortMapEntry::Kind::Serial) return std::make_unique<SerialLine>(e->device);
+    TelnetModemOptions o = e->telnet;
+    o.ringText = modcfg.ringString;
+    o.callerIdPrefix = modcfg.callerIdPrefix;
+    auto modem = std::make_unique<TelnetModem>(std::move(o));
+    if (!modem->listen()) {
+        error = modem->error();
+        return nullptr;
+    }
+    return modem;
+}
+
+std::unique_ptr<Line> openLine(int port, const ModCfgRecord& modcfg, std::string& error) {
+    error.clear();
+    if (port == kNoPort) return nullptr;
+    PortMap map;
+    if (!loadPortMap(map, error)) return nullptr;
+    return openLine(port, map, modcfg, error);
+}

@@ -1,0 +1,63 @@
+// The port map: which line a port number of the board means.
+//
+// The map is the text file `vlmrport.sys` in the board directory, or the file the environment variable
+// VLMR_PORTMAP names. One line per port; `#` starts a comment; blank lines are ignored:
+//
+//     <port> telnet <address>:<tcp port> [option=value ...]
+//     <port> serial <device>
+//
+// <port> is 0 to 254 (255 means "no line" and is never in the map). The telnet address is numeric or a
+// host name, IPv6 in brackets ("[::1]:2323"); TCP port 0 takes any free port. Telnet options (values
+// with blanks in double quotes; \r \n \" \\ escapes inside them):
+//     result=TEXT          what the modem answers the answer command with (default "CONNECT 38400")
+//     answer=TEXT          the answer command (default ATA)
+//     busy=TEXT            what a caller hears while the line is in use (default "\r\nBUSY\r\n")
+//     ring-interval=SECS   time between rings, decimals allowed (default 2)
+//     stall-timeout=SECS   a caller who reads none of the output this long is dropped (default 60)
+// The ring text and the caller-id prefix are the board's own modem settings (modcfg).
+//
+// Example:
+//     0 telnet 127.0.0.1:2323 result="CONNECT 38400" ring-interval=2
+//     1 serial /dev/ttyUSB0
+//
+// Without a map, port 0 is the telnet virtual modem on 127.0.0.1:2323. A malformed line is an error
+// naming the file and the line number.
+#pragma once
+
+#include "platform/line.h"
+#include "platform/telnetmodem.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ModCfgRecord;
+
+constexpr int kNoPort = 0xFF;
+
+struct PortMapEntry {
+    enum class Kind { Telnet, Serial };
+    int port = 0;
+    Kind kind = Kind::Telnet;
+    TelnetModemOptions telnet;  // Kind::Telnet
+    std::string device;         // Kind::Serial
+};
+
+struct PortMap {
+    std::vector<PortMapEntry> entries;
+    const PortMapEntry* find(int port) const;
+};
+
+// The map used when there is no file: port 0 = telnet on 127.0.0.1:2323.
+PortMap defaultPortMap();
+// Parses map text; on a malformed line false, with `error` "<source> line N: what is wrong".
+bool parsePortMap(std::string_view text, const std::string& source, PortMap& map, std::string& error);
+// Reads the map of the current (board) directory, or the file VLMR_PORTMAP names; no file = the default.
+bool loadPortMap(PortMap& map, std::string& error);
+
+// The line for `port`, not yet initialised (the telnet modem is already listening, so a bad address
+// shows here). nullptr for kNoPort with an empty `error`, and nullptr with `error` set when the port
+// is not in the map or the map is bad.
+std::unique_ptr<Line> openLine(int port, const ModCfgRecord& modcfg, std::string& error);
+std::unique_ptr<Line> openLine(int port, const PortMap& map, const ModCfgRecord& modcfg, std::string& error);

@@ -1,0 +1,121 @@
+#include "platform/portmap.h"
+
+#include "core/modcfgrecord.h"
+#include "platform/serialline.h"
+#include "tests/support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+TEST(PortMap, ParsesTelnetAndSerialLines) {
+    PortMap map;
+    std::string error;
+    ASSERT_TRUE(parsePortMap("# the board's lines\r\n"
+                             "\n"
+                             "0 telnet 0.0.0.0:2424 result=\"CONNECT 9600\" busy=\"\\r\\nSorry, busy\\r\\n\" "
+                             "ring-interval=0.5 stall-timeout=30 answer=ATA1   # first line\n"
+                             "  3\tserial /dev/ttyUSB0\n"
+                             "7 telnet [::1]:0\n",
+                             "vlmrport.sys", map, error))
+        << error;
+    ASSERT_EQ(map.entries.size(), 3u);
+    const PortMapEntry* t = map.find(0);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->kind, PortMapEntry::Kind::Telnet);
+    EXPECT_EQ(t->telnet.address, "0.0.0.0");
+    EXPECT_EQ(t->telnet.port, 2424);
+    EXPECT_EQ(t->telnet.resultText, "CONNECT 9600");
+    EXPECT_EQ(t->telnet.busyText, "\r\nSorry, busy\r\n");
+    EXPECT_EQ(t->telnet.ringIntervalMs, 500);
+    EXPECT_EQ(t->telnet.stallTimeoutMs, 30000);
+    EXPECT_EQ(t->telnet.answerCommand, "ATA1");
+    const PortMapEntry* s = map.find(3);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kind, PortMapEntry::Kind::Serial);
+    EXPECT_EQ(s->device, "/dev/ttyUSB0");
+    EXPECT_EQ(map.find(7)->telnet.address, "::1");
+    EXPECT_EQ(map.find(7)->telnet.resultText, "CONNECT 38400") << "defaults where no option is given";
+    EXPECT_EQ(map.find(1), nullptr);
+}
+
+TEST(PortMap, MalformedLinesNameTheirNumber) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"0 telnet 127.0.0.1:2323\nx telnet a:1\n", "m line 2: \"x\" is not a port number"},
+        {"255 serial /dev/ttyS0\n", "m line 1: \"255\" is not a port number"},
+        {"\n\n1 modem /dev/ttyS0\n", "m line 3: unknown kind \"modem\""},
+        {"0 telnet 127.0.0.1\n", "m line 1: \"127.0.0.1\" is not address:port"},
+        {"0 telnet 127.0.0.1:99999\n", "m line 1: \"127.0.0.1:99999\" is not address:port"},
+        {"0 telnet 127.0.0.1:1 colour=red\n", "m line 1: unknown option \"colour\""},
+        {"0 telnet 127.0.0.1:1 ring-interval=soon\n", "m line 1: ring-interval needs a number of seconds"},
+        {"0 telnet 127.0.0.1:1 result=\"CONNECT\n", "m line 1: a quote is not closed"},
+        {"0 telnet 127.0.0.1:1 stray\n", "m line 1: \"stray\" is not option=value"},
+        {"0 serial\n", "m line 1: a port needs a kind"},
+        {"0 serial /dev/a /dev/b\n", "m line 1: a serial port takes only its device"},
+        {"0 serial /dev/a\n0 serial /dev/b\n", "m line 2: port 0 is already mapped"},
+    };
+    for (const Case& c : cases) {
+        PortMap map;
+        std::string error;
+        EXPECT_FALSE(parsePortMap(c.text, "m", map, error)) << c.text;
+        EXPECT_TRUE(error.starts_with(c.error)) << c.text << " gave: " << error;
+    }
+}
+
+TEST(PortMap, FileEnvironmentAndDefault) {
+    TempDir dir;
+    unsetenv("VLMR_PORTMAP");
+    PortMap map;
+    std::string error;
+    ASSERT_TRUE(loadPortMap(map, error));
+    ASSERT_EQ(map.entries.size(), 1u) << "no file: port 0 is the telnet modem";
+    EXPECT_EQ(map.entries[0].kind, PortMapEntry::Kind::Telnet);
+    EXPECT_EQ(map.entries[0].telnet.address, "127.0.0.1");
+    EXPECT_EQ(map.entries[0].telnet.port, 2323);
+
+    std::ofstream("VLMRPORT.SYS") << "2 serial /dev/ttyS1\n";  // found without regard to case
+    ASSERT_TRUE(loadPortMap(map, error)) << error;
+    ASSERT_TRUE(map.find(2));
+    EXPECT_EQ(map.find(0), nullptr);
+
+    std::ofstream("other.map") << "0 serial /dev/ttyS0\n1 bogus\n";
+    setenv("VLMR_PORTMAP", "other.map", 1);
+    EXPECT_FALSE(loadPortMap(map, error));
+    EXPECT_EQ(error, "other.map line 2: a port needs a kind (telnet or serial) and where it is");
+    setenv("VLMR_PORTMAP", "missing.map", 1);
+    EXPECT_FALSE(loadPortMap(map, error));
+    EXPECT_TRUE(error.starts_with("missing.map: ")) << error;
+    unsetenv("VLMR_PORTMAP");
+}
+
+TEST(PortMap, OpenLine) {
+    ModCfgRecord modcfg;
+    modcfg.ringString = "RING";
+    modcfg.callerIdPrefix = "NMBR = ";
+    std::string error = "stale";
+    EXPECT_EQ(openLine(kNoPort, modcfg, error), nullptr);
+    EXPECT_EQ(error, "");
+
+    PortMap map;
+    ASSERT_TRUE(parsePortMap("0 telnet 127.0.0.1:0\n1 serial /dev/ttyUSB7\n", "m", map, error));
+    auto line = openLine(0, map, modcfg, error);
+    ASSERT_TRUE(line) << error;
+    auto* modem = dynamic_cast<TelnetModem*>(line.get());
+    ASSERT_TRUE(modem);
+    EXPECT_NE(modem->boundPort(), 0) << "already listening";
+
+    auto serial = openLine(1, map, modcfg, error);
+    ASSERT_TRUE(dynamic_cast<SerialLine*>(serial.get()));
+    EXPECT_EQ(dynamic_cast<SerialLine*>(serial.get())->device(), "/dev/ttyUSB7");
+
+    EXPECT_EQ(openLine(5, map, modcfg, error), nullptr);
+    EXPECT_EQ(error, "port 5 is not in the port map");
+
+    // The address is taken: the error comes back at once.
+    std::string text = "0 telnet 127.0.0.1:" + std::to_string(modem->boundPort()) + "\n";
+    ASSERT_TRUE(parsePortMap(text, "m", map, error));
+    EXPECT_EQ(openLine(0, map, modcfg, error), nullptr);
+    EXPECT_NE(error, "");
+}
