@@ -1,0 +1,35 @@
+// The command handlers the dispatcher calls. Chat, help, goto, skip, terminate and login live in this
+// folder; the other groups hand the code on to the subsystem that does the work.
+#pragma once
+
+#include <string>
+
+struct Board;
+
+// chat.cpp
+void chatCommand(Board& b);
+void pageSysop(Board& b);
+void chat(Board& b);
+
+// help.cpp, gotoskip.cpp, terminate.cpp, login.cpp
+void helpCommand(Board& b, int code);
+void gotoCommand(Board& b, int code);
+void skipCommand(Board& b, int code);
+void terminateCommand(Board& b, int code);
+void loginCommand(Board& b, int code);
+// The name a login goes on with: "Sysop" (any case) means cfg.sysopName; otherwise each word
+// capitalised.
+std::string loginNameFor(const Board& b, const std::string& typed);
+
+// othergroups.cpp: the groups of the other subsystems
+void enterCommand(Board& b, int code);
+void readCommand(Board& b, int code);
+void aideCommand(Board& b, int code);
+void floorCommand(Board& b, int code);
+void roomListCommand(Board& b, int code);
+void ungotoCommand(Board& b, int code);
+void forgetCommand(Board& b, int code);
+void doorCommand(Board& b, int code);
+
+// One line telling the caller that the command is not available yet.
+void notAvailable(Board& b);

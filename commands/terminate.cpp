@@ -1,0 +1,46 @@
+#include "commands/commandtables.h"
+#include "commands/handlers.h"
+#include "core/board.h"
+#include "core/exit.h"
+#include "term/input.h"
+#include "term/keywait.h"
+#include "term/modem.h"
+#include "term/output.h"
+#include "text/textresource.h"
+
+namespace {
+
+constexpr int kLogoutStay = 0;
+constexpr int kLogoutLeave = 1;
+
+// A message put on hold in the message editor.
+bool messageHeld(const Board&) { return false; }
+
+// Log-out with the caller leaving: without the account code to do it, the call still ends: the line
+// is hung up (or the console given back), and the key wait then ends the call.
+void logoutAndLeave(Board& b) {
+    if (b.hooks.logout) {
+        b.hooks.logout(b, kLogoutLeave);
+    } else if (b.call.consoleMode) {
+        leaveConsoleMode(b);
+    } else {
+        hangUp(b);
+    }
+}
+
+}  // namespace
+
+void terminateCommand(Board& b, int code) {
+    if (code == CMD_TERMINATE_STAY || code == CMD_TERMINATE_QUIT) endLine(b);
+    if (messageHeld(b)) {
+        showText(b, 8);
+        code = CMD_TERMINATE;
+    }
+    if (code == CMD_TERMINATE && askYesNo(b, false, "Confirm") != 1) return;
+    if (code == CMD_TERMINATE_STAY) {
+        callHook(b.hooks.logout, b, kLogoutStay);
+    } else {
+        logoutAndLeave(b);
+    }
+    if (b.doorMode) shutdown(0);
+}
