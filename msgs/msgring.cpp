@@ -5,6 +5,7 @@
 
 #include "core/board.h"
 #include "core/exit.h"
+#include "rooms/roomrecord.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ uint16_t nextSector(const Board& b) {
 }
 
 }  // namespace
+
+MsgBase currentBase(const Board& b) { return b.call.curRoomNo == MAIL ? MsgBase::Mail : MsgBase::Msg; }
 
 const char* baseFileName(MsgBase base) { return base == MsgBase::Mail ? "vlmrmail.sys" : "vlmrmsg.sys"; }
 

@@ -23,6 +23,9 @@ constexpr uint16_t CRASH_MSG_PUT_WRITE = 0x104;   // putMsgByte could not write 
 constexpr uint16_t CRASH_MSG_SEEK = 0x105;        // a sector outside the ring, or a header that is impossible
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x106;   // seekMsg could not read its sector, or a header read failed
 
+// The base the current room works on: the mail base in the Mail room, the message base elsewhere.
+MsgBase currentBase(const Board& b);
+
 const char* baseFileName(MsgBase base);  // "vlmrmsg.sys" / "vlmrmail.sys"
 File& baseFile(Board& b, MsgBase base);
 
