@@ -1,0 +1,117 @@
+// Help and blurb files shown through the output formatter to the local console.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/board.h"
+#include "tests/support/tempdir.h"
+#include "text/showfile.h"
+#include "text/textresource.h"
+
+namespace {
+
+struct CapturedConsole : Console {
+    std::string text;
+    void write(std::string_view t) override { text += t; }
+};
+
+struct ShowFileTest : ::testing::Test {
+    TempDir dir;
+    ManualClock clock;
+    CapturedConsole console;
+    Board b{clock};
+
+    ShowFileTest() {
+        loadTexts(b, sourceDir() + "/skel/vlmrtext.sys");
+        b.texts[45] = "No file %s.";
+        b.texts[146] = "No help on %s.";
+        b.texts[135] = "(P pauses)";
+        b.console = &console;
+        b.call.consoleMode = true;
+        b.call.curUser.screenWidth = 80;
+        b.cfg.helpDir = "help";
+        b.cfg.blurbDir = "blurbs";
+        std::filesystem::create_directory("help");
+        std::filesystem::create_directory("blurbs");
+        setenv("VLMRT_WORD", "expanded", 1);
+    }
+    ~ShowFileTest() override { unsetenv("VLMRT_WORD"); }
+
+    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+};
+
+TEST_F(ShowFileTest, DirectivesSetMarginsOtherLinesAreShownExpanded) {
+    write("help/topic.hlp", "First line\n~lmarg 4\n second ~VLMRT_WORD~\n~VLMRT_WORD~ stays a line\n~fmargin 2\n");
+    b.call.leftMargin = 1;
+    showFile(b, "topic", FILE_HELP);
+    EXPECT_NE(console.text.find("(P pauses)"), std::string::npos);
+    EXPECT_NE(console.text.find("First line"), std::string::npos);
+    EXPECT_NE(console.text.find("second expanded"), std::string::npos);
+    EXPECT_NE(console.text.find("expanded stays a line"), std::string::npos);
+    EXPECT_EQ(console.text.find("marg"), std::string::npos) << console.text;
+    EXPECT_EQ(b.call.leftMargin, 1);  // restored when the file ends
+    EXPECT_EQ(b.call.firstMargin, 0);
+    EXPECT_EQ(b.call.outputState, OUT_NORMAL);
+}
+
+TEST_F(ShowFileTest, MissingFiles) {
+    struct Case {
+        const char* name;
+        int kind;
+        const char* shown;  // empty: nothing at all
+    };
+    const Case cases[] = {
+        {"nosuch", FILE_HELP, "No help on nosuch."},
+        {"welcome", FILE_BLURB, "No file welcome."},
+        {"LogOn", FILE_BLURB, ""},
+        {"logoff", FILE_BLURB, ""},
+        {"a:b", FILE_HELP, "No help on a:b."},
+        {"../secret", FILE_HELP, "No help on ../secret."},  // a typed topic stays inside the help directory
+    };
+    write("secret.hlp", "must not show");
+    for (const Case& c : cases) {
+        console.text.clear();
+        showFile(b, c.name, c.kind);
+        if (*c.shown)
+            EXPECT_NE(console.text.find(c.shown), std::string::npos) << c.name << ": " << console.text;
+        else
+            EXPECT_EQ(console.text.find_first_not_of("\r\n "), std::string::npos) << c.name << ": " << console.text;
+        EXPECT_EQ(console.text.find("must not show"), std::string::npos);
+    }
+}
+
+TEST_F(ShowFileTest, HelpTopicsAreListedWithTheirDescriptions) {
+    write("help/dohelp.hlp", "x\n");
+    write("help/mail.hlp", "x\n");
+    write("help/MAILNET.HLP", "x\n");
+    write("help/rooms.hlp", "x\n");
+    write("help/dir.dir", "mail.hlp Private mail\nrooms.hlp Rooms and floors\n");
+    listHelpTopics(b, "ma");
+    EXPECT_NE(console.text.find("mail     - Private mail"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find("mailnet"), std::string::npos);
+    EXPECT_EQ(console.text.find("rooms"), std::string::npos);
+    console.text.clear();
+    listHelpTopics(b, "");
+    EXPECT_EQ(console.text.find("dohelp"), std::string::npos);
+    EXPECT_NE(console.text.find("rooms    - Rooms and floors"), std::string::npos);
+}
+
+TEST_F(ShowFileTest, ShippedHelpAndBlurbsAreAllThere) {
+    b.cfg.helpDir = sourceDir() + "/skel/help";
+    b.cfg.blurbDir = sourceDir() + "/skel/blurbs";
+    for (const char* n : {"dohelp", "policy", "config", "zbatchup"}) {
+        console.text.clear();
+        showFile(b, n, FILE_HELP);
+        EXPECT_EQ(console.text.find("No help"), std::string::npos) << n;
+    }
+    for (const char* n : {"welcome", "nochat", "closed", "closednd", "newuser", "newconfg", "password", "quicktut",
+                          "needreg", "needend", "reregis", "newroom", "unlogopn", "unlogclo", "wcdown", "entry",
+                          "wcupload", "asciiup"}) {
+        console.text.clear();
+        showFile(b, n, FILE_BLURB);
+        EXPECT_EQ(console.text.find("No file"), std::string::npos) << n;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "text/menu.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/stringutil.h"
+#include "term/input.h"
+#include "term/keywait.h"
+#include "term/output.h"
+#include "text/menurules.h"
+#include "text/showfile.h"
+#include "text/textresource.h"
+
+namespace {
+
+constexpr int KEY_BACKSPACE = 0x08;
+constexpr int KEY_CONTROL_C = 0x03;
+constexpr int KEY_CONTROL_U = 0x15;
+
+struct Level {
+    const KeyRow* table;
+    const char* label;
+};
+
+bool isFileNameCode(int code) {
+    static constexpr int kCodes[] = {47, 50, 51, 52, 86, 87, 88, 91, 92, 93, 96, 98};
+    for (int c : kCodes)
+        if (c == code) return true;
+    return false;
+}
+
+bool isFloorNameCode(int code) { return code == 133 || code == 135 || code == 137 || code == 138; }
+
+void eraseLabel(Board& b, const char* label) {
+    for (size_t i = strlen(label); i > 0; --i) eraseChar(b);
+}
+
+void rePrompt(Board& b, const char* hint, const char* prompt, const std::vector<Level>& stack) {
+    showPrompt(b, hint, prompt);
+    for (const Level& l : stack) putText(b, l.label);
+}
+
+}  // namespace
+
+void showPrompt(Board& b, const char* hint, const char* prompt) {
+    b.call.outputState = OUT_PRIORITY;
+    if (prompt) atLineStart(b);
+    if (!(b.call.curUser.userFlags & USER_EXPERT)) {
+        if (!hint)
+            showText(b, 133);
+        else if (*hint)
+            putLine(b, hint);  // a hint is shown as it stands, never formatted
+    }
+    if (prompt)
+        putText(b, prompt);
+    else
+        roomPrompt(b);
+    b.call.outputState = OUT_NORMAL;
+}
+
+int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table) {
+    std::vector<Level> stack;
+    const KeyRow* cur = table;
+    b.call.menuDepth = 0;
+    showPrompt(b, hint, prompt);
+    auto popAll = [&] {
+        while (!stack.empty()) {
+            eraseLabel(b, stack.back().label);
+            stack.pop_back();
+        }
+        cur = table;
+        b.call.menuDepth = 0;
+    };
+    for (;;) {
+        int c = getKey(b, false);
+        b.call.outputState = OUT_NORMAL;
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c == 0) continue;
+        if (c == KEY_BACKSPACE) {
+            if (!stack.empty()) {
+                eraseLabel(b, stack.back().label);
+                cur = stack.back().table;
+                stack.pop_back();
+                b.call.menuDepth = static_cast<uint16_t>(stack.size());
+            }
+            continue;
+        }
+        if (c == KEY_CONTROL_C || c == KEY_CONTROL_U) popAll();
+        if (c == '?') {
+            putText(b, "?\f");
+            listMenu(b, cur);
+            rePrompt(b, hint, prompt, stack);
+            continue;
+        }
+        if (c == KEY_REDISPLAY) {
+            rePrompt(b, hint, prompt, stack);
+            continue;
+        }
+        const KeyRow* row = findMenuRow(b, cur, c);
+        if (!row) continue;
+
+        if (row->key == KEY_CONTROL_L) {
+            if (controlLAllowed(b)) return row->code;
+            putText(b, "?\b");
+            continue;
+        }
+        if (row->subMenu) {
+            putText(b, row->label);
+            stack.push_back({cur, row->label});
+            b.call.menuDepth = static_cast<uint16_t>(stack.size());
+            cur = row->subMenu;
+            continue;
+        }
+        if (row->argSize == 0) {
+            putText(b, row->label);
+            return row->code;
+        }
+
+        std::string& arg = b.call.menuArg;
+        arg.clear();
+        putText(b, row->label);
+        bool helpable = argumentHelpable(row->code);
+        for (;;) {
+            int r = getLine(b, arg, row->argSize, helpable);
+            if (r == -2) {
+                showPrompt(b, hint, prompt);
+                stack.clear();
+                cur = table;
+                b.call.menuDepth = 0;
+                break;
+            }
+            if (r == -1) {
+                eraseLabel(b, row->label);
+                break;
+            }
+            bool help = helpable && !arg.empty() && arg.back() == '?';
+            bool redisplay = !arg.empty() && arg.back() == KEY_REDISPLAY;
+            if (!help && !redisplay) return row->code;
+            arg = normalizeSpaces(std::string_view(arg).substr(0, arg.size() - 1));
+            if (help) argumentHelp(b, row->code);
+            rePrompt(b, hint, prompt, stack);
+            putText(b, row->label);
+        }
+    }
+}
+
+void listMenu(Board& b, const KeyRow* table) {
+    for (const KeyRow* row = table; row && row->key != 0 && b.call.outputState == OUT_NORMAL; ++row) {
+        if (!row->label || !*row->label) continue;
+        if (row->key == '.' || row->key == ' ') {
+            printOutLine(b, "'%c' Extended commands", static_cast<char>(row->key));
+            continue;
+        }
+        if (!menuRowListed(b, *row)) continue;
+        if (row->key == '!') {
+            putLine(b, "'!' Floor commands");
+            continue;
+        }
+        int key = row->key & 0x7F;
+        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        printOutLine(b, "'%c' %s", static_cast<char>(key), row->label);
+    }
+    b.call.outputState = OUT_NORMAL;
+}
+
+bool argumentHelpable(int code) {
+    return code == 95 || isFileNameCode(code) || code == 5 || code == 173 || code == 236 || code == 244 ||
+           isFloorNameCode(code) || code == 7 || code == 3 || code == 12 || code == 9;
+}
+
+void argumentHelp(Board& b, int code) {
+    const std::string& typed = b.call.menuArg;
+    if (code == 95) putText(b, "enter number of messages");
+    else if (isFileNameCode(code)) putText(b, "enter filename");
+    else if (code == 5) {
+        endLine(b);
+        listHelpTopics(b, typed);
+    } else if (code == 173) putText(b, "enter text for paragraph placement");
+    else if (code == 236) putText(b, "\benter new name");
+    else if (code == 244) putText(b, "\benter new pw");
+    else if (isFloorNameCode(code)) {
+        endLine(b);
+        callHook(b.hooks.listFloorNames, b);
+    } else if (code == 7) putText(b, "\benter string to match");
+    else if (code == 3 || code == 12) {
+        endLine(b);
+        callHook(b.hooks.listMatchingRooms, b, typed);
+    } else if (code == 9) putText(b, "\benter login name");
+}

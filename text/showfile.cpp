@@ -1,0 +1,110 @@
+#include "text/showfile.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/fileopen.h"
+#include "core/stringutil.h"
+#include "platform/file.h"
+#include "term/output.h"
+#include "text/expandcodes.h"
+#include "text/showfiledirective.h"
+#include "text/textresource.h"
+
+namespace {
+
+// A topic or blurb name typed or passed in must stay a plain name inside its directory.
+bool plainName(std::string_view name) {
+    return name.find(':') == std::string_view::npos && name.find('/') == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
+}  // namespace
+
+void showFile(Board& b, std::string_view name, int kind) {
+    Call& c = b.call;
+    c.outputState = OUT_PRIORITY;
+    uint8_t savedLeft = c.leftMargin, savedFirst = c.firstMargin;
+
+    std::string path;
+    if (kind == FILE_HELP)
+        path = makePath(b.cfg.helpDir, std::string(name) + ".hlp");
+    else if (kind == FILE_BLURB)
+        path = makePath(b.cfg.blurbDir, std::string(name) + ".blb");
+    else
+        path = std::string(name);
+
+    File f;
+    bool acceptable = kind == FILE_PATH ? name.find(':') == std::string_view::npos : plainName(name);
+    if (acceptable) {
+        std::string real = resolveName(path);
+        if (isPlainFile(real)) f = openFile(real, "rt", Share::DenyWrite);
+    }
+    if (!f) {
+        if (kind == FILE_HELP)
+            showText(b, 146, name);
+        else if (!equalsIgnoreCase(name, "logoff") && !equalsIgnoreCase(name, "logon"))
+            showText(b, 45, name);
+        c.outputState = OUT_NORMAL;
+        return;
+    }
+
+    if (c.curUser.userFlags & USER_EXPERT)
+        endLine(b);
+    else
+        showText(b, 135);
+    c.outputState = OUT_NORMAL;
+
+    std::string line;
+    while (c.outputState != OUT_STOP && f.readLine(line)) {
+        int value = 0;
+        switch (marginDirective(line, value)) {
+            case MarginDirective::Left: c.leftMargin = static_cast<uint8_t>(value); break;
+            case MarginDirective::First: c.firstMargin = static_cast<uint8_t>(value); break;
+            case MarginDirective::None: putText(b, expandCodes(b, line) + "\n"); break;
+        }
+    }
+    f.close();
+    endLine(b);
+    c.outputState = OUT_NORMAL;
+    c.leftMargin = savedLeft;
+    c.firstMargin = savedFirst;
+}
+
+void listHelpTopics(Board& b, std::string_view typed) {
+    std::string dir = b.cfg.helpDir.empty() ? "." : b.cfg.helpDir;
+    std::vector<std::string> topics;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() < 5 || !equalsIgnoreCase(std::string_view(n).substr(n.size() - 4), ".hlp")) continue;
+            if (equalsIgnoreCase(n, "dohelp.hlp") || !startsWithIgnoreCase(n, typed)) continue;
+            topics.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(topics.begin(), topics.end(),
+              [](const std::string& x, const std::string& y) { return toLowerAscii(x) < toLowerAscii(y); });
+
+    std::vector<std::string> descriptions;
+    if (File desc = openFile(resolveName(makePath(dir, "dir.dir")), "rt", Share::DenyWrite)) {
+        for (std::string l; desc.readLine(l);) descriptions.push_back(l);
+    }
+    for (const std::string& t : topics) {
+        if (b.call.outputState == OUT_STOP) break;
+        std::string shown = toLowerAscii(std::string_view(t).substr(0, t.size() - 4));
+        std::string line = fmt::format("{:<8}", shown);
+        for (const std::string& d : descriptions) {
+            if (!startsWithIgnoreCase(d, t)) continue;
+            size_t blank = d.find(' ');
+            if (blank != std::string::npos) line += " - " + d.substr(blank + 1);
+            break;
+        }
+        putLine(b, line);
+    }
+    b.call.outputState = OUT_NORMAL;
+}
