@@ -3,6 +3,7 @@
 #include "core/modcfgrecord.h"
 #include "platform/serialline.h"
 #include "tests/support/tempdir.h"
+#include "netclient.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -105,6 +106,13 @@ TEST(PortMap, OpenLine) {
     auto* modem = dynamic_cast<TelnetModem*>(line.get());
     ASSERT_TRUE(modem);
     EXPECT_NE(modem->boundPort(), 0) << "already listening";
+    {
+        // The ring text and caller-id prefix are the board's modem settings.
+        NetClient c(modem->boundPort());
+        std::string got;
+        pumpUntil(*line, [&] { got += drain(*line); return got.find("127.0.0.1\r\n") != std::string::npos; });
+        EXPECT_EQ(got, "\r\nRING\r\nNMBR = 127.0.0.1\r\n");
+    }
 
     auto serial = openLine(1, map, modcfg, error);
     ASSERT_TRUE(dynamic_cast<SerialLine*>(serial.get()));
