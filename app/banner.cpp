@@ -1,0 +1,43 @@
+#include <fmt/printf.h>
+
+#include "app/pending.h"
+#include "app/program.h"
+#include "core/board.h"
+#include "core/dates.h"
+#include "rooms/roomfile.h"
+#include "term/console.h"
+#include "term/input.h"
+#include "term/modem.h"
+#include "term/output.h"
+#include "text/showfile.h"
+#include "text/textresource.h"
+
+namespace {
+
+constexpr const char* kVersion = "2.19(0)";
+constexpr int kLogoutKeepLine = 0;
+
+}  // namespace
+
+void showBanner(Board& b) {
+    if (b.call.loggedIn) callHook(b.hooks.logout, b, kLogoutKeepLine);
+    loadRoom(b, 0);
+    resetRoomVisits(b);
+
+    b.call.outputState = OUT_PRIORITY;
+    LocalTime t = b.clock.now();
+    std::string when = fmt::sprintf("%d-%s-%02d %d:%02d", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
+    putText(b, fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersion, when));
+    showFile(b, "welcome", FILE_BLURB);
+    if (b.cfg.flags & CFG_CALLLOG) putText(b, fmt::sprintf("\fYou are caller # %s.", formatNumber(b.callerNumber)));
+    showText(b, 96);
+    consolePrintf(b, "Chat mode %sabled\f", (b.cfg.flags & CFG_CHATOFF) ? "dis" : "en");
+    consoleWrite(b, "\nMODEM mode; ^L for CONSOLE mode\n");
+    if ((b.call.curUser.userFlags & USER_SYSOP) || b.call.consoleMode)
+        putText(b, fmt::sprintf("Snoop %sabled", b.call.snoopOff ? "dis" : "en"));
+    if (haveCarrier(b)) {
+        b.call.callLimit = b.cfg.defaultTimeLimit;
+        startTimer(b.clock, b.call.callTimer, static_cast<uint16_t>(b.call.callLimit * 60));
+    }
+    b.call.outputState = OUT_NORMAL;
+}

@@ -1,0 +1,27 @@
+#include "app/pending.h"
+#include "app/program.h"
+#include "calllog/calllog.h"
+#include "commands/commandtables.h"
+#include "commands/handlers.h"
+#include "core/board.h"
+#include "term/modem.h"
+#include "text/textresource.h"
+
+void installHooks(Board& b) {
+    BoardHooks& h = b.hooks;
+    h.showBanner = [](Board& x) { showBanner(x); };
+    h.showText = [](Board& x, int n) { showText(x, n); };
+    h.writeCallLog = [](Board& x, int kind, const std::string& text) { writeCallLog(x, kind, text); };
+    h.loginCommand = [](Board& x) { loginCommand(x, CMD_LOGIN); };
+    h.sysopChat = [](Board& x) { chat(x); };
+    h.countCaller = [](Board& x) {
+        countCaller(x);
+        return true;
+    };
+    h.fetchText = [](Board& x, int n) { return fetchText(x, n); };
+    h.showCrashText = [](Board& x, uint16_t code) { showText(x, 0, code); };
+    h.hangUp = [](Board& x) { hangUp(x); };
+    h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
+    h.saveMailRoutes = [](Board& x) { saveMailRoutes(x); };
+    // Not yet filled: logout, schedulerTick, startNetProgram, receiveFax, transferAborted.
+}

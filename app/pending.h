@@ -1,0 +1,22 @@
+// Start-up and session steps whose subsystems do not exist yet. Each is called where the board needs
+// it and does nothing (or tells the caller the command is not available) until its subsystem fills it.
+#pragma once
+
+#include <string>
+
+struct Board;
+
+void loadFloorNames(Board& b);      // the floor file
+void loadMailRoutes(Board& b);      // the mail routing table
+void saveMailRoutes(Board& b);
+void loadArchivers(Board& b);       // the archiver table
+void loadDoors(Board& b);           // the door table
+// The automatic login of a door run with name= and pw=.
+void autoLogin(Board& b, const std::string& name, const std::string& password);
+// The room visit state of a new call (the rooms visited, the ungoto list).
+void resetRoomVisits(Board& b);
+// Control-L at the main prompt.
+void sysopMenu(Board& b);
+// The files a command may leave open (registration data, doors, mail groups, passwords, directories,
+// uploads, help, transfer log) and the temporary upload file, closed and forgotten after a call.
+void closeCommandFiles(Board& b);

@@ -1,0 +1,68 @@
+#include <fmt/printf.h>
+
+#include <memory>
+#include <string>
+
+#include "app/pending.h"
+#include "app/program.h"
+#include "calllog/calllog.h"
+#include "core/board.h"
+#include "core/datafiles.h"
+#include "core/exit.h"
+#include "core/exitsignal.h"
+#include "core/tablefile.h"
+#include "platform/portmap.h"
+#include "term/modem.h"
+#include "text/textresource.h"
+
+namespace {
+
+constexpr uint16_t kPollLastRunAtStart = 2000;
+
+// The caller's line of cfg.comPort, from the port map; none for port 0xFF. A port that does not open
+// ends the run as a missing driver does.
+void openTheLine(Board& b, std::unique_ptr<Line>& owner) {
+    int port = b.cfg.comPort == kNoComPort ? -1 : b.cfg.comPort;
+    if (port >= 0) {
+        std::string error;
+        owner = openLine(port, b.modcfg, error);
+        if (!owner) {
+            if (!error.empty()) b.operatorMessage(error + "\n");
+            b.operatorMessage("No FOSSIL\n");
+            throw ProgramExit{2};
+        }
+        b.line = owner.get();
+    }
+    if (!fossilPresent(b, port)) {
+        b.operatorMessage("No FOSSIL\n");
+        throw ProgramExit{2};
+    }
+}
+
+}  // namespace
+
+void initialise(Board& b, std::unique_ptr<Line>& line) {
+    installExitSignals(b);
+    installHooks(b);
+
+    b.cfg.loadQuietly = 0;
+    loadTables(b, true);
+    if (b.portOverride != -2) b.cfg.comPort = static_cast<uint8_t>(b.portOverride);
+    b.holdFileName = b.cfg.comPort == kNoComPort ? std::string("hold.con")
+                                                  : fmt::sprintf("hold.%03d", b.cfg.comPort);
+
+    openTheLine(b, line);
+    if (!b.doorMode && b.line) resetModem(b);
+
+    loadFloorNames(b);
+    loadMailRoutes(b);
+    loadTexts(b);
+    loadArchivers(b);
+    loadDoors(b);
+    // No multitasker to probe for: the key wait blocks in poll().
+
+    openDataFiles(b);
+    if (b.cfg.flags & CFG_CALLLOG) readCallerNumber(b);
+    for (int i = 0; i < b.netBlock.pollEntries(); ++i) b.netBlock.netPollTable[i].lastRun = kPollLastRunAtStart;
+    b.call.consoleMode = false;
+}
