@@ -22,6 +22,7 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "rooms/roomtab.h"
+#include "term/termstate.h"
 #include "users/logtab.h"
 
 class Line;
@@ -87,6 +88,9 @@ struct Board {
 
     Call call;
     BoardHooks hooks;
+
+    // --- terminal (term/termstate.h): ring matcher, received-character window, pushed-back key
+    TermState term;
 
     // --- exit signals (core/exitsignal.h): readable when SIGTERM, SIGHUP or SIGINT arrived; the key
     // wait polls it beside the line and the console and then calls checkExitSignal

@@ -63,6 +63,9 @@ struct Call {
     int curRoomNo = 0;         // its slot in roomtab and the room file
     bool isRoomAideHere = false;  // the caller is a room aide of the current room
 
+    // --- output keys (term/output.h): D typed at an output pause by an aide asks to delete the message
+    bool deleteRequest = false;
+
     // --- commands and menus
     bool forceNetRequest = false;
     uint16_t menuDepth = 0;

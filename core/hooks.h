@@ -22,6 +22,13 @@ struct BoardHooks {
     std::function<void(Board&)> receiveFax;                      // run the fax program for a fax call
     std::function<void(Board&)> transferAborted;                 // log a transfer cut off by carrier loss
 
+    // --- terminal (term/): what the line and output code needs from the call log and the texts
+    std::function<bool(Board&)> countCaller;                     // callerNumber + 1 into the call log; false = write failed
+    std::function<std::string(Board&, int number)> fetchText;    // a numbered text as a string (a fragment)
+    std::function<void(Board&, uint8_t c)> transferPutChar;      // output packed into the running Xmodem/Ymodem send
+    std::function<void(Board&)> checkRoomBuffer;                 // the consistency check before each room prompt
+    std::function<void(Board&)> roomNamePrompt;                  // the room name prompt of the current room
+
     // --- menus (text/menu.h): the "?" help inside room and floor name arguments
     std::function<void(Board&)> listFloorNames;                  // text 118, then each floor name as "%s  "
     std::function<void(Board&, const std::string& typed)> listMatchingRooms;  // rooms whose names hold `typed`

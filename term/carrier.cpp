@@ -1,0 +1,14 @@
+#include "term/carrier.h"
+
+#include "core/board.h"
+#include "term/calllogkinds.h"
+#include "term/console.h"
+
+void carrierLost(Board& b) {
+    callHook(b.hooks.transferAborted, b);
+    if (b.call.online) {
+        callHook(b.hooks.writeCallLog, b, LOG_HUNG, std::string());
+        consolePrintf(b, "\fCarr lost\f");
+    }
+    throw CarrierLost{};
+}

@@ -1,0 +1,36 @@
+// The local console: the sysop's keyboard (with one pushed-back key) and screen, and the echo of the
+// remote session on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <fmt/printf.h>
+
+#include "core/exit.h"
+
+struct Board;
+
+constexpr uint16_t CRASH_CONSOLE_TOO_LONG = 0x0B03;
+
+// True when a key is waiting at the local keyboard (or one has been pushed back).
+bool localKeyWaiting(Board& b);
+// The pushed-back key first, else the keyboard's; 0 for a key without a character code, -1 for none.
+int localGetKey(Board& b);
+// Shows one character on the console (nothing when the board runs headless).
+void consolePutChar(Board& b, uint8_t c);
+// Shows c on the console in console mode, or while snooping on a session that both ends see (echo
+// mode 2); the bell stays on the caller's side.
+void echoToConsole(Board& b, uint8_t c);
+
+// Writes an operator message to the console only (standard error when headless); a form feed shows as
+// a line feed.
+void consoleWrite(Board& b, std::string_view text);
+
+template <typename... Args>
+void consolePrintf(Board& b, std::string_view format, const Args&... args) {
+    std::string text = fmt::sprintf(format, args...);
+    if (text.size() > 255) crash(CRASH_CONSOLE_TOO_LONG);
+    consoleWrite(b, text);
+}

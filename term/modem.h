@@ -1,0 +1,58 @@
+// The modem on the caller's line (b.line): reset, rings and caller id, answering, the line speed, the
+// start and end of a call, carrier, and the character and block I/O the rest of the board uses.
+// Without a line (port 0xFF) every operation does nothing and nobody is ever on line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+struct Board;
+
+constexpr uint16_t CRASH_CARRIER_STUCK = 0x0006;  // carrier would not drop after 15 resets
+constexpr uint16_t CRASH_CALLER_COUNT = 0x0004;   // the caller count could not be written
+constexpr uint16_t CRASH_NO_SPEED = 0xDDDD;       // no speed-table entry at or below portRate10
+
+// Line speeds divided by ten, index 0 to 11 (300 to 38400 bps); index 12 is "Unknown".
+constexpr int kSpeedCount = 12;
+constexpr uint16_t kSpeedRate10[kSpeedCount] = {30, 120, 240, 480, 720, 960, 1200, 1440, 1680, 1920, 2880, 3840};
+// The speed-table text of `index` ("30" .. "3840", "Unknown" for 12), or the index in digits above 12.
+std::string speedText(int index);
+
+// True when the line exists and initialises (port -1: always true). Lowers DTR and gives the line
+// back afterwards.
+bool fossilPresent(Board& b, int port);
+// Sets the line to rate10 × 10 bps, 8N1, with RTS/CTS flow control.
+void setLineRate(Board& b, uint16_t rate10);
+// Drops any caller, sets the top rate and sends the init strings; crash 6 when carrier stays up.
+void resetModem(Board& b);
+// Called while nobody is on line: reads one character of the modem's ring and caller-id texts (or
+// looks at the ring indicator). True when enough rings have been counted to answer.
+bool ringCheck(Board& b);
+// Answers the phone; the call starts when carrier comes and the speed is found, else the modem is reset.
+void answerCall(Board& b);
+// The speed index from the modem's result text, or -1 (a fax call is handled here and gives -1).
+int readResultCode(Board& b);
+// Learns the caller's speed from the result text or by hunting; logs the connect record.
+bool detectSpeed(Board& b);
+// The call begins: capture file, online, caller count, banner, and the forced login when configured.
+void startCall(Board& b);
+bool haveCarrier(Board& b);
+void hangUp(Board& b);
+
+bool modemCharWaiting(Board& b);
+// The next character from the line, or -1. A caller who sends BEL CR "E" is a network node: the
+// network program answers him and the call ends (carrierLost).
+int modemGetChar(Board& b);
+// Sends c, waiting while the line's buffer is full; carrier is tested every 128 characters.
+void modemPutChar(Board& b, uint8_t c);
+// A modem command: each character followed by the modem's character pacing.
+void modemSendString(Board& b, std::string_view s);
+void modemPurgeOutput(Board& b);
+// The next character within `seconds`, or -1 (for the transfer protocols).
+int waitModemChar(Board& b, int seconds);
+void modemWriteBlock(Board& b, std::span<const uint8_t> data);
+// Reads up to data.size() bytes, waiting at most `seconds` for them; returns how many came.
+size_t modemReadBlock(Board& b, int seconds, std::span<uint8_t> data);

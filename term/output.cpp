@@ -1,0 +1,272 @@
+#include "term/output.h"
+
+#include <fmt/format.h>
+
+#include "core/board.h"
+#include "core/timer.h"
+#include "term/calllogkinds.h"
+#include "term/callersettings.h"
+#include "term/carrier.h"
+#include "term/console.h"
+#include "term/input.h"
+#include "term/keywait.h"
+#include "term/modem.h"
+
+namespace {
+
+constexpr uint8_t BS = 0x08, TAB = 0x09, LF = 0x0A, FF = 0x0C, CR = 0x0D, ESC = 0x1B, BEL = 0x07;
+constexpr uint8_t CTRL_C = 0x03, CTRL_N = 0x0E, CTRL_O = 0x0F, CTRL_S = 0x13;
+constexpr size_t kMaxWord = 255;
+
+bool sending(const Call& c) { return c.outputState == OUT_NORMAL || c.outputState == OUT_PRIORITY; }
+
+// The column after `ch` is shown at `col`.
+int advance(const Board& b, int col, uint8_t ch) {
+    switch (ch) {
+    case BS: return col > b.call.leftMargin ? col - 1 : col;
+    case TAB: return (col / 8 + 1) * 8;
+    case FF:
+    case CR: return b.call.leftMargin;
+    default: return col + 1;
+    }
+}
+
+void putString(Board& b, std::string_view s) {
+    for (char c : s) outChar(b, static_cast<uint8_t>(c));
+}
+
+// A line end that starts a paragraph: indented by the first-line margin.
+void paragraphBreak(Board& b) {
+    uint8_t saved = b.call.leftMargin;
+    b.call.leftMargin = b.call.firstMargin;
+    endLine(b);
+    b.call.leftMargin = saved;
+}
+
+void emit(Board& b, uint8_t ch) {
+    if (b.call.printFile) {
+        b.call.lastChar = ch;
+        char c = static_cast<char>(ch);
+        b.call.printFile.write(std::string_view(&c, 1));
+    } else {
+        outChar(b, ch);
+    }
+}
+
+void pagePause(Board& b) {
+    Call& call = b.call;
+    const bool expert = callerIsExpert(b);
+    const std::string& prompt = call.outputState == OUT_PRIORITY
+                                    ? (expert ? b.cfg.morePromptPriorityExpert : b.cfg.morePromptPriority)
+                                    : (expert ? b.cfg.morePromptExpert : b.cfg.morePrompt);
+    if (prompt.empty())
+        outChar(b, BEL);
+    else
+        putString(b, prompt);
+    int key = waitForKey(b);
+    handleOutputKey(b, key);
+
+    uint8_t state = call.outputState;
+    call.outputState = OUT_PRIORITY;
+    if (!prompt.empty()) {
+        outChar(b, CR);
+        if (callerIsAnsi(b)) {
+            putString(b, "\x1b[K");
+        } else if (prompt.size() > call.leftMargin) {
+            putString(b, std::string(prompt.size(), ' '));
+            outChar(b, CR);
+        }
+    }
+    call.outputState = state;
+    if (key == CR)
+        --call.lineCount;  // Enter shows one more line
+    else
+        call.lineCount = 0;
+}
+
+}  // namespace
+
+void outChar(Board& b, uint8_t c) {
+    Call& call = b.call;
+    call.lastChar = c;
+    if (!sending(call)) return;
+    if (c == LF || c == 0xFF) c = ' ';
+    echoToConsole(b, c);
+    if (call.echoMode == ECHO_CONSOLE) return;
+    if (call.inTransfer)
+        callHook(b.hooks.transferPutChar, b, c);
+    else if (call.online)
+        modemPutChar(b, c);
+}
+
+void endLine(Board& b) {
+    Call& call = b.call;
+    call.crtColumn = call.leftMargin;
+    if (call.printFile) {
+        call.printFile.write("\r\n");
+        call.printFile.write(std::string(call.leftMargin, ' '));
+        return;
+    }
+    if (!sending(call)) return;
+
+    echoToConsole(b, LF);
+    if (call.online && call.echoMode != ECHO_CONSOLE) {
+        if (!call.inTransfer) {
+            modemPutChar(b, CR);
+            for (int i = 0; i < callerNulls(b); ++i) modemPutChar(b, 0);
+            if (callerWantsLinefeeds(b)) modemPutChar(b, LF);
+        } else {
+            callHook(b.hooks.transferPutChar, b, CR);
+            if (callerWantsLinefeeds(b)) callHook(b.hooks.transferPutChar, b, LF);
+        }
+    }
+
+    if (callerScreenHeight(b) != 0 && !call.inTransfer) {
+        ++call.lineCount;
+        if (call.lineCount == callerScreenHeight(b)) pagePause(b);
+    }
+    call.lastChar = ' ';
+
+    if (call.leftMargin != 0) {
+        if (callerIsAnsi(b) && call.leftMargin > 5)
+            putString(b, fmt::format("\x1b[{}`", call.leftMargin));
+        else
+            putString(b, std::string(call.leftMargin, ' '));
+    }
+}
+
+void atLineStart(Board& b) {
+    if (b.call.crtColumn != b.call.leftMargin) endLine(b);
+}
+
+void putWord(Board& b, std::string_view word) {
+    Call& call = b.call;
+    const int width = callerScreenWidth(b) - 1;
+
+    int predicted = call.crtColumn;
+    for (char c : word) predicted = advance(b, predicted, static_cast<uint8_t>(c));
+    // A word too long for any line is broken below; at the start of a line it needs no line end first.
+    if (predicted >= width && call.crtColumn != call.leftMargin) endLine(b);
+
+    for (char cc : word) {
+        uint8_t ch = static_cast<uint8_t>(cc);
+        if (ch == FF) {
+            paragraphBreak(b);
+            continue;
+        }
+        if (call.lastChar == LF && (ch == ' ' || (ch < 0x20 && ch != BS))) {
+            if (call.outputState == OUT_JUMP) call.outputState = OUT_NORMAL;
+            paragraphBreak(b);
+            if (ch == LF) continue;
+        }
+        int next = advance(b, call.crtColumn, ch);
+        if (next > call.crtColumn && call.crtColumn >= width) {
+            endLine(b);  // the word breaks here
+            if (ch == ' ') continue;  // a blank at the break is the line end itself
+            next = advance(b, call.crtColumn, ch);
+        }
+        call.crtColumn = static_cast<uint8_t>(std::min(next, 255));
+        emit(b, ch);
+    }
+}
+
+void putText(Board& b, std::string_view s) {
+    Call& call = b.call;
+    size_t pos = 0;
+    while (pos < s.size() &&
+           (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
+        size_t end = pos;
+        if (s[pos] == '\f' || s[pos] == '\r') {
+            end = pos + 1;
+        } else {
+            while (end < s.size() && end - pos < kMaxWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r') ++end;
+            while (end < s.size() && s[end] == ' ') ++end;
+        }
+        putWord(b, s.substr(pos, end - pos));
+        pos = end;
+        if (checkForInterrupt(b)) break;
+    }
+}
+
+void putLine(Board& b, std::string_view s) {
+    putText(b, s);
+    endLine(b);
+}
+
+bool checkForInterrupt(Board& b) {
+    Call& call = b.call;
+    bool abandon = false;
+    if ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))
+        abandon = handleOutputKey(b, getKey(b, false));
+    if (call.online && !haveCarrier(b)) carrierLost(b);
+    return abandon;
+}
+
+bool handleOutputKey(Board& b, int c) {
+    Call& call = b.call;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    const bool priority = call.outputState == OUT_PRIORITY;
+    if (c == CTRL_S || c == 'P') {
+        int k = getKey(b, false);
+        if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
+        call.lineCount = 0;
+        if (k == 'D' && (callerIsAide(b) || call.isRoomAideHere)) call.deleteRequest = true;
+        if (k != 'S' && k != CTRL_C) return false;
+        c = CTRL_C;
+    }
+    if (priority) return false;  // prompts, banners and help cannot be skipped
+    switch (c) {
+    case CTRL_N:
+    case 'J':
+        call.outputState = OUT_JUMP;
+        return false;
+    case CTRL_O:
+    case 'N':
+        call.outputState = OUT_NEXT;
+        return true;
+    case CTRL_C:
+    case 'S':
+        call.outputState = OUT_STOP;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void showTimeLeft(Board& b, bool always) {
+    Call& call = b.call;
+    // Without a limit no timer runs: there is no time left to show and none to run out.
+    if (call.callLimit == 0) return;
+    uint32_t seconds = secondsLeft(b.clock, call.callTimer);
+    if (seconds == 0) {
+        callHook(b.hooks.showText, b, 94);
+        callHook(b.hooks.writeCallLog, b, LOG_EXCEEDED, std::string());
+        callHook(b.hooks.logout, b, LOGOUT_DROPPED);
+        carrierLost(b);
+    }
+    if (seconds < 300 || callerShowsTime(b) || always) {
+        std::string warning = seconds < 300 && b.hooks.fetchText ? b.hooks.fetchText(b, 95) : std::string();
+        printOut(b, "Time left: %d:%02d%s", seconds / 60, seconds % 60, warning);
+        endLine(b);
+    }
+}
+
+void roomPrompt(Board& b) {
+    Call& call = b.call;
+    const bool savedSnoop = call.snoopOff;
+    call.snoopOff = false;  // the console always sees the prompt
+    call.outputState = OUT_PRIORITY;
+    endLine(b);
+    if (call.consoleMode && call.online) printOutLine(b, "User on MODEM");
+    if (call.loggedIn) printOutLine(b, "(%s)", call.curUser.userName);
+    if (callerIsSysop(b) && (call.roombuf.flags & ROOM_DIRECTORY)) printOut(b, "{%s}", call.roombuf.dirPath);
+    if (call.callLimit != 0) showTimeLeft(b, false);
+    callHook(b.hooks.checkRoomBuffer, b);
+    if (!callerIsExpert(b)) callHook(b.hooks.showText, b, call.loggedIn ? 131 : 132);
+    if (b.hooks.roomNamePrompt)
+        b.hooks.roomNamePrompt(b);
+    else
+        printOut(b, "%s> ", call.roombuf.name);
+    call.outputState = OUT_NORMAL;
+    call.snoopOff = savedSnoop;
+}

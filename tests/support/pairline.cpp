@@ -1,0 +1,99 @@
+#include "tests/support/pairline.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+PairLine::PairLine() {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+        boardFd_ = fds[0];
+        callerFd_ = fds[1];
+        fcntl(boardFd_, F_SETFL, O_NONBLOCK);
+    }
+}
+
+PairLine::~PairLine() {
+    if (boardFd_ >= 0) close(boardFd_);
+    if (callerFd_ >= 0) close(callerFd_);
+}
+
+void PairLine::fill() {
+    char buf[512];
+    for (;;) {
+        ssize_t n = read(boardFd_, buf, sizeof buf);
+        if (n > 0) {
+            inbox_.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) peerGone_ = true;
+        return;
+    }
+}
+
+void PairLine::setDtr(bool raised) {
+    dtr = raised;
+    if (!raised) hangUpCaller();
+}
+
+LineStatus PairLine::status() {
+    fill();
+    LineStatus s;
+    s.charWaiting = !inbox_.empty();
+    s.carrier = !peerGone_ && callerFd_ >= 0;
+    s.ring = ring;
+    return s;
+}
+
+int PairLine::receive() {
+    fill();
+    if (inbox_.empty()) return -1;
+    uint8_t c = static_cast<uint8_t>(inbox_[0]);
+    inbox_.erase(0, 1);
+    return c;
+}
+
+bool PairLine::transmit(uint8_t c) {
+    if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
+    return write(boardFd_, &c, 1) == 1;
+}
+
+size_t PairLine::readBlock(std::span<uint8_t> out) {
+    fill();
+    size_t n = std::min(out.size(), inbox_.size());
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(inbox_[i]);
+    inbox_.erase(0, n);
+    return n;
+}
+
+size_t PairLine::writeBlock(std::span<const uint8_t> data) {
+    if (peerGone_) return data.size();
+    ssize_t n = write(boardFd_, data.data(), data.size());
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+void PairLine::send(std::string_view text) {
+    if (callerFd_ < 0) return;
+    [[maybe_unused]] ssize_t n = write(callerFd_, text.data(), text.size());
+}
+
+std::string PairLine::received() {
+    std::string out;
+    if (callerFd_ < 0) return out;
+    char buf[4096];
+    pollfd p{callerFd_, POLLIN, 0};
+    while (poll(&p, 1, 20) > 0) {
+        ssize_t n = read(callerFd_, buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+void PairLine::hangUpCaller() {
+    if (callerFd_ >= 0) {
+        close(callerFd_);
+        callerFd_ = -1;
+    }
+}

@@ -1,0 +1,43 @@
+// A real byte channel for line tests: the board side of a socket pair as a Line, the other end held by
+// the test as the caller. Carrier is up while the caller's end is open; lowering DTR closes it.
+#pragma once
+
+#include <string>
+
+#include "platform/line.h"
+
+class PairLine final : public Line {
+public:
+    PairLine();
+    ~PairLine() override;
+    PairLine(const PairLine&) = delete;
+    PairLine& operator=(const PairLine&) = delete;
+
+    bool init() override { return true; }
+    void deinit() override {}
+    void setRate(uint32_t bps) override { rate = bps; }
+    void setDtr(bool raised) override;
+    LineStatus status() override;
+    int receive() override;
+    bool transmit(uint8_t c) override;
+    void purgeOutput() override {}
+    size_t readBlock(std::span<uint8_t> out) override;
+    size_t writeBlock(std::span<const uint8_t> data) override;
+    int waitFd() const override { return boardFd_; }
+
+    // --- the caller's side
+    void send(std::string_view text);   // what the caller types
+    std::string received();             // everything the board sent so far (waits briefly for it)
+    void hangUpCaller();                // the caller goes away: carrier drops
+
+    uint32_t rate = 0;
+    bool ring = false;      // the ring indicator, set by the test
+    bool dtr = true;
+
+private:
+    void fill();
+    int boardFd_ = -1;
+    int callerFd_ = -1;
+    bool peerGone_ = false;
+    std::string inbox_;     // read from the socket, not yet taken by the board
+};

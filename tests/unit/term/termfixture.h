@@ -1,0 +1,48 @@
+// A board with a caller on a real socket-pair line, a settable clock and a console that keeps what it
+// was shown.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/board.h"
+#include "platform/clock.h"
+#include "tests/support/pairline.h"
+#include "tests/support/tempdir.h"
+
+class CaptureConsole final : public Console {
+public:
+    void write(std::string_view text) override { shown += text; }
+    std::string shown;
+};
+
+struct HookLog {
+    std::vector<int> texts;
+    std::vector<std::pair<int, std::string>> callLog;
+    std::vector<int> logouts;
+    int netPrograms = 0;
+};
+
+class TermTest : public ::testing::Test {
+protected:
+    TermTest() : b(clock) {
+        b.line = &line;
+        b.console = &console;
+        b.call.online = true;
+        b.call.curUser.screenWidth = 80;
+        b.modcfg.idleTimeout = 50;  // a test that waits for a key that never comes ends in CarrierLost
+        b.hooks.showText = [this](Board&, int n) { hooks.texts.push_back(n); };
+        b.hooks.writeCallLog = [this](Board&, int kind, const std::string& t) { hooks.callLog.emplace_back(kind, t); };
+        b.hooks.logout = [this](Board&, int reason) { hooks.logouts.push_back(reason); };
+        b.hooks.startNetProgram = [this](Board&, int) { ++hooks.netPrograms; };
+    }
+
+    TempDir dir;
+    ManualClock clock{LocalTime{2026, 3, 14, 12, 0, 0, 0, 6}};
+    Board b;
+    PairLine line;
+    CaptureConsole console;
+    HookLog hooks;
+};
