@@ -1,0 +1,69 @@
+"""A caller on telnet: the banner and the room prompt, the command list, help, paging the sysop and
+terminating."""
+import time
+
+import pexpect
+
+from boardtest import keys, run_tests, stop
+
+
+def test_banner_and_list(board):
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    assert "running Vellmor version 2.19(0)." in t.banner, t.banner
+    assert "You are caller # 1." in t.banner, t.banner
+    keys(t, "?")
+    for label in ["'.' Extended commands", "'C' Chat", "'H' Help", "'T' Terminate quit"]:
+        t.expect_exact(label)
+    t.expect("Lobby> ")
+    t.close()
+
+
+def test_help_shows_dohelp(board):
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    keys(t, ".h")
+    t.expect_exact("Help ")
+    keys(t, "\r")
+    # The first words of the shipped dohelp.hlp.
+    with open(board.path("help/dohelp.hlp"), encoding="latin-1") as f:
+        first = next(line for line in f if line.strip() and not line.startswith("~")).split()[:3]
+    t.expect_exact(" ".join(first))
+    t.expect("Lobby> ")
+    t.close()
+
+
+def test_chat_pages_the_sysop(board):
+    con = board.start()
+    board.wait_listening()
+    t = board.call()
+    keys(t, "c")
+    t.expect_exact("Chat")
+    # The bell rings on both sides while the page lasts.
+    t.expect("\x07")
+    con.expect("\x07")
+    t.close()
+
+
+def test_terminate_confirms_and_hangs_up(board):
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    keys(t, "t")
+    t.expect_exact("Confirm? (Y/N): ")
+    keys(t, "n")
+    t.expect("Lobby> ")
+    keys(t, "t")
+    t.expect_exact("Confirm? (Y/N): ")
+    keys(t, "y")
+    t.expect(pexpect.EOF)
+    # The board takes the next caller.
+    time.sleep(1)
+    t2 = board.call()
+    t2.close()
+
+
+run_tests([test_banner_and_list, test_help_shows_dohelp, test_chat_pages_the_sysop,
+           test_terminate_confirms_and_hangs_up])

@@ -1,0 +1,66 @@
+"""How the board ends: usage errors (0), a crash (2, its crash file, no table file, no restart until
+the configuration tool has run), and SIGTERM (the table file written, the board starts again from it)."""
+import os
+import shlex
+
+import pexpect
+
+from boardtest import VELLMOR, keys, run_tests, stop
+
+
+def run(board, args=()):
+    command = " ".join(shlex.quote(a) for a in [VELLMOR, *args])
+    out, code = pexpect.run(command, cwd=board.dir, withexitstatus=True, encoding="latin-1", timeout=30)
+    return out, code
+
+
+def test_usage_errors_exit_with_zero(board):
+    for args, text in [(["dte"], "Usage of dte argument: dte=bps rate"),
+                       (["port"], "Usage of port argument: port={com port #, 0 based, to use}"),
+                       (["name=Bob"], 'Usage of name argument: name="user name"')]:
+        out, code = run(board, args)
+        assert code == 0, (args, code, out)
+        assert text in out, (args, out)
+    assert os.path.exists(board.path("vlmrtabl.sys"))
+
+
+def test_crash_leaves_its_file_and_no_table_file(board):
+    # A text file with the wrong count: the text resource stops the start.
+    with open(board.path("vlmrtext.sys"), "r+b") as f:
+        f.write(b"147")
+    out, code = run(board)
+    assert code == 2, (code, out)
+    assert "Crash! Check VLMRTEXT.SYS!" in out, out
+    with open(board.path("crash.000")) as f:
+        assert f.read() == "701"
+    assert not os.path.exists(board.path("vlmrtabl.sys"))
+    out, code = run(board)
+    assert code == 2 and "no table" in out, (code, out)
+
+
+def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
+    con = board.start()
+    board.wait_listening()
+    assert not os.path.exists(board.path("vlmrtabl.sys"))  # gone while the board runs
+    t = board.call()
+    assert "You are caller # 1." in t.banner, t.banner
+    t.close()
+    code = stop(con)
+    assert code == 3, code
+    assert os.path.exists(board.path("vlmrtabl.sys"))
+    assert not os.path.exists(board.path("crash.000"))
+
+    con = board.start()
+    board.wait_listening()
+    t = board.call()
+    assert "You are caller # 2." in t.banner, t.banner
+    keys(t, "t")
+    t.expect_exact("Confirm? (Y/N): ")
+    keys(t, "y")
+    t.expect(pexpect.EOF)
+    assert stop(con, 1) == 3   # SIGHUP ends it the same way
+    assert os.path.exists(board.path("vlmrtabl.sys"))
+
+
+run_tests([test_usage_errors_exit_with_zero, test_crash_leaves_its_file_and_no_table_file,
+           test_sigterm_writes_the_table_file_and_the_board_starts_again])
