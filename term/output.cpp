@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/timer.h"
+#include "term/auditfile.h"
 #include "term/calllogkinds.h"
 #include "term/callersettings.h"
 #include "term/carrier.h"
@@ -196,8 +197,23 @@ void putLine(Board& b, std::string_view s) {
 bool checkForInterrupt(Board& b) {
     Call& call = b.call;
     bool abandon = false;
-    if ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))
+    bool keyWaiting = (call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b));
+    if (keyWaiting && call.outputState == OUT_PRIORITY) {
+        // A prompt is being shown: only the pause key does anything now, and a key typed ahead is the
+        // start of the answer, so it is kept for the next key wait.
+        if (b.term.typeAhead < 0) {
+            int raw = waitForKey(b);
+            uint8_t key = translateKey(raw);
+            if (key == CTRL_S || key == 'P' || key == 'p') {
+                auditKey(b, key);
+                handleOutputKey(b, key);
+            } else {
+                b.term.typeAhead = raw;
+            }
+        }
+    } else if (keyWaiting) {
         abandon = handleOutputKey(b, getKey(b, false));
+    }
     if (call.online && !haveCarrier(b)) carrierLost(b);
     return abandon;
 }

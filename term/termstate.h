@@ -19,4 +19,8 @@ struct TermState {
 
     // --- local console
     int pushedKey = 0;           // a key pushed back for localGetKey; 0 = none
+
+    // A key typed ahead while a prompt was being shown (uninterruptible output reads keys only to
+    // look for the pause key); the next key wait returns it first. -1 = none.
+    int typeAhead = -1;
 };
