@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "term/auditfile.h"
+#include "term/carrier.h"
+#include "term/input.h"
+#include "term/keywait.h"
+#include "term/modem.h"
+#include "tests/unit/term/termfixture.h"
+
+namespace {
+
+class KeyWaitTest : public TermTest {};
+
+TEST_F(KeyWaitTest, CallerKeysComeThroughAndLostCarrierEndsTheCall) {
+    line.send("a");
+    EXPECT_EQ(waitForKey(b), 'a');
+    line.hangUpCaller();
+    EXPECT_THROW(waitForKey(b), CarrierLost);
+    ASSERT_EQ(hooks.callLog.size(), 1u);
+    EXPECT_EQ(hooks.callLog[0].first, 3);
+    EXPECT_NE(console.shown.find("\nCarr lost\n"), std::string::npos);
+}
+
+TEST_F(KeyWaitTest, BellCrEFromTheCallerIsANetworkNodeEvenMidCommand) {
+    line.send("ab\a\rE");
+    std::string buf;
+    EXPECT_EQ(getLine(b, buf, 20, false), 0);
+    EXPECT_EQ(hooks.netPrograms, 0);
+    EXPECT_THROW(getKey(b, true), CarrierLost);
+    EXPECT_EQ(hooks.netPrograms, 1);
+}
+
+TEST_F(KeyWaitTest, ControlAFromASysopAsksForANetworkSessionElseIsDropped) {
+    line.send("\x01");
+    EXPECT_EQ(getKey(b, true), 0);  // an ordinary caller's control-A is a key code 1, dropped
+    EXPECT_FALSE(b.call.forceNetRequest);
+    b.call.curUser.userFlags = USER_SYSOP;
+    line.send("\x01");
+    EXPECT_EQ(waitForKey(b), 0);
+    EXPECT_TRUE(b.call.forceNetRequest);
+}
+
+TEST_F(KeyWaitTest, ConsoleHotKeysInModemMode) {
+    b.call.loggedIn = true;
+    b.call.curUser.userName = "Ann";
+    b.term.pushedKey = '?';
+    line.send("x");  // the key wait goes on after a hot key that returns nothing
+    EXPECT_EQ(waitForKey(b), 'x');
+    EXPECT_NE(console.shown.find("\n(Ann)\n"), std::string::npos);
+
+    b.term.pushedKey = 0x13;  // control-S toggles snooping
+    line.send("y");
+    EXPECT_EQ(waitForKey(b), 'y');
+    EXPECT_TRUE(b.call.snoopOff);
+    EXPECT_TRUE(b.cfg.flags3 & CFG3_SNOOPOFF);
+    EXPECT_NE(console.shown.find("Snoop disabled"), std::string::npos);
+
+    b.term.pushedKey = 0x0B;  // control-K hangs up
+    EXPECT_EQ(waitForKey(b), 0);
+    EXPECT_FALSE(line.dtr);
+}
+
+TEST_F(KeyWaitTest, ConsoleModeTakesTheKeyboardAndControlPGivesItBack) {
+    b.term.pushedKey = 0x0C;  // control-L: local mode, the caller sees nothing
+    EXPECT_EQ(waitForKey(b), KEY_REDISPLAY);
+    EXPECT_TRUE(b.call.consoleMode);
+    EXPECT_EQ(b.call.echoMode, ECHO_CONSOLE);
+    EXPECT_EQ(hooks.texts, std::vector<int>{69});
+    line.send("dropped");
+    b.term.pushedKey = 'k';
+    EXPECT_EQ(waitForKey(b), 'k');  // console keys are the input now
+    b.term.pushedKey = 0x10;
+    EXPECT_EQ(waitForKey(b), 0);
+    EXPECT_FALSE(b.call.consoleMode);
+    EXPECT_EQ(b.call.echoMode, ECHO_BOTH);
+    EXPECT_NE(console.shown.find("\nMODEM mode"), std::string::npos);
+}
+
+TEST_F(KeyWaitTest, IdleTimeOutAlsoEndsALocalSession) {
+    b.call.online = false;
+    b.call.consoleMode = true;
+    b.modcfg.idleTimeout = 2;
+    EXPECT_THROW(waitForKey(b), CarrierLost);
+    EXPECT_EQ(hooks.texts, std::vector<int>{70});
+    EXPECT_EQ(hooks.callLog.at(0).first, 4);
+    EXPECT_EQ(hooks.logouts, std::vector<int>{2});
+    EXPECT_FALSE(b.call.consoleMode);
+}
+
+TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
+    b.call.online = false;
+    b.modcfg.ringString = "RING";
+    b.modcfg.ringsToAnswer = 3;
+    auto ring = [&] {
+        line.send("RING");
+        bool answer = false;
+        for (int i = 0; i < 4; ++i) answer = ringCheck(b);
+        return answer;
+    };
+    EXPECT_FALSE(ring());
+    clock.advanceMs(12000);
+    EXPECT_FALSE(ring());
+    EXPECT_EQ(b.term.ringCount, 1);  // counted again from one
+    clock.advanceMs(3000);
+    EXPECT_FALSE(ring());
+    clock.advanceMs(3000);
+    EXPECT_TRUE(ring());
+}
+
+TEST_F(KeyWaitTest, CaptureFileIsNamedByPort) {
+    b.cfg.comPort = 2;
+    EXPECT_EQ(auditFileName(b), "audit.002");
+    b.cfg.comPort = kNoComPort;
+    EXPECT_EQ(auditFileName(b), "audit.con");
+}
+
+}  // namespace
