@@ -3,9 +3,11 @@
 #include "app/pending.h"
 #include "app/program.h"
 #include "core/board.h"
+#include "core/version.h"
 #include "core/dates.h"
 #include "rooms/roomfile.h"
 #include "term/console.h"
+#include "users/callstate.h"
 #include "term/input.h"
 #include "term/modem.h"
 #include "term/output.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "2.19(0)";
 constexpr int kLogoutKeepLine = 0;
 
 }  // namespace
@@ -22,12 +23,12 @@ constexpr int kLogoutKeepLine = 0;
 void showBanner(Board& b) {
     if (b.call.loggedIn) callHook(b.hooks.logout, b, kLogoutKeepLine);
     loadRoom(b, 0);
-    resetRoomVisits(b);
+    refreshCallState(b);  // nobody is logged in now: the guest state
 
     b.call.outputState = OUT_PRIORITY;
     LocalTime t = b.clock.now();
     std::string when = fmt::sprintf("%d-%s-%02d %d:%02d", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
-    putText(b, fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersion, when));
+    putText(b, fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersionText, when));
     showFile(b, "welcome", FILE_BLURB);
     if (b.cfg.flags & CFG_CALLLOG) putText(b, fmt::sprintf("\fYou are caller # %s.", formatNumber(b.callerNumber)));
     showText(b, 96);

@@ -9,6 +9,5 @@ void saveMailRoutes(Board&) {}
 void loadArchivers(Board&) {}
 void loadDoors(Board&) {}
 void autoLogin(Board&, const std::string&, const std::string&) {}
-void resetRoomVisits(Board&) {}
 void sysopMenu(Board& b) { notAvailable(b); }
 void closeCommandFiles(Board&) {}

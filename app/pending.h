@@ -13,8 +13,6 @@ void loadArchivers(Board& b);       // the archiver table
 void loadDoors(Board& b);           // the door table
 // The automatic login of a door run with name= and pw=.
 void autoLogin(Board& b, const std::string& name, const std::string& password);
-// The room visit state of a new call (the rooms visited, the ungoto list).
-void resetRoomVisits(Board& b);
 // Control-L at the main prompt.
 void sysopMenu(Board& b);
 // The files a command may leave open (registration data, doors, mail groups, passwords, directories,

@@ -1,3 +1,4 @@
+#include "calllog/calllogcommands.h"
 #include "commands/handlers.h"
 #include "core/board.h"
 #include "term/output.h"
@@ -9,7 +10,17 @@ void notAvailable(Board& b) {
 
 // The groups below are served by the message, file, room, floor, aide and door commands.
 void enterCommand(Board& b, int) { notAvailable(b); }
-void readCommand(Board& b, int) { notAvailable(b); }
+// Codes of the Read menu served here.
+constexpr int READ_STATUS = 85;
+constexpr int READ_CALLLOG = 89;
+
+void readCommand(Board& b, int code) {
+    switch (code) {
+        case READ_CALLLOG: callLogCommand(b); break;
+        case READ_STATUS: statusCommand(b); break;
+        default: notAvailable(b); break;
+    }
+}
 void aideCommand(Board& b, int) { notAvailable(b); }
 void floorCommand(Board& b, int) { notAvailable(b); }
 void roomListCommand(Board& b, int) { notAvailable(b); }

@@ -1,0 +1,4 @@
+// The version text the board shows in its greeting and its status display.
+#pragma once
+
+constexpr const char* kVersionText = "2.19(0)";
