@@ -91,12 +91,16 @@ void leaveConsoleMode(Board& b) {
 }
 
 int waitForKey(Board& b) {
-    Call& call = b.call;
-    if (b.term.typeAhead >= 0) {
-        int c = b.term.typeAhead;
-        b.term.typeAhead = -1;
+    if (!b.term.typeAhead.empty()) {
+        int c = b.term.typeAhead.front();
+        b.term.typeAhead.pop_front();
         return c;
     }
+    return waitForNewKey(b);
+}
+
+int waitForNewKey(Board& b) {
+    Call& call = b.call;
     // An idle time-out of 0 would drop every caller at his first prompt: it means no time-out.
     const bool idleLimit = b.modcfg.idleTimeout != 0;
     startTimer(b.clock, call.idleTimer, b.modcfg.idleTimeout);

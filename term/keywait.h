@@ -11,6 +11,8 @@ constexpr int KEY_REDISPLAY = 0x12;  // control-R: the mode changed under the ca
 // KEY_REDISPLAY when a call started or the console mode changed. Carrier loss and the idle time-out
 // end the call from here (CarrierLost).
 int waitForKey(Board& b);
+// The same without the keys typed ahead: the next key from the line or the console.
+int waitForNewKey(Board& b);
 
 // Leaves console mode for modem mode (control-P in console mode, the idle time-out at the console).
 void leaveConsoleMode(Board& b);

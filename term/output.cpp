@@ -194,25 +194,38 @@ void putLine(Board& b, std::string_view s) {
     endLine(b);
 }
 
+namespace {
+
+// Keys typed ahead are kept up to this many; past it the caller is typing faster than the board can
+// show, and further keys wait in the line until the output ends.
+constexpr size_t kTypeAheadLimit = 256;
+
+// The keys that act on running output: pause always, next, jump and stop unless it is uninterruptible.
+bool isOutputKey(uint8_t key, bool priority) {
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - ('a' - 'A'));
+    if (key == CTRL_S || key == 'P') return true;
+    if (priority) return false;
+    return key == CTRL_N || key == 'J' || key == CTRL_O || key == 'N' || key == CTRL_C || key == 'S';
+}
+
+}  // namespace
+
 bool checkForInterrupt(Board& b) {
     Call& call = b.call;
     bool abandon = false;
-    bool keyWaiting = (call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b));
-    if (keyWaiting && call.outputState == OUT_PRIORITY) {
-        // A prompt is being shown: only the pause key does anything now, and a key typed ahead is the
-        // start of the answer, so it is kept for the next key wait.
-        if (b.term.typeAhead < 0) {
-            int raw = waitForKey(b);
-            uint8_t key = translateKey(raw);
-            if (key == CTRL_S || key == 'P' || key == 'p') {
-                auditKey(b, key);
-                handleOutputKey(b, key);
-            } else {
-                b.term.typeAhead = raw;
-            }
+    // Every waiting key is read: an output key acts on the output, any other is the start of the
+    // caller's next answer and is kept, in order, for the next key wait.
+    while (!abandon && b.term.typeAhead.size() < kTypeAheadLimit &&
+           ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
+        int raw = waitForNewKey(b);
+        if (raw <= 0) continue;  // a hot key, already handled
+        uint8_t key = translateKey(raw);
+        if (isOutputKey(key, call.outputState == OUT_PRIORITY)) {
+            if (call.echoMode != ECHO_STARS) auditKey(b, static_cast<uint8_t>(raw));
+            abandon = handleOutputKey(b, key);
+        } else if (key != 0) {  // a key the input routines would drop anyway is not kept
+            b.term.typeAhead.push_back(raw);
         }
-    } else if (keyWaiting) {
-        abandon = handleOutputKey(b, getKey(b, false));
     }
     if (call.online && !haveCarrier(b)) carrierLost(b);
     return abandon;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 
 struct TermState {
     // --- ring matcher (ringCheck)
@@ -20,7 +21,7 @@ struct TermState {
     // --- local console
     int pushedKey = 0;           // a key pushed back for localGetKey; 0 = none
 
-    // A key typed ahead while a prompt was being shown (uninterruptible output reads keys only to
-    // look for the pause key); the next key wait returns it first. -1 = none.
-    int typeAhead = -1;
+    // Keys typed while output was running that were not output keys (pause, next, jump, stop): the
+    // start of the caller's next answer, returned by the next key waits in the order typed.
+    std::deque<int> typeAhead;
 };

@@ -65,5 +65,20 @@ def test_terminate_confirms_and_hangs_up(board):
     t2.close()
 
 
-run_tests([test_banner_and_list, test_help_shows_dohelp, test_chat_pages_the_sysop,
+def test_keys_typed_ahead_are_kept(board):
+    """A whole command line in one packet, as a fast typist or a paste sends it."""
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    # (no output key among them: S, N or J typed during the help text would act on it)
+    t.send(".h\r.rc")
+    with open(board.path("help/dohelp.hlp"), encoding="latin-1") as f:
+        first = next(line for line in f if line.strip() and not line.startswith("~")).split()[:3]
+    t.expect_exact(" ".join(first))
+    t.expect_exact("Read Call log")
+    t.expect("Lobby> ")
+    t.close()
+
+
+run_tests([test_banner_and_list, test_keys_typed_ahead_are_kept, test_help_shows_dohelp, test_chat_pages_the_sysop,
            test_terminate_confirms_and_hangs_up])

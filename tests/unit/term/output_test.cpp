@@ -2,6 +2,7 @@
 
 #include "core/exit.h"
 #include "term/carrier.h"
+#include "term/keywait.h"
 #include "term/output.h"
 #include "tests/unit/term/termfixture.h"
 
@@ -170,6 +171,26 @@ TEST_F(OutputTest, StopTypedDuringOutputEndsTheText) {
     EXPECT_EQ(b.call.outputState, OUT_STOP);
     putText(b, "more");
     EXPECT_EQ(line.received(), "");
+}
+
+// Keys that are not output keys are the caller typing ahead: they are kept, in order, for the next key
+// wait, in normal output and while a prompt is shown, and an output key among them still acts.
+TEST_F(OutputTest, KeysTypedDuringOutputAreKeptForTheNextAnswer) {
+    for (uint8_t state : {OUT_NORMAL, OUT_PRIORITY}) {
+        SCOPED_TRACE(int(state));
+        b.call.outputState = state;
+        line.send(".h\r");
+        putText(b, "Extended command: ");
+        EXPECT_EQ(line.received(), "Extended command: ");
+        EXPECT_EQ(waitForKey(b), '.');
+        EXPECT_EQ(waitForKey(b), 'h');
+        EXPECT_EQ(waitForKey(b), '\r');
+    }
+    b.call.outputState = OUT_NORMAL;
+    line.send("gs");
+    putText(b, "one two three");
+    EXPECT_EQ(b.call.outputState, OUT_STOP) << "the stop key acts although a key came before it";
+    EXPECT_EQ(waitForKey(b), 'g');
 }
 
 TEST_F(OutputTest, JumpSkipsToTheNextParagraph) {
