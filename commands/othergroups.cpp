@@ -1,5 +1,7 @@
 #include "calllog/calllogcommands.h"
 #include "commands/handlers.h"
+#include "text/textresource.h"
+#include "users/pickuser.h"
 #include "core/board.h"
 #include "term/output.h"
 
@@ -13,11 +15,16 @@ void enterCommand(Board& b, int) { notAvailable(b); }
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
 constexpr int READ_CALLLOG = 89;
+constexpr int READ_USERLOG = 94;
 
 void readCommand(Board& b, int code) {
     switch (code) {
         case READ_CALLLOG: callLogCommand(b); break;
         case READ_STATUS: statusCommand(b); break;
+        case READ_USERLOG:
+            if (b.call.loggedIn) listUsers(b, "");
+            else showText(b, 37);
+            break;
         default: notAvailable(b); break;
     }
 }
