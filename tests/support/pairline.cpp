@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 PairLine::PairLine() {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
@@ -88,6 +91,25 @@ std::string PairLine::received() {
         if (n <= 0) break;
         out.append(buf, static_cast<size_t>(n));
     }
+    return out;
+}
+
+std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
+    std::string out;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) out += received();
+        out += received();
+    });
+    try {
+        boardSide();
+    } catch (...) {
+        done = true;
+        reader.join();
+        throw;
+    }
+    done = true;
+    reader.join();
     return out;
 }
 

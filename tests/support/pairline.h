@@ -2,6 +2,7 @@
 // the test as the caller. Carrier is up while the caller's end is open; lowering DTR closes it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/line.h"
@@ -28,6 +29,9 @@ public:
     // --- the caller's side
     void send(std::string_view text);   // what the caller types
     std::string received();             // everything the board sent so far (waits briefly for it)
+    // Runs `boardSide` while the caller's side reads what it sends (a socket pair holds only a little
+    // unread output, one byte at a time); everything sent.
+    std::string receivedDuring(const std::function<void()>& boardSide);
     void hangUpCaller();                // the caller goes away: carrier drops
 
     uint32_t rate = 0;

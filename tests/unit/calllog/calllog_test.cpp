@@ -17,23 +17,10 @@
 #include "core/dates.h"
 #include "core/exit.h"
 #include "users/userrecord.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-struct CapturedConsole : Console {
-    std::string text;
-    void write(std::string_view t) override { text += t; }
-};
-
-int crashCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const CrashRequest& r) {
-        return r.code;
-    }
-    return -1;
-}
 
 struct CallLogTest : ::testing::Test {
     TempDir dir;

@@ -1,8 +1,6 @@
 // The Read menu's "Call log" and "Status" commands, shown to a caller on a real socket-pair line.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "calllog/calllog.h"
 #include "calllog/calllogcommands.h"
 #include "core/board.h"
@@ -37,21 +35,6 @@ struct CallLogCommandTest : ::testing::Test {
         writeCallLog(b, LogKind::Login, "Bob");
     }
 
-    // Runs a command while the caller's side reads what it sends (a line holds little unread output).
-    template <typename F>
-    std::string shown(F command) {
-        std::string out;
-        bool done = false;
-        std::thread reader([&] {
-            while (!done) out += line.received();
-            out += line.received();
-        });
-        command();
-        done = true;
-        reader.join();
-        return out;
-    }
-
     void logIn(uint16_t flags) {
         b.call.loggedIn = true;
         b.call.curUser.userName = "Carol";
@@ -63,7 +46,7 @@ struct CallLogCommandTest : ::testing::Test {
 }  // namespace
 
 TEST_F(CallLogCommandTest, ACallerSeesTheLoginsNewestFirst) {
-    std::string out = shown([&] { callLogCommand(b); });
+    std::string out = line.receivedDuring([&] { callLogCommand(b); });
     size_t bob = out.find("Bob login");
     size_t alice = out.find("Alice login");
     ASSERT_NE(bob, std::string::npos) << out;
@@ -77,13 +60,13 @@ TEST_F(CallLogCommandTest, ACallerSeesTheLoginsNewestFirst) {
 TEST_F(CallLogCommandTest, AnAideChoosesVerboseOrShort) {
     logIn(USER_AIDE);
     line.send("v");
-    std::string out = shown([&] { callLogCommand(b); });
+    std::string out = line.receivedDuring([&] { callLogCommand(b); });
     EXPECT_NE(out.find(" Verbose"), std::string::npos) << out;
     EXPECT_NE(out.find("Vellmor brought up"), std::string::npos) << out;
     EXPECT_NE(out.find("carr"), std::string::npos) << out;
 
     line.send("x");
-    out = shown([&] { callLogCommand(b); });
+    out = line.receivedDuring([&] { callLogCommand(b); });
     EXPECT_NE(out.find("Verbose or Short"), std::string::npos) << out;
     EXPECT_EQ(out.find("login"), std::string::npos) << "another key ends the command";
 }
@@ -92,7 +75,7 @@ TEST_F(CallLogCommandTest, WithoutACallLogItSaysSo) {
     b.cfg.flags = 0;
     b.texts.assign(148, "");
     b.texts[78] = "No call log here.";
-    std::string out = shown([&] { callLogCommand(b); });
+    std::string out = line.receivedDuring([&] { callLogCommand(b); });
     EXPECT_NE(out.find("No call log here."), std::string::npos) << out;
     EXPECT_EQ(out.find("login"), std::string::npos) << out;
 }
@@ -108,7 +91,7 @@ TEST_F(CallLogCommandTest, StatusShowsTheBoardAndTheCaller) {
     b.cfg.logSlots = 300;
     logIn(USER_NETPRIV);
     b.call.curUser.ldCredits = 3;
-    std::string out = shown([&] { statusCommand(b); });
+    std::string out = line.receivedDuring([&] { statusCommand(b); });
     for (const char* expected :
          {"This is Testing Board, running Vellmor version 2.19(0)", "Current date/time: 14-Mar-126 9:05",
           "System up time 0:00", "1,234 calls to date", "Logged in as Carol (7)",

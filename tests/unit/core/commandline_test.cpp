@@ -2,6 +2,8 @@
 // escapes, and the usage lines that end the program with code 0.
 #include <gtest/gtest.h>
 
+#include "tests/support/capture.h"
+
 #include <string>
 #include <vector>
 
@@ -10,11 +12,6 @@
 #include "core/exit.h"
 
 namespace {
-
-struct CapturedConsole : Console {
-    std::string text;
-    void write(std::string_view t) override { text += t; }
-};
 
 struct Parsed {
     bool door = false;

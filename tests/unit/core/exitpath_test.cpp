@@ -11,14 +11,10 @@
 #include "core/shutdown.h"
 #include "core/tablefile.h"
 #include "platform/file.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-struct CapturedConsole : Console {
-    std::string text;
-    void write(std::string_view t) override { text += t; }
-};
 
 struct ExitPathTest : ::testing::Test {
     TempDir dir;

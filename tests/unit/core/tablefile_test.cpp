@@ -11,15 +11,10 @@
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/tablefile.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-// Collects what the board shows the operator.
-struct CapturedConsole : Console {
-    std::string text;
-    void write(std::string_view t) override { text += t; }
-};
 
 struct TableFileTest : ::testing::Test {
     TempDir dir;

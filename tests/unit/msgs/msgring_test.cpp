@@ -10,14 +10,10 @@
 #include "msgs/msgread.h"
 #include "msgs/msgring.h"
 #include "msgs/msgwrite.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-struct CapturedConsole : Console {
-    std::string text;
-    void write(std::string_view t) override { text += t; }
-};
 
 // A string literal with the NULs inside it.
 template <size_t N>

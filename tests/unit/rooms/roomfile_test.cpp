@@ -9,19 +9,10 @@
 #include "core/password.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
 namespace {
-
-template <typename F>
-int crashCode(F&& f) {
-    try {
-        f();
-    } catch (const CrashRequest& c) {
-        return c.code;
-    }
-    return -1;
-}
 
 bool containsText(const std::vector<uint8_t>& hay, std::string_view needle) {
     return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();

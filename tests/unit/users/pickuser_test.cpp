@@ -1,8 +1,6 @@
 // Choosing an account at the "who" prompt, as a caller answers it over a real socket-pair line.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "core/board.h"
 #include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
@@ -40,14 +38,8 @@ protected:
     // The caller types `keys`; pickUser runs while what the board sends is collected.
     int pick(const std::string& keys, std::string& out, UserRecord& rec) {
         line.send(keys);
-        bool done = false;
-        std::thread reader([&] {
-            while (!done) out += line.received();
-            out += line.received();
-        });
-        int slot = pickUser(b, rec);
-        done = true;
-        reader.join();
+        int slot = 0;
+        out += line.receivedDuring([&] { slot = pickUser(b, rec); });
         return slot;
     }
 };

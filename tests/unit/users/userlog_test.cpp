@@ -10,20 +10,11 @@
 #include "core/exit.h"
 #include "core/password.h"
 #include "rooms/roomrecord.h"
+#include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 #include "users/userlog.h"
 
 namespace {
-
-template <typename F>
-int crashCode(F&& f) {
-    try {
-        f();
-    } catch (const CrashRequest& c) {
-        return c.code;
-    }
-    return -1;
-}
 
 bool containsIgnoringCase(const std::vector<uint8_t>& hay, std::string needle) {
     auto low = [](uint8_t c) { return static_cast<char>(std::tolower(c)); };
