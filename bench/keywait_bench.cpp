@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,7 +199,16 @@ void echoBench(int rounds) {
 }  // namespace
 
 int main() {
+    // The board writes its capture file (audit.NNN) where it runs: run in a scratch directory.
+    char dir[] = "/tmp/vlmrbench.XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) {
+        std::perror("scratch directory");
+        return 1;
+    }
     idleBench(5.0);
     echoBench(2000);
+    std::remove("audit.000");
+    std::remove("audit.con");
+    rmdir(dir);
     return 0;
 }
