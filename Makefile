@@ -1,6 +1,7 @@
 # The two set-up commands: `make run` starts the board on a demo board directory, `make test` builds
 # and runs every test. Both install missing Debian packages first.
 JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
 BUILD ?= build
 TESTBUILD ?= build-test
 DEMO ?= demo
