@@ -6,8 +6,10 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "term/console.h"
 #include "term/input.h"
 #include "term/keywait.h"
+#include "term/modem.h"
 #include "term/output.h"
 #include "text/menurules.h"
 #include "text/showfile.h"
@@ -33,18 +35,48 @@ bool isFileNameCode(int code) {
 
 bool isFloorNameCode(int code) { return code == 133 || code == 135 || code == 137 || code == 138; }
 
+// Keys typed ahead are kept up to this many, as during output.
+constexpr size_t kTypeAheadLimit = 256;
+
+// Keys the caller typed before the prompt is shown are the start of his answer. They are kept, in
+// order, before the prompt goes out: shown with them still on the line, a P or control-S among them
+// would be taken for the pause key and the keys after it for the end of the pause.
+void keepKeysTypedAhead(Board& b) {
+    Call& call = b.call;
+    while (b.term.typeAhead.size() < kTypeAheadLimit &&
+           ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
+        int raw = waitForNewKey(b);
+        if (raw > 0 && translateKey(raw) != 0) b.term.typeAhead.push_back(raw);
+    }
+}
+
+// The echo of a key: a label, or a short hint in an argument. Keys typed after it are the caller's
+// next choices, never output keys (an S, N or P there is a row's key or a letter of the argument),
+// so it is shown word by word without looking at the keys waiting.
+void echoText(Board& b, std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        end = end == std::string_view::npos ? text.size() : text.find_first_not_of(' ', end);
+        if (end == std::string_view::npos) end = text.size();
+        putWord(b, text.substr(pos, end - pos));
+        pos = end;
+    }
+}
+
 void eraseLabel(Board& b, const char* label) {
     for (size_t i = strlen(label); i > 0; --i) eraseChar(b);
 }
 
 void rePrompt(Board& b, const char* hint, const char* prompt, const std::vector<Level>& stack) {
     showPrompt(b, hint, prompt);
-    for (const Level& l : stack) putText(b, l.label);
+    for (const Level& l : stack) echoText(b, l.label);
 }
 
 }  // namespace
 
 void showPrompt(Board& b, const char* hint, const char* prompt) {
+    keepKeysTypedAhead(b);
     b.call.outputState = OUT_PRIORITY;
     if (prompt) atLineStart(b);
     if (!(b.call.curUser.userFlags & USER_EXPERT)) {
@@ -64,6 +96,7 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
     std::vector<Level> stack;
     const KeyRow* cur = table;
     b.call.menuDepth = 0;
+    b.call.menuArg.clear();  // the argument of the row chosen last: none until a row with one is chosen
     showPrompt(b, hint, prompt);
     auto popAll = [&] {
         while (!stack.empty()) {
@@ -103,27 +136,31 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
 
         if (row->key == KEY_CONTROL_L) {
             if (controlLAllowed(b)) return row->code;
-            putText(b, "?\b");
+            echoText(b, "?\b");
             continue;
         }
         if (row->subMenu) {
-            putText(b, row->label);
+            echoText(b, row->label);
             stack.push_back({cur, row->label});
             b.call.menuDepth = static_cast<uint16_t>(stack.size());
             cur = row->subMenu;
             continue;
         }
         if (row->argSize == 0) {
-            putText(b, row->label);
+            echoText(b, row->label);
             return row->code;
         }
 
         std::string& arg = b.call.menuArg;
         arg.clear();
-        putText(b, row->label);
+        echoText(b, row->label);
         bool helpable = argumentHelpable(row->code);
         for (;;) {
+            // A key typed after control-C is the first key at the top menu, not a stop key for "^C".
+            b.call.outputState = OUT_PRIORITY;
             int r = getLine(b, arg, row->argSize, helpable);
+            b.call.outputState = OUT_NORMAL;
+            if (r < 0) arg.clear();  // an argument given up is no answer
             if (r == -2) {
                 showPrompt(b, hint, prompt);
                 stack.clear();
@@ -141,7 +178,7 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
             arg = normalizeSpaces(std::string_view(arg).substr(0, arg.size() - 1));
             if (help) argumentHelp(b, row->code);
             rePrompt(b, hint, prompt, stack);
-            putText(b, row->label);
+            echoText(b, row->label);
         }
     }
 }
@@ -172,20 +209,20 @@ bool argumentHelpable(int code) {
 
 void argumentHelp(Board& b, int code) {
     const std::string& typed = b.call.menuArg;
-    if (code == 95) putText(b, "enter number of messages");
-    else if (isFileNameCode(code)) putText(b, "enter filename");
+    if (code == 95) echoText(b, "enter number of messages");
+    else if (isFileNameCode(code)) echoText(b, "enter filename");
     else if (code == 5) {
         endLine(b);
         listHelpTopics(b, typed);
-    } else if (code == 173) putText(b, "enter text for paragraph placement");
-    else if (code == 236) putText(b, "\benter new name");
-    else if (code == 244) putText(b, "\benter new pw");
+    } else if (code == 173) echoText(b, "enter text for paragraph placement");
+    else if (code == 236) echoText(b, "\benter new name");
+    else if (code == 244) echoText(b, "\benter new pw");
     else if (isFloorNameCode(code)) {
         endLine(b);
         callHook(b.hooks.listFloorNames, b);
-    } else if (code == 7) putText(b, "\benter string to match");
+    } else if (code == 7) echoText(b, "\benter string to match");
     else if (code == 3 || code == 12) {
         endLine(b);
         callHook(b.hooks.listMatchingRooms, b, typed);
-    } else if (code == 9) putText(b, "\benter login name");
+    } else if (code == 9) echoText(b, "\benter login name");
 }
