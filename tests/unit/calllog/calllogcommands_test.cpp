@@ -5,23 +5,15 @@
 #include "calllog/calllogcommands.h"
 #include "core/board.h"
 #include "msgs/msgring.h"
-#include "tests/support/pairline.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/callerboard.h"
 #include "users/userrecord.h"
 
 namespace {
 
-struct CallLogCommandTest : ::testing::Test {
-    TempDir dir;
-    ManualClock clock{LocalTime{2026, 3, 14, 9, 5, 0, 0, 6}};
-    Board b{clock};
-    PairLine line;
+struct CallLogCommandTest : ::testing::Test, CallerBoard {
+    CallLogCommandTest() : CallerBoard(LocalTime{2026, 3, 14, 9, 5, 0, 0, 6}) {}
 
     void SetUp() override {
-        b.line = &line;
-        b.call.online = true;
-        b.call.curUser.screenWidth = 80;
-        b.modcfg.idleTimeout = 50;
         b.cfg.flags = CFG_CALLLOG;
         b.cfg.callLogSize = 8;
         b.cfg.systemName = "Testing Board";

@@ -2,26 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "core/board.h"
-#include "tests/support/pairline.h"
-#include "tests/support/tempdir.h"
+#include "tests/support/callerboard.h"
 #include "users/pickuser.h"
 #include "users/userlog.h"
 
 namespace {
 
-class PickUserTest : public ::testing::Test {
+class PickUserTest : public ::testing::Test, protected CallerBoard {
 protected:
-    TempDir dir;
-    ManualClock clock{LocalTime{2026, 3, 14, 12, 0, 0, 0, 6}};
-    Board b{clock};
-    PairLine line;
-
     void SetUp() override {
-        b.line = &line;
-        b.call.online = true;
-        b.call.curUser.screenWidth = 80;
         b.call.curUser.userFlags = USER_EXPERT;
-        b.modcfg.idleTimeout = 50;
         b.texts.assign(148, "");
         b.texts[80] = "No %s here.";
         b.texts[102] = "Nobody.";
