@@ -187,7 +187,15 @@ void TelnetModem::purgeOutput() { pending_.clear(); }
 
 void TelnetModem::service() {
     if (listenFd_ < 0) return;
-    acceptCallers();
+    // One look at what is ready spares a failed accept and a failed read on every call.
+    epoll_event ready[4];
+    bool newCaller = false, callReadable = false;
+    int n = epoll_wait(epollFd_, ready, 4, 0);
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.fd == listenFd_) newCaller = true;
+        else if (ready[i].data.fd == callFd_ && (ready[i].events & ~static_cast<uint32_t>(EPOLLOUT))) callReadable = true;
+    }
+    if (newCaller) acceptCallers();
     auto now = Clock::now();
     if (state_ == State::Ringing) {
         if (now >= nextRing_) ring(now);
@@ -195,7 +203,7 @@ void TelnetModem::service() {
         pollfd p{callFd_, POLLRDHUP, 0};
         if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) dropCaller();
     } else if (state_ == State::Connected) {
-        readCaller();
+        if (callReadable) readCaller();
         if (state_ == State::Connected) flushOutput();
         if (state_ == State::Connected && stalled_ &&
             now - stalledSince_ >= std::chrono::milliseconds(opt_.stallTimeoutMs)) {
@@ -393,9 +401,10 @@ void TelnetModem::flushOutput() {
         dropCaller();
         return;
     }
-    // Bytes the kernel still holds count too: a caller who stops reading leaves them there.
+    // Bytes the kernel still holds count too: a caller who stops reading leaves them there. With
+    // nothing sent now and nothing held before, nothing can be held now.
     int queued = 0;
-    if (ioctl(callFd_, SIOCOUTQ, &queued) != 0) queued = 0;
+    if ((progress || kernelQueued_ > 0) && ioctl(callFd_, SIOCOUTQ, &queued) != 0) queued = 0;
     if (queued < kernelQueued_) progress = true;
     kernelQueued_ = queued;
     bool waiting = !wire_.empty() || !pending_.empty() || queued > 0;
