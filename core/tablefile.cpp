@@ -149,6 +149,10 @@ bool loadTables(Board& b, bool deleteAfter) {
             return false;
         }
         b.operatorMessage(failure.message);
+        if (!fileExists(kTableFile) && !held) {
+            b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
+            throw ProgramExit{2};
+        }
         std::string aside = asideName();
         if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
             b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));

@@ -234,6 +234,8 @@ TEST_F(TableFileTest, MissingTableFileAndRepeatedFailuresKeepEveryCopy) {
     Board b(clock);
     EXPECT_EQ(load(b, true), 2);
     EXPECT_EQ(console.text.substr(0, 9), "no table\n");
+    EXPECT_NE(console.text.find("run vlmrcnfg"), std::string::npos) << "the operator is told how to get one";
+    EXPECT_FALSE(fileExists("vlmrtabl.bad"));
 
     writeGoodBoard();
     writeBytes(kTableFile, {1, 2, 3});
