@@ -293,8 +293,7 @@ bool rebuildTableFile(const BoardSettings& s, MakeResult& r) {
         if (!createCallLogFile(b.cfg.callLogSize, r)) return false;
         r.report.push_back("made a new call log: the old one was missing");
     }
-    BoardSettings settings = s;
-    applySettings(b, settings);
+    applySettings(b, s);
     if (b.cfg.logSlots != s.cfg.logSlots || b.cfg.roomSlots != s.cfg.roomSlots)
         r.report.push_back(fmt::format("note: the data files hold {} user slots and {} rooms; {} says {} and {}. "
                                        "The files win.",
