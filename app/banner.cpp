@@ -7,21 +7,15 @@
 #include "core/dates.h"
 #include "rooms/roomfile.h"
 #include "term/console.h"
-#include "users/callstate.h"
+#include "commands/callstate.h"
 #include "term/input.h"
 #include "term/modem.h"
 #include "term/output.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
 
-namespace {
-
-constexpr int kLogoutKeepLine = 0;
-
-}  // namespace
-
 void showBanner(Board& b) {
-    if (b.call.loggedIn) callHook(b.hooks.logout, b, kLogoutKeepLine);
+    if (b.call.loggedIn) callHook(b.hooks.logout, b, LogoutMode::Stay);
     loadRoom(b, 0);
     refreshCallState(b);  // nobody is logged in now: the guest state
 

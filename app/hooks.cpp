@@ -11,7 +11,7 @@ void installHooks(Board& b) {
     BoardHooks& h = b.hooks;
     h.showBanner = [](Board& x) { showBanner(x); };
     h.showText = [](Board& x, int n) { showText(x, n); };
-    h.writeCallLog = [](Board& x, int kind, const std::string& text) { writeCallLog(x, kind, text); };
+    h.writeCallLog = [](Board& x, LogKind kind, const std::string& text) { writeCallLog(x, kind, text); };
     h.loginCommand = [](Board& x) { loginCommand(x, CMD_LOGIN); };
     h.sysopChat = [](Board& x) { chat(x); };
     h.countCaller = [](Board& x) {

@@ -6,10 +6,6 @@
 #include "core/board.h"
 #include "term/modem.h"
 
-namespace {
-constexpr int kLogoutKeepLine = 0;
-}
-
 void resetSession(Board& b) {
     b.call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
     closeCommandFiles(b);
@@ -19,7 +15,7 @@ void resetSession(Board& b) {
     b.call.outputState = OUT_NORMAL;
     b.call.inTransfer = false;
     resetModem(b);
-    if (b.call.loggedIn) callHook(b.hooks.logout, b, kLogoutKeepLine);
+    if (b.call.loggedIn) callHook(b.hooks.logout, b, LogoutMode::Stay);
 
     // Everything else of the call starts afresh; the line's mode and the room shown at the idle
     // prompt carry over to the next call.

@@ -24,10 +24,9 @@ constexpr uint16_t kPollLastRunAtStart = 2000;
 void openTheLine(Board& b, std::unique_ptr<Line>& owner) {
     int port = b.cfg.comPort == kNoComPort ? -1 : b.cfg.comPort;
     if (port >= 0) {
-        std::string error;
-        owner = openLine(port, b.modcfg, error);
-        if (!owner) {
-            if (!error.empty()) b.operatorMessage(error + "\n");
+        Status opened = openLine(port, {b.modcfg.ringString, b.modcfg.callerIdPrefix}, owner);
+        if (!opened.ok()) {
+            b.operatorMessage(opened.message() + "\n");
             b.operatorMessage("No FOSSIL\n");
             throw ProgramExit{2};
         }

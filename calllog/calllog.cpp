@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/exit.h"
-#include "users/userrecord.h"
+#include "formats/userrecord.h"
 
 namespace {
 

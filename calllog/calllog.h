@@ -6,36 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "formats/calllogrecord.h"
+
 struct Board;
 
-// What a record tells; the record's code follows from the kind (and from whether the caller is a sysop).
-enum class LogKind : uint8_t {
-    Carrier = 0,      // text: the line speed in 10 bps, which becomes callSpeed10
-    Login = 1,        // text: the user name
-    Logout = 2,
-    Hung = 3,         // afterwards callSpeed10 is 0
-    Sleep = 4,
-    BroughtUp = 5,
-    Exit = 6,         // text: the exit reason
-    Exceeded = 7,
-    NewUser = 8,      // text: the user name
-    BadPassword = 9,  // text: the name typed
-    Xmodem = 10,      // text: the file name
-    Ymodem = 11,
-    Zmodem = 12,
-    Door = 13,        // text: the door name
-    NetIn = 14,       // text: given by the network program
-    NetDone = 15,
-    NetOut = 16,
-    Fax = 17,
-    CallerId = 18,    // text: the caller-id report
-};
-
-constexpr uint16_t CRASH_CALLLOG_WRITE = 0x400;
-constexpr uint16_t CRASH_CALLLOG_READ = 0x401;
-constexpr uint16_t CRASH_CALLLOG_KIND = 0x402;
-constexpr uint16_t CRASH_CALLER_READ = 3;
-constexpr uint16_t CRASH_CALLER_WRITE = 4;
 
 // Appends one record of `kind` (0..18). The first call since start-up also notes when the board came
 // up. Does nothing more when the call log is not kept. The header is locked for the whole

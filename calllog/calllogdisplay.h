@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 
 class File;
 struct Board;

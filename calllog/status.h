@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgs/msgbaseheader.h"
+#include "formats/msgbaseheader.h"
 
 struct Board;
 

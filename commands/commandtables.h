@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/keytable.h"
+#include "text/keytable.h"
 
 // Command codes the main loop handles itself or that this folder's handlers take.
 constexpr uint8_t CMD_CHAT = 1;

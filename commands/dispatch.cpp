@@ -39,6 +39,6 @@ void dispatch(Board& b, int code) {
     case CommandGroup::Ungoto: ungotoCommand(b, code); break;
     case CommandGroup::Forget: forgetCommand(b, code); break;
     case CommandGroup::Door: doorCommand(b, code); break;
-    case CommandGroup::None: crash(0);
+    case CommandGroup::None: crash(CRASH_NO_HANDLER);
     }
 }

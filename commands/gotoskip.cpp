@@ -3,7 +3,7 @@
 #include "commands/commandtables.h"
 #include "commands/handlers.h"
 #include "core/board.h"
-#include "rooms/roomrecord.h"
+#include "formats/roomrecord.h"
 #include "term/output.h"
 #include "text/textresource.h"
 

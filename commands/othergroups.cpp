@@ -1,7 +1,7 @@
-#include "calllog/calllogcommands.h"
+#include "commands/calllogcommands.h"
 #include "commands/handlers.h"
 #include "text/textresource.h"
-#include "users/pickuser.h"
+#include "commands/pickuser.h"
 #include "core/board.h"
 #include "term/output.h"
 

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kLogoutStay = 0;
-constexpr int kLogoutLeave = 1;
-
 // A message put on hold in the message editor.
 bool messageHeld(const Board&) { return false; }
 
@@ -20,7 +17,7 @@ bool messageHeld(const Board&) { return false; }
 // is hung up (or the console given back), and the key wait then ends the call.
 void logoutAndLeave(Board& b) {
     if (b.hooks.logout) {
-        b.hooks.logout(b, kLogoutLeave);
+        b.hooks.logout(b, LogoutMode::Leave);
     } else if (b.call.consoleMode) {
         leaveConsoleMode(b);
     } else {
@@ -38,7 +35,7 @@ void terminateCommand(Board& b, int code) {
     }
     if (code == CMD_TERMINATE && askYesNo(b, false, "Confirm") != 1) return;
     if (code == CMD_TERMINATE_STAY) {
-        callHook(b.hooks.logout, b, kLogoutStay);
+        callHook(b.hooks.logout, b, LogoutMode::Stay);
     } else {
         logoutAndLeave(b);
     }

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "core/call.h"
-#include "core/configrecord.h"
+#include "formats/configrecord.h"
 #include "core/hooks.h"
-#include "core/modcfgrecord.h"
-#include "core/netblock.h"
-#include "extern/evententry.h"
-#include "msgs/msgcursor.h"
-#include "net/nettab.h"
+#include "formats/modcfgrecord.h"
+#include "formats/netblock.h"
+#include "formats/evententry.h"
+#include "core/msgcursor.h"
+#include "formats/nettab.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "rooms/roomtab.h"
-#include "term/termstate.h"
-#include "users/logtab.h"
+#include "formats/roomtab.h"
+#include "core/termstate.h"
+#include "formats/logtab.h"
 
 class Line;
 

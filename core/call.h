@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/timer.h"
-#include "msgs/messagerecord.h"
+#include "formats/messagerecord.h"
 #include "platform/file.h"
-#include "rooms/roomrecord.h"
-#include "users/userrecord.h"
+#include "formats/roomrecord.h"
+#include "formats/userrecord.h"
 
 // echoMode
 constexpr uint8_t ECHO_STARS = 0;    // password entry

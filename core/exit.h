@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/crashcodes.h"
+
 // Ends the program at once with `code`, with no further steps (usage errors, a table file that does
 // not load).
 struct ProgramExit {

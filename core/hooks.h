@@ -8,13 +8,20 @@
 #include <functional>
 #include <string>
 
+#include "formats/calllogrecord.h"
+
 struct Board;
+
+// How a logout ends: the call goes on (Stay), the caller leaves and the line is hung up (Leave), or
+// the call goes on without the goodbye blurb and the call-log record (Quiet: an idle time-out or a
+// used-up time limit, which hang up themselves).
+enum class LogoutMode : uint8_t { Stay = 0, Leave = 1, Quiet = 2 };
 
 struct BoardHooks {
     std::function<void(Board&)> showBanner;                      // the greeting of a new call
     std::function<void(Board&, int number)> showText;            // a numbered text without arguments
-    std::function<void(Board&, int kind, const std::string& text)> writeCallLog;
-    std::function<void(Board&, int reason)> logout;              // log a logged-in user out
+    std::function<void(Board&, LogKind kind, const std::string& text)> writeCallLog;
+    std::function<void(Board&, LogoutMode mode)> logout;      // log a logged-in user out
     std::function<void(Board&)> loginCommand;                    // the login command of a forced login
     std::function<void(Board&)> schedulerTick;                   // network polls and events while idle
     std::function<void(Board&, int kind)> startNetProgram;       // a network session

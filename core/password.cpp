@@ -63,7 +63,7 @@ bool decodeSalt(std::string_view chars, std::array<uint8_t, kSaltBytes>& salt) {
 
 // The 10 characters of the key derived from the lower-cased password and the salt.
 std::string derive(std::string_view clear, const std::array<uint8_t, kSaltBytes>& salt) {
-    if (sodium_init() < 0) crash(0x0008);
+    if (sodium_init() < 0) crash(CRASH_NO_MEMORY);
     std::string folded = toLowerAscii(clear);
     std::array<uint8_t, crypto_pwhash_SALTBYTES> fullSalt{};
     std::memcpy(fullSalt.data(), kSaltPrefix, sizeof kSaltPrefix - 1);
@@ -71,7 +71,7 @@ std::string derive(std::string_view clear, const std::array<uint8_t, kSaltBytes>
     std::array<uint8_t, crypto_pwhash_BYTES_MIN> key{};
     if (crypto_pwhash(key.data(), key.size(), folded.data(), folded.size(), fullSalt.data(), kOpsLimit,
                       kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        crash(0x0008);  // out of memory
+        crash(CRASH_NO_MEMORY);  // out of memory
     sodium_memzero(folded.data(), folded.size());
     std::string out = encodeBits(key.data(), kHashBits);
     sodium_memzero(key.data(), key.size());
@@ -89,7 +89,7 @@ bool isPasswordHash(std::string_view stored) {
 
 std::string hashPassword(std::string_view clear) {
     if (clear.empty()) return {};
-    if (sodium_init() < 0) crash(0x0008);
+    if (sodium_init() < 0) crash(CRASH_NO_MEMORY);
     std::array<uint8_t, kSaltBytes> salt{};
     randombytes_buf(salt.data(), salt.size());
     return kMarker + encodeBits(salt.data(), kSaltBytes * 8) + derive(clear, salt);

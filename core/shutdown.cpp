@@ -10,13 +10,6 @@
 #include "core/tablefile.h"
 #include "platform/line.h"
 
-namespace {
-
-constexpr int kLogKindExit = 6;  // the call-log record of an exit, with its reason as text
-constexpr int kLogoutKeepLine = 0;
-
-}  // namespace
-
 int signedPortNumber(const Board& b) { return static_cast<int8_t>(b.cfg.comPort); }
 
 std::string crashFileName(const Board& b) { return fmt::sprintf("crash.%03d", signedPortNumber(b)); }
@@ -55,9 +48,9 @@ void crashSteps(Board& b, uint16_t code) {
         f.close();
     }
 
-    if (code != 0x0400) {
+    if (code != CRASH_CALLLOG_WRITE) {
         try {
-            callHook(b.hooks.writeCallLog, b, kLogKindExit, std::string("crash"));
+            callHook(b.hooks.writeCallLog, b, LogKind::Exit, std::string("crash"));
         } catch (const CrashRequest&) {
             // the call log failed as well; the crash file already tells what happened first
         }
@@ -85,7 +78,7 @@ int shutdownSteps(Board& b, int code) {
         }
     };
 
-    step([&] { callHook(b.hooks.logout, b, kLogoutKeepLine); });
+    step([&] { callHook(b.hooks.logout, b, LogoutMode::Stay); });
     step([&] {
         if (b.call.online) {
             callHook(b.hooks.hangUp, b);
@@ -102,7 +95,7 @@ int shutdownSteps(Board& b, int code) {
     });
     step([&] {
         if ((b.cfg.flags & CFG_CALLLOG) && code != 2)
-            callHook(b.hooks.writeCallLog, b, kLogKindExit, std::string(exitReason(code)));
+            callHook(b.hooks.writeCallLog, b, LogKind::Exit, std::string(exitReason(code)));
     });
     step([&] { closeDataFiles(b); });
     step([&] {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
-#include "core/bytes.h"
+#include "formats/bytes.h"
 #include "core/exit.h"
 #include "core/fileopen.h"
 

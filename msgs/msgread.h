@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "msgs/msgcursor.h"
+#include "core/msgcursor.h"
 
 struct Board;
 

@@ -5,7 +5,7 @@
 
 #include "core/board.h"
 #include "core/exit.h"
-#include "rooms/roomrecord.h"
+#include "formats/roomrecord.h"
 
 namespace {
 

@@ -9,19 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "msgs/msgbaseheader.h"
-#include "msgs/msgcursor.h"
+#include "formats/msgbaseheader.h"
+#include "core/msgcursor.h"
 
 struct Board;
 class File;
-
-// Crash codes of the rings.
-constexpr uint16_t CRASH_MSG_FLUSH = 0x100;       // flushMsgSector could not write, or a header write failed
-constexpr uint16_t CRASH_MSG_READ_NEXT = 0x101;   // getMsgByte could not read the next sector
-constexpr uint16_t CRASH_MSG_PUT_READ = 0x103;    // putMsgByte could not read the next sector
-constexpr uint16_t CRASH_MSG_PUT_WRITE = 0x104;   // putMsgByte could not write a full sector
-constexpr uint16_t CRASH_MSG_SEEK = 0x105;        // a sector outside the ring, or a header that is impossible
-constexpr uint16_t CRASH_MSG_SEEK_READ = 0x106;   // seekMsg could not read its sector, or a header read failed
 
 // The base the current room works on: the mail base in the Mail room, the message base elsewhere.
 MsgBase currentBase(const Board& b);

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "msgs/messagerecord.h"
-#include "msgs/msgcursor.h"
+#include "formats/messagerecord.h"
+#include "formats/msgpointer.h"
+#include "core/msgcursor.h"
 
 struct Board;
 

@@ -1,6 +1,5 @@
 #include "platform/portmap.h"
 
-#include "core/modcfgrecord.h"
 #include "platform/file.h"
 #include "platform/serialline.h"
 
@@ -151,7 +150,7 @@ PortMap defaultPortMap() {
     return m;
 }
 
-bool parsePortMap(std::string_view text, const std::string& source, PortMap& map, std::string& error) {
+Status parsePortMap(std::string_view text, const std::string& source, PortMap& map) {
     map.entries.clear();
     int lineNo = 0;
     while (!text.empty()) {
@@ -170,56 +169,49 @@ bool parsePortMap(std::string_view text, const std::string& source, PortMap& map
             why = "port " + std::to_string(e.port) + " is already mapped";
             ok = false;
         }
-        if (!ok) {
-            error = source + " line " + std::to_string(lineNo) + ": " + why;
-            return false;
-        }
+        if (!ok) return Status::error(source + " line " + std::to_string(lineNo) + ": " + why);
         map.entries.push_back(std::move(e));
     }
-    return true;
+    return {};
 }
 
-bool loadPortMap(PortMap& map, std::string& error) {
+Status loadPortMap(PortMap& map) {
     const char* env = std::getenv("VLMR_PORTMAP");
     std::string path = env && *env ? env : resolveName(kMapFile);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (env && *env) {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
+        if (env && *env) return Status::fromErrno(path);
         map = defaultPortMap();
-        return true;
+        return {};
     }
     std::stringstream text;
     text << in.rdbuf();
-    return parsePortMap(text.str(), path, map, error);
+    return parsePortMap(text.str(), path, map);
 }
 
-std::unique_ptr<Line> openLine(int port, const PortMap& map, const ModCfgRecord& modcfg, std::string& error) {
-    error.clear();
-    if (port == kNoPort) return nullptr;
+Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::unique_ptr<Line>& line) {
+    line.reset();
+    if (port == kNoPort) return {};
     const PortMapEntry* e = map.find(port);
-    if (!e) {
-        error = "port " + std::to_string(port) + " is not in the port map";
-        return nullptr;
+    if (!e) return Status::error("port " + std::to_string(port) + " is not in the port map");
+    if (e->kind == PortMapEntry::Kind::Serial) {
+        line = std::make_unique<SerialLine>(e->device);
+        return {};
     }
-    if (e->kind == PortMapEntry::Kind::Serial) return std::make_unique<SerialLine>(e->device);
     TelnetModemOptions o = e->telnet;
-    o.ringText = modcfg.ringString;
-    o.callerIdPrefix = modcfg.callerIdPrefix;
+    o.ringText = texts.ringText;
+    o.callerIdPrefix = texts.callerIdPrefix;
     auto modem = std::make_unique<TelnetModem>(std::move(o));
-    if (!modem->listen()) {
-        error = modem->error();
-        return nullptr;
-    }
-    return modem;
+    if (!modem->listen()) return Status::error(modem->error());
+    line = std::move(modem);
+    return {};
 }
 
-std::unique_ptr<Line> openLine(int port, const ModCfgRecord& modcfg, std::string& error) {
-    error.clear();
-    if (port == kNoPort) return nullptr;
+Status openLine(int port, const ModemTexts& texts, std::unique_ptr<Line>& line) {
+    line.reset();
+    if (port == kNoPort) return {};
     PortMap map;
-    if (!loadPortMap(map, error)) return nullptr;
-    return openLine(port, map, modcfg, error);
+    Status s = loadPortMap(map);
+    if (!s.ok()) return s;
+    return openLine(port, map, texts, line);
 }

@@ -25,14 +25,13 @@
 #pragma once
 
 #include "platform/line.h"
+#include "platform/status.h"
 #include "platform/telnetmodem.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct ModCfgRecord;
 
 constexpr int kNoPort = 0xFF;
 
@@ -51,13 +50,19 @@ struct PortMap {
 
 // The map used when there is no file: port 0 = telnet on 127.0.0.1:2323.
 PortMap defaultPortMap();
-// Parses map text; on a malformed line false, with `error` "<source> line N: what is wrong".
-bool parsePortMap(std::string_view text, const std::string& source, PortMap& map, std::string& error);
+// Parses map text; a malformed line is an error "<source> line N: what is wrong".
+Status parsePortMap(std::string_view text, const std::string& source, PortMap& map);
 // Reads the map of the current (board) directory, or the file VLMR_PORTMAP names; no file = the default.
-bool loadPortMap(PortMap& map, std::string& error);
+Status loadPortMap(PortMap& map);
 
-// The line for `port`, not yet initialised (the telnet modem is already listening, so a bad address
-// shows here). nullptr for kNoPort with an empty `error`, and nullptr with `error` set when the port
-// is not in the map or the map is bad.
-std::unique_ptr<Line> openLine(int port, const ModCfgRecord& modcfg, std::string& error);
-std::unique_ptr<Line> openLine(int port, const PortMap& map, const ModCfgRecord& modcfg, std::string& error);
+// What the board's modem settings say a telnet line rings with.
+struct ModemTexts {
+    std::string ringText;        // sent at each ring
+    std::string callerIdPrefix;  // in front of the caller's address between the rings
+};
+
+// The line for `port` into `line`, not yet initialised (the telnet modem is already listening, so a
+// bad address shows here). No line for kNoPort; an error when the port is not in the map or the map
+// is bad.
+Status openLine(int port, const ModemTexts& texts, std::unique_ptr<Line>& line);
+Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::unique_ptr<Line>& line);

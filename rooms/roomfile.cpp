@@ -16,15 +16,15 @@ void readRoom(Board& b, int slot, RoomRecord& rec) {
     std::array<uint8_t, RoomRecord::kSize> bytes{};
     if (slot < 0 || !b.roomFile || !b.roomFile.seek(static_cast<int64_t>(slot) * RoomRecord::kSize) ||
         !b.roomFile.readExact(bytes))
-        crash(0x300);
+        crash(CRASH_ROOM_READ);
     rec = RoomRecord::decode(bytes);
 }
 
 void writeRoom(Board& b, int slot, const RoomRecord& rec) {
     int64_t offset = static_cast<int64_t>(slot) * RoomRecord::kSize;
-    if (slot < 0 || slot >= b.cfg.roomSlots || !b.roomFile || offset > b.roomFile.size()) crash(0x303);
+    if (slot < 0 || slot >= b.cfg.roomSlots || !b.roomFile || offset > b.roomFile.size()) crash(CRASH_ROOM_WRITE);
     std::array<uint8_t, RoomRecord::kSize> bytes = rec.encode();
-    if (!b.roomFile.seek(offset) || !b.roomFile.write(bytes) || !b.roomFile.flush()) crash(0x303);
+    if (!b.roomFile.seek(offset) || !b.roomFile.write(bytes) || !b.roomFile.flush()) crash(CRASH_ROOM_WRITE);
 }
 
 void loadRoom(Board& b, int slot) {
@@ -87,7 +87,7 @@ int freeRoomSlot(const Board& b) {
 
 uint16_t newRoomId(Board& b) {
     uint32_t next = static_cast<uint32_t>(b.cfg.lastRoomId) + 1;
-    if (next >= 0x8000) crash(0x302);
+    if (next >= 0x8000) crash(CRASH_ROOM_ID_OVERFLOW);
     b.cfg.lastRoomId = static_cast<uint16_t>(next);
     return b.cfg.lastRoomId;
 }
@@ -107,7 +107,7 @@ void checkRoomBuffer(Board& b) {
         std::string name = fmt::format("crash{}.foo", static_cast<int>(static_cast<int8_t>(b.cfg.comPort)));
         File f = openFile(name, "at", Share::None);
         if (f) f.write(fmt::format("roombuf={} tab={}= mail tab={}=\n", b.call.roombuf.name, current, mail));
-        crash(2);
+        crash(CRASH_ROOM_BUFFER);
     }
     checkUserNames(b);
 }

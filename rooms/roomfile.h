@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "rooms/roomrecord.h"
-#include "rooms/roomtab.h"
+#include "formats/roomrecord.h"
+#include "formats/roomtab.h"
 
 struct Board;
 

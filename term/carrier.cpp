@@ -1,13 +1,12 @@
 #include "term/carrier.h"
 
 #include "core/board.h"
-#include "term/calllogkinds.h"
 #include "term/console.h"
 
 void carrierLost(Board& b) {
     callHook(b.hooks.transferAborted, b);
     if (b.call.online) {
-        callHook(b.hooks.writeCallLog, b, LOG_HUNG, std::string());
+        callHook(b.hooks.writeCallLog, b, LogKind::Hung, std::string());
         consolePrintf(b, "\fCarr lost\f");
     }
     throw CarrierLost{};

@@ -12,8 +12,6 @@
 
 struct Board;
 
-constexpr uint16_t CRASH_CONSOLE_TOO_LONG = 0x0B03;
-
 // True when a key is waiting at the local keyboard (or one has been pushed back).
 bool localKeyWaiting(Board& b);
 // The pushed-back key first, else the keyboard's; 0 for a key without a character code, -1 for none.

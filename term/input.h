@@ -49,7 +49,7 @@ int askYesNoText(Board& b, bool allowQuit, std::string_view question);
 template <typename... Args>
 int askYesNo(Board& b, bool allowQuit, std::string_view format, const Args&... args) {
     std::string question = fmt::sprintf(format, args...);
-    if (question.size() > 255) crash(0x0B01);
+    if (question.size() > 255) crash(CRASH_PRINTOUT_TOO_LONG);
     return askYesNoText(b, allowQuit, question);
 }
 

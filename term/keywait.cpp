@@ -6,7 +6,6 @@
 #include "core/exitsignal.h"
 #include "core/timer.h"
 #include "platform/line.h"
-#include "term/calllogkinds.h"
 #include "term/callersettings.h"
 #include "term/carrier.h"
 #include "term/console.h"
@@ -26,7 +25,7 @@ int enterConsoleMode(Board& b, uint8_t echoMode) {
     if (!b.call.online) {
         modemSendString(b, b.modcfg.offHookString);
         b.call.curUser.screenWidth = 80;
-        callHook(b.hooks.writeCallLog, b, LOG_CONNECT, std::string());
+        callHook(b.hooks.writeCallLog, b, LogKind::Carrier, std::string());
     }
     b.call.consoleMode = true;
     return KEY_REDISPLAY;
@@ -72,8 +71,8 @@ int modemModeHotKey(Board& b, int c) {
 
 [[noreturn]] void idleTimeOut(Board& b) {
     callHook(b.hooks.showText, b, 70);
-    callHook(b.hooks.writeCallLog, b, LOG_SLEEP, std::string());
-    callHook(b.hooks.logout, b, LOGOUT_DROPPED);
+    callHook(b.hooks.writeCallLog, b, LogKind::Sleep, std::string());
+    callHook(b.hooks.logout, b, LogoutMode::Quiet);
     if (!b.call.consoleMode)
         hangUp(b);
     else

@@ -8,7 +8,6 @@
 #include "core/timer.h"
 #include "platform/line.h"
 #include "term/auditfile.h"
-#include "term/calllogkinds.h"
 #include "term/carrier.h"
 #include "term/linewait.h"
 
@@ -127,7 +126,7 @@ bool ringCheck(Board& b) {
                 if (d != '\r' && d != '\n' && id.size() < kCallerIdMax) id += static_cast<char>(d);
             }
             b.call.callerIdText = id;
-            callHook(b.hooks.writeCallLog, b, LOG_CALLERID, id);
+            callHook(b.hooks.writeCallLog, b, LogKind::CallerId, id);
             t.ringCount = m.ringsToAnswer;
         }
     } else {
@@ -174,10 +173,10 @@ int readResultCode(Board& b) {
             const ModCfgRecord& m = b.modcfg;
             if (!m.faxResultString.empty() && equalsIgnoreCase(line, m.faxResultString)) {
                 modemPutChar(b, XOFF);
-                callHook(b.hooks.writeCallLog, b, LOG_FAX, std::string());
+                callHook(b.hooks.writeCallLog, b, LogKind::Fax, std::string());
                 // runs faxProgram with faxArgs in faxDir and posts "Fax rcvd at %s"
                 callHook(b.hooks.receiveFax, b);
-                callHook(b.hooks.writeCallLog, b, LOG_HUNG, std::string());
+                callHook(b.hooks.writeCallLog, b, LogKind::Hung, std::string());
                 return -1;
             }
             for (const ResultCodeEntry& e : m.resultCodes) {
@@ -224,7 +223,7 @@ bool detectSpeed(Board& b) {
         }
     }
     if (found) {
-        callHook(b.hooks.writeCallLog, b, LOG_CONNECT, speedText(index));
+        callHook(b.hooks.writeCallLog, b, LogKind::Carrier, speedText(index));
         lineDelay(b, b.modcfg.connectSettleDelay);
     }
     return found;
@@ -234,7 +233,7 @@ void startCall(Board& b) {
     openAuditFile(b);
     b.call.online = true;
     if (b.cfg.flags & CFG_CALLLOG) {
-        if (b.hooks.countCaller && !b.hooks.countCaller(b)) crash(CRASH_CALLER_COUNT);
+        if (b.hooks.countCaller && !b.hooks.countCaller(b)) crash(CRASH_CALLER_WRITE);
     }
     lineDelay(b, 10);
     modemPurgeOutput(b);

@@ -11,9 +11,6 @@
 
 struct Board;
 
-constexpr uint16_t CRASH_CARRIER_STUCK = 0x0006;  // carrier would not drop after 15 resets
-constexpr uint16_t CRASH_CALLER_COUNT = 0x0004;   // the caller count could not be written
-constexpr uint16_t CRASH_NO_SPEED = 0xDDDD;       // no speed-table entry at or below portRate10
 
 // Line speeds divided by ten, index 0 to 11 (300 to 38400 bps); index 12 is "Unknown".
 constexpr int kSpeedCount = 12;

@@ -5,7 +5,6 @@
 #include "core/board.h"
 #include "core/timer.h"
 #include "term/auditfile.h"
-#include "term/calllogkinds.h"
 #include "term/callersettings.h"
 #include "term/carrier.h"
 #include "term/console.h"
@@ -269,8 +268,8 @@ void showTimeLeft(Board& b, bool always) {
     uint32_t seconds = secondsLeft(b.clock, call.callTimer);
     if (seconds == 0) {
         callHook(b.hooks.showText, b, 94);
-        callHook(b.hooks.writeCallLog, b, LOG_EXCEEDED, std::string());
-        callHook(b.hooks.logout, b, LOGOUT_DROPPED);
+        callHook(b.hooks.writeCallLog, b, LogKind::Exceeded, std::string());
+        callHook(b.hooks.logout, b, LogoutMode::Quiet);
         carrierLost(b);
     }
     if (seconds < 300 || callerShowsTime(b) || always) {

@@ -13,8 +13,6 @@
 
 struct Board;
 
-constexpr uint16_t CRASH_PRINTOUT_TOO_LONG = 0x0B01;
-constexpr uint16_t CRASH_PRINTOUTLINE_TOO_LONG = 0x0B02;
 constexpr size_t kMaxFormatted = 255;
 
 // The single character sink: console echo, then the modem or the transfer block.

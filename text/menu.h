@@ -3,7 +3,7 @@
 // short argument (left in b.call.menuArg) or returns the row's code.
 #pragma once
 
-#include "core/keytable.h"
+#include "text/keytable.h"
 
 struct Board;
 

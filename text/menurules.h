@@ -1,7 +1,7 @@
 // Who may use and who sees a row of a key table (core/keytable.h).
 #pragma once
 
-#include "core/keytable.h"
+#include "text/keytable.h"
 
 struct Board;
 

@@ -14,16 +14,6 @@ struct Board;
 
 constexpr const char* kTextFileName = "vlmrtext.sys";
 
-// Crash codes of the text resource. The first four are the classic ones; the others stop the start
-// for a text file that is broken in a way the board would otherwise show to callers as garbage.
-constexpr uint16_t CRASH_TEXT_OPEN = 0x0700;       // the file cannot be opened
-constexpr uint16_t CRASH_TEXT_COUNT = 0x0701;      // the first line is not 148
-constexpr uint16_t CRASH_TEXT_SIZE = 0x0702;       // the file is 32768 bytes or more
-constexpr uint16_t CRASH_TEXT_TOO_LONG = 0x0703;   // a formatted text came out longer than 511
-constexpr uint16_t CRASH_TEXT_MISFIT = 0x0704;     // a text's conversions do not fit its arguments
-constexpr uint16_t CRASH_TEXT_LINE = 0x0705;       // a line is longer than 158 characters
-constexpr uint16_t CRASH_TEXT_SHORT = 0x0706;      // the file ends before text 147
-
 constexpr size_t kMaxTextLine = 158;
 constexpr size_t kMaxFormattedText = 511;
 

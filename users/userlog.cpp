@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
-#include "core/bytes.h"
+#include "formats/bytes.h"
 #include "core/dates.h"
 #include "core/exit.h"
 #include "core/password.h"
 #include "core/stringutil.h"
-#include "rooms/roomrecord.h"
+#include "formats/roomrecord.h"
 
 namespace {
 
@@ -41,16 +41,16 @@ void readUser(Board& b, UserRecord& rec, int slot) {
     std::array<uint8_t, UserRecord::kSize> bytes{};
     if (slot < 0 || !b.logFile || !b.logFile.seek(static_cast<int64_t>(slot) * UserRecord::kSize) ||
         !b.logFile.readExact(bytes))
-        crash(0x500);
+        crash(CRASH_USER_READ);
     rec = UserRecord::decode(bytes);
     if (&rec == &b.call.curUser) b.call.curLogSlot = slot;
 }
 
 void writeUser(Board& b, const UserRecord& rec, int slot) {
     int64_t offset = static_cast<int64_t>(slot) * UserRecord::kSize;
-    if (slot < 0 || slot >= b.cfg.logSlots || !b.logFile || offset > b.logFile.size()) crash(0x502);
+    if (slot < 0 || slot >= b.cfg.logSlots || !b.logFile || offset > b.logFile.size()) crash(CRASH_USER_WRITE);
     std::array<uint8_t, UserRecord::kSize> bytes = rec.encode();
-    if (!b.logFile.seek(offset) || !b.logFile.write(bytes) || !b.logFile.flush()) crash(0x502);
+    if (!b.logFile.seek(offset) || !b.logFile.write(bytes) || !b.logFile.flush()) crash(CRASH_USER_WRITE);
 }
 
 int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec) {
@@ -185,7 +185,7 @@ bool checkUserPassword(Board& b, UserRecord& rec, int slot, std::string_view typ
 void checkUserNames(const Board& b) {
     for (const std::string& name : b.usernames)
         for (char c : name)
-            if (c < 0x20 || c > 0x7E) crash(1);
+            if (c < 0x20 || c > 0x7E) crash(CRASH_USERNAME_BYTE);
 }
 
 std::string createUserLog(Board& b) {

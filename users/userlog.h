@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "users/userrecord.h"
+#include "formats/userrecord.h"
 
 struct Board;
 

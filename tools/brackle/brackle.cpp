@@ -9,7 +9,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/tablefile.h"
-#include "users/userrecord.h"
+#include "formats/userrecord.h"
 
 namespace {
 

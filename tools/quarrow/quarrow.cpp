@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "calllog/calllogdisplay.h"
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/fileopen.h"

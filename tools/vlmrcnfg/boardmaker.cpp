@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <iostream>
 
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/datafiles.h"
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "core/tablefile.h"
 #include "msgs/msgring.h"
-#include "net/noderecord.h"
+#include "formats/noderecord.h"
 #include "rooms/roomfile.h"
-#include "rooms/roomrecord.h"
+#include "formats/roomrecord.h"
 #include "users/userlog.h"
 
 namespace fs = std::filesystem;

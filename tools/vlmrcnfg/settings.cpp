@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 
-#include "core/bytes.h"
+#include "formats/bytes.h"
 #include "core/stringutil.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "core/configrecord.h"
-#include "core/modcfgrecord.h"
-#include "core/netblock.h"
-#include "extern/evententry.h"
+#include "formats/configrecord.h"
+#include "formats/modcfgrecord.h"
+#include "formats/netblock.h"
+#include "formats/evententry.h"
 
 // The long part of an event, one 260-byte record of vlmrevnt.sys.
 struct EventDetail {

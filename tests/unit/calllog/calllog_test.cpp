@@ -10,13 +10,13 @@
 
 #include "calllog/calllog.h"
 #include "calllog/calllogdisplay.h"
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 #include <fmt/format.h>
 
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/exit.h"
-#include "users/userrecord.h"
+#include "formats/userrecord.h"
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 

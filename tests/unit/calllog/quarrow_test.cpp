@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "calllog/calllog.h"
-#include "calllog/calllogrecord.h"
+#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/tablefile.h"
 #include "msgs/msgring.h"

@@ -35,11 +35,11 @@ struct ExitPathTest : ::testing::Test {
         b.roomtab.resize(1);
         b.usernames.resize(1);
         b.texts.assign(148, "text");
-        b.hooks.writeCallLog = [this](Board&, int kind, const std::string& text) {
-            callLog.emplace_back(kind, text);
+        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& text) {
+            callLog.emplace_back(static_cast<int>(kind), text);
         };
         b.hooks.showCrashText = [this](Board&, uint16_t code) { crashTexts.push_back(code); };
-        b.hooks.logout = [this](Board&, int) { ++logouts; };
+        b.hooks.logout = [this](Board&, LogoutMode) { ++logouts; };
     }
 
     int run(const std::function<void()>& body) { return runExitPath(b, body); }
@@ -124,7 +124,7 @@ TEST_F(ExitPathTest, BodyThatReturnsEndsWithTheExitCodeItSet) {
 
 TEST_F(ExitPathTest, CrashDuringAnOrderlyExitLeavesNoTableFile) {
     // The call log fails while the exit record is written.
-    b.hooks.writeCallLog = [](Board&, int, const std::string&) { crash(0x0400); };
+    b.hooks.writeCallLog = [](Board&, LogKind, const std::string&) { crash(0x0400); };
     EXPECT_EQ(run([] { shutdown(3); }), 2);
     EXPECT_EQ(readText("crash.-01"), "400");
     EXPECT_FALSE(fileExists(kTableFile));

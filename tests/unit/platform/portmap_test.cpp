@@ -1,6 +1,5 @@
 #include "platform/portmap.h"
 
-#include "core/modcfgrecord.h"
 #include "platform/serialline.h"
 #include "tests/support/tempdir.h"
 #include "netclient.h"
@@ -12,15 +11,14 @@
 
 TEST(PortMap, ParsesTelnetAndSerialLines) {
     PortMap map;
-    std::string error;
-    ASSERT_TRUE(parsePortMap("# the board's lines\r\n"
+    Status parsed = parsePortMap("# the board's lines\r\n"
                              "\n"
                              "0 telnet 0.0.0.0:2424 result=\"CONNECT 9600\" busy=\"\\r\\nSorry, busy\\r\\n\" "
                              "ring-interval=0.5 stall-timeout=30 answer=ATA1   # first line\n"
                              "  3\tserial /dev/ttyUSB0\n"
                              "7 telnet [::1]:0\n",
-                             "vlmrport.sys", map, error))
-        << error;
+                             "vlmrport.sys", map);
+    ASSERT_TRUE(parsed.ok()) << parsed.message();
     ASSERT_EQ(map.entries.size(), 3u);
     const PortMapEntry* t = map.find(0);
     ASSERT_TRUE(t);
@@ -59,9 +57,9 @@ TEST(PortMap, MalformedLinesNameTheirNumber) {
     };
     for (const Case& c : cases) {
         PortMap map;
-        std::string error;
-        EXPECT_FALSE(parsePortMap(c.text, "m", map, error)) << c.text;
-        EXPECT_TRUE(error.starts_with(c.error)) << c.text << " gave: " << error;
+        Status parsed = parsePortMap(c.text, "m", map);
+        EXPECT_FALSE(parsed.ok()) << c.text;
+        EXPECT_TRUE(parsed.message().starts_with(c.error)) << c.text << " gave: " << parsed.message();
     }
 }
 
@@ -69,40 +67,40 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     TempDir dir;
     unsetenv("VLMR_PORTMAP");
     PortMap map;
-    std::string error;
-    ASSERT_TRUE(loadPortMap(map, error));
+    ASSERT_TRUE(loadPortMap(map).ok());
     ASSERT_EQ(map.entries.size(), 1u) << "no file: port 0 is the telnet modem";
     EXPECT_EQ(map.entries[0].kind, PortMapEntry::Kind::Telnet);
     EXPECT_EQ(map.entries[0].telnet.address, "127.0.0.1");
     EXPECT_EQ(map.entries[0].telnet.port, 2323);
 
     std::ofstream("VLMRPORT.SYS") << "2 serial /dev/ttyS1\n";  // found without regard to case
-    ASSERT_TRUE(loadPortMap(map, error)) << error;
+    Status loaded = loadPortMap(map);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
     ASSERT_TRUE(map.find(2));
     EXPECT_EQ(map.find(0), nullptr);
 
     std::ofstream("other.map") << "0 serial /dev/ttyS0\n1 bogus\n";
     setenv("VLMR_PORTMAP", "other.map", 1);
-    EXPECT_FALSE(loadPortMap(map, error));
-    EXPECT_EQ(error, "other.map line 2: a port needs a kind (telnet or serial) and where it is");
+    loaded = loadPortMap(map);
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet or serial) and where it is");
     setenv("VLMR_PORTMAP", "missing.map", 1);
-    EXPECT_FALSE(loadPortMap(map, error));
-    EXPECT_TRUE(error.starts_with("missing.map: ")) << error;
+    loaded = loadPortMap(map);
+    EXPECT_FALSE(loaded.ok());
+    EXPECT_TRUE(loaded.message().starts_with("missing.map: ")) << loaded.message();
     unsetenv("VLMR_PORTMAP");
 }
 
 TEST(PortMap, OpenLine) {
-    ModCfgRecord modcfg;
-    modcfg.ringString = "RING";
-    modcfg.callerIdPrefix = "NMBR = ";
-    std::string error = "stale";
-    EXPECT_EQ(openLine(kNoPort, modcfg, error), nullptr);
-    EXPECT_EQ(error, "");
+    const ModemTexts texts{"RING", "NMBR = "};
+    std::unique_ptr<Line> line;
+    EXPECT_TRUE(openLine(kNoPort, texts, line).ok());
+    EXPECT_EQ(line, nullptr);
 
     PortMap map;
-    ASSERT_TRUE(parsePortMap("0 telnet 127.0.0.1:0\n1 serial /dev/ttyUSB7\n", "m", map, error));
-    auto line = openLine(0, map, modcfg, error);
-    ASSERT_TRUE(line) << error;
+    ASSERT_TRUE(parsePortMap("0 telnet 127.0.0.1:0\n1 serial /dev/ttyUSB7\n", "m", map).ok());
+    Status opened = openLine(0, map, texts, line);
+    ASSERT_TRUE(line) << opened.message();
     auto* modem = dynamic_cast<TelnetModem*>(line.get());
     ASSERT_TRUE(modem);
     EXPECT_NE(modem->boundPort(), 0) << "already listening";
@@ -114,16 +112,21 @@ TEST(PortMap, OpenLine) {
         EXPECT_EQ(got, "\r\nRING\r\nNMBR = 127.0.0.1\r\n");
     }
 
-    auto serial = openLine(1, map, modcfg, error);
+    std::unique_ptr<Line> serial;
+    ASSERT_TRUE(openLine(1, map, texts, serial).ok());
     ASSERT_TRUE(dynamic_cast<SerialLine*>(serial.get()));
     EXPECT_EQ(dynamic_cast<SerialLine*>(serial.get())->device(), "/dev/ttyUSB7");
 
-    EXPECT_EQ(openLine(5, map, modcfg, error), nullptr);
-    EXPECT_EQ(error, "port 5 is not in the port map");
+    std::unique_ptr<Line> none;
+    opened = openLine(5, map, texts, none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(opened.message(), "port 5 is not in the port map");
 
     // The address is taken: the error comes back at once.
     std::string text = "0 telnet 127.0.0.1:" + std::to_string(modem->boundPort()) + "\n";
-    ASSERT_TRUE(parsePortMap(text, "m", map, error));
-    EXPECT_EQ(openLine(0, map, modcfg, error), nullptr);
-    EXPECT_NE(error, "");
+    ASSERT_TRUE(parsePortMap(text, "m", map).ok());
+    opened = openLine(0, map, texts, none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_NE(opened.message(), "");
 }

@@ -119,7 +119,7 @@ protected:
         m.resultCodes[0] = {"CONNECT 38400", 3840, 11};
         m.resultCodes[1] = {"CONNECT 9600", 960, 5};
         b.cfg.flags2 = CFG2_SPEEDFROMRESULT;
-        b.hooks.writeCallLog = [this](Board&, int kind, const std::string& t) { callLog.emplace_back(kind, t); };
+        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& t) { callLog.emplace_back(static_cast<int>(kind), t); };
         b.hooks.showBanner = [](Board& bb) { putLine(bb, "Welcome"); };
         b.call.curUser.screenWidth = 80;
         resetModem(b);

@@ -52,7 +52,7 @@ struct MenuCaller {
         b.call.curUser.screenWidth = 80;
         b.call.curUser.userFlags = flags;  // no USER_LINEFEEDS: a line ends with a carriage return
         b.modcfg.idleTimeout = 30;
-        b.hooks.logout = [](Board&, int) { throw WaitedForMore{}; };
+        b.hooks.logout = [](Board&, LogoutMode) { throw WaitedForMore{}; };
         b.hooks.listMatchingRooms = [this](Board& board, const std::string& typed) {
             roomsAsked.push_back(typed);
             putLine(board, "Lobby>  Lounge>");

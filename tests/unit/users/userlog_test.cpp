@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/board.h"
-#include "core/bytes.h"
+#include "formats/bytes.h"
 #include "core/dates.h"
 #include "core/exit.h"
 #include "core/password.h"
-#include "rooms/roomrecord.h"
+#include "formats/roomrecord.h"
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 #include "users/userlog.h"

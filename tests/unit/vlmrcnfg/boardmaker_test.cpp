@@ -7,7 +7,7 @@
 #include "core/board.h"
 #include "core/datafiles.h"
 #include "core/tablefile.h"
-#include "net/noderecord.h"
+#include "formats/noderecord.h"
 #include "platform/runlock.h"
 #include "rooms/roomfile.h"
 #include "tests/support/boarddir.h"

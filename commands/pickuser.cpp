@@ -1,0 +1,58 @@
+#include "commands/pickuser.h"
+
+#include <fmt/format.h>
+
+#include "core/board.h"
+#include "core/stringutil.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "text/textresource.h"
+#include "users/userlog.h"
+
+namespace {
+constexpr char kNonBreakingBlank = '\xFF';  // shown as a blank, never broken at
+constexpr size_t kNameField = 20;
+}  // namespace
+
+void listUsers(Board& b, std::string_view part) {
+    endLine(b);
+    bool any = false;
+    for (const LogTabEntry& e : b.logtab) {
+        if (!(e.ltFlags & LT_INUSE) || e.logSlot >= b.usernames.size()) continue;
+        std::string name = b.usernames[e.logSlot];
+        if (name.empty() || (!part.empty() && containsIgnoreCase(name, part) == std::string_view::npos)) continue;
+        for (char& c : name)
+            if (c == ' ') c = kNonBreakingBlank;
+        putText(b, any ? ", " + name : name);
+        any = true;
+        if (b.call.outputState == OUT_STOP || b.call.outputState == OUT_NEXT) break;
+    }
+    if (!any) showText(b, 102);
+    endLine(b);
+}
+
+int pickUser(Board& b, UserRecord& rec) {
+    for (;;) {
+        std::string typed;
+        if (askString(b, "who", typed, kNameField, true) == KEY_ABORTED) return -3;
+        typed = normalizeSpaces(typed);
+        if (typed.empty()) return -1;
+        size_t ask = typed.find('?');
+        if (ask != std::string::npos) {
+            showText(b, 118);
+            listUsers(b, typed.substr(0, ask));
+            continue;
+        }
+        std::string name = typed;
+        int slot = findUser(b, false, name, rec);
+        if (slot == -2) {
+            showText(b, 118);
+            listUsers(b, typed);
+        } else if (slot < 0) {
+            showText(b, 80, typed);
+        } else {
+            putLine(b, fmt::format("Name: {}", name));
+            return slot;
+        }
+    }
+}
