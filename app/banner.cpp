@@ -2,12 +2,12 @@
 
 #include "app/pending.h"
 #include "app/program.h"
+#include "commands/callstate.h"
 #include "core/board.h"
-#include "core/version.h"
 #include "core/dates.h"
+#include "core/version.h"
 #include "rooms/roomfile.h"
 #include "term/console.h"
-#include "commands/callstate.h"
 #include "term/input.h"
 #include "term/modem.h"
 #include "term/output.h"
@@ -22,7 +22,8 @@ void showBanner(Board& b) {
     b.call.outputState = OUT_PRIORITY;
     LocalTime t = b.clock.now();
     std::string when = fmt::sprintf("%d-%s-%02d %d:%02d", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
-    putText(b, fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersionText, when));
+    putText(b,
+            fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersionText, when));
     showFile(b, "welcome", FILE_BLURB);
     if (b.cfg.flags & CFG_CALLLOG) putText(b, fmt::sprintf("\fYou are caller # %s.", formatNumber(b.callerNumber)));
     showText(b, 96);

@@ -1,8 +1,8 @@
 #include <memory>
 #include <string>
 
-#include "app/program.h"
 #include "app/pending.h"
+#include "app/program.h"
 #include "calllog/calllog.h"
 #include "commands/commandtables.h"
 #include "commands/dispatch.h"

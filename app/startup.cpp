@@ -47,8 +47,7 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     b.cfg.loadQuietly = 0;
     loadTables(b, true);
     if (b.portOverride != -2) b.cfg.comPort = static_cast<uint8_t>(b.portOverride);
-    b.holdFileName = b.cfg.comPort == kNoComPort ? std::string("hold.con")
-                                                  : fmt::sprintf("hold.%03d", b.cfg.comPort);
+    b.holdFileName = b.cfg.comPort == kNoComPort ? std::string("hold.con") : fmt::sprintf("hold.%03d", b.cfg.comPort);
 
     openTheLine(b, line);
     if (!b.doorMode && b.line) resetModem(b);

@@ -41,7 +41,10 @@ double cpuSeconds() {
 class PipeConsole final : public Console {
 public:
     PipeConsole() { [[maybe_unused]] int r = pipe(fds_); }
-    ~PipeConsole() override { ::close(fds_[0]); ::close(fds_[1]); }
+    ~PipeConsole() override {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
     void write(std::string_view) override {}
     bool keyWaiting() override {
         pollfd p{fds_[0], POLLIN, 0};
@@ -118,8 +121,7 @@ void idleBench(double seconds) {
     });
     double cpu0 = cpuSeconds();
     auto t0 = Steady::now();
-    while (waitForKey(b) != 0) {
-    }
+    while (waitForKey(b) != 0) {}
     double wall = std::chrono::duration<double>(Steady::now() - t0).count();
     double cpu = cpuSeconds() - cpu0;
     presser.join();
@@ -151,8 +153,7 @@ void echoBench(int rounds) {
     std::thread board([&] {
         try {
             while (getKey(b, true) != 'Z') b.call.crtColumn = 0;  // no line wrapping in the way
-        } catch (...) {
-        }
+        } catch (...) {}
         done = true;
     });
 

@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 
-#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/exit.h"
+#include "formats/calllogrecord.h"
 #include "formats/userrecord.h"
 
 namespace {
@@ -23,13 +23,11 @@ struct KindCodes {
 };
 
 constexpr KindCodes kKinds[kLastKind + 1] = {
-    {5, 5, KindCodes::None},       {1, 6, KindCodes::Given},     {2, 7, KindCodes::UserName},
-    {3, 3, KindCodes::UserName},   {4, 8, KindCodes::UserName},  {9, 9, KindCodes::None},
-    {10, 10, KindCodes::Given},    {11, 11, KindCodes::UserName}, {12, 12, KindCodes::Given},
-    {13, 13, KindCodes::Given},    {14, 17, KindCodes::Given},   {15, 18, KindCodes::Given},
-    {16, 19, KindCodes::Given},    {20, 21, KindCodes::Given},   {22, 22, KindCodes::Given},
-    {24, 24, KindCodes::None},     {23, 23, KindCodes::Given},   {25, 25, KindCodes::None},
-    {26, 26, KindCodes::Given},
+    {5, 5, KindCodes::None},     {1, 6, KindCodes::Given},   {2, 7, KindCodes::UserName}, {3, 3, KindCodes::UserName},
+    {4, 8, KindCodes::UserName}, {9, 9, KindCodes::None},    {10, 10, KindCodes::Given},  {11, 11, KindCodes::UserName},
+    {12, 12, KindCodes::Given},  {13, 13, KindCodes::Given}, {14, 17, KindCodes::Given},  {15, 18, KindCodes::Given},
+    {16, 19, KindCodes::Given},  {20, 21, KindCodes::Given}, {22, 22, KindCodes::Given},  {24, 24, KindCodes::None},
+    {23, 23, KindCodes::Given},  {25, 25, KindCodes::None},  {26, 26, KindCodes::Given},
 };
 
 // The lock every writer of the file takes: the region the other writers of this format lock too.

@@ -10,7 +10,6 @@
 
 struct Board;
 
-
 // Appends one record of `kind` (0..18). The first call since start-up also notes when the board came
 // up. Does nothing more when the call log is not kept. The header is locked for the whole
 // read-header, write-record, write-header sequence, so two writers never take one slot. A failed

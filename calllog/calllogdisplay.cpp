@@ -18,21 +18,37 @@ struct CodeInfo {
 
 // By record code, 1..26.
 constexpr CodeInfo kCodes[] = {
-    {"%20s login   ", Shown::Always},  {"%20s out     ", Shown::Verbose}, {"%20s hung    ", Shown::Verbose},
-    {"%20s sleep   ", Shown::Verbose}, {"%20s carr    ", Shown::Verbose}, {"%20s login   ", Shown::Sysop},
-    {"%20s out     ", Shown::Sysop},   {"%20s sleep   ", Shown::Sysop},   {"%s brought up ", Shown::Verbose},
-    {"Vellmor %5s exit ", Shown::Verbose}, {"%20s excd    ", Shown::Sysop}, {"%20s login   ", Shown::Always},
-    {"%20s paswd   ", Shown::Verbose}, {"%20s Xmod    ", Shown::Verbose}, {"%20s Ymod    ", Shown::Verbose},
-    {"%20s Zmod    ", Shown::Verbose}, {"%20s Xmod    ", Shown::Sysop},   {"%20s Ymod    ", Shown::Sysop},
-    {"%20s Zmod    ", Shown::Sysop},   {"%20s Open    ", Shown::Verbose}, {"%20s Open    ", Shown::Sysop},
-    {"%20s VLN in  ", Shown::Sysop},   {"%20s VLN out ", Shown::Sysop},
-    {"               Net call done ", Shown::Sysop}, {"              Fax call in    ", Shown::Verbose},
+    {"%20s login   ", Shown::Always},
+    {"%20s out     ", Shown::Verbose},
+    {"%20s hung    ", Shown::Verbose},
+    {"%20s sleep   ", Shown::Verbose},
+    {"%20s carr    ", Shown::Verbose},
+    {"%20s login   ", Shown::Sysop},
+    {"%20s out     ", Shown::Sysop},
+    {"%20s sleep   ", Shown::Sysop},
+    {"%s brought up ", Shown::Verbose},
+    {"Vellmor %5s exit ", Shown::Verbose},
+    {"%20s excd    ", Shown::Sysop},
+    {"%20s login   ", Shown::Always},
+    {"%20s paswd   ", Shown::Verbose},
+    {"%20s Xmod    ", Shown::Verbose},
+    {"%20s Ymod    ", Shown::Verbose},
+    {"%20s Zmod    ", Shown::Verbose},
+    {"%20s Xmod    ", Shown::Sysop},
+    {"%20s Ymod    ", Shown::Sysop},
+    {"%20s Zmod    ", Shown::Sysop},
+    {"%20s Open    ", Shown::Verbose},
+    {"%20s Open    ", Shown::Sysop},
+    {"%20s VLN in  ", Shown::Sysop},
+    {"%20s VLN out ", Shown::Sysop},
+    {"               Net call done ", Shown::Sysop},
+    {"              Fax call in    ", Shown::Verbose},
     {"%20s CallerId", Shown::Sysop},
 };
 constexpr uint8_t kLastCode = 26;
 constexpr uint8_t kBroughtUpCode = 9;
 
-const char* const kSpeedList[] = {"30", "120", "240", "480", "720", "960", "1200",
+const char* const kSpeedList[] = {"30",   "120",  "240",  "480",  "720",  "960",    "1200",
                                   "1440", "1680", "1920", "2880", "3840", "Unknown"};
 
 bool isLogin(uint8_t code) { return code == 1 || code == 6 || code == 12; }

@@ -6,10 +6,10 @@
 #include "calllog/status.h"
 #include "core/board.h"
 #include "core/version.h"
+#include "formats/userrecord.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/textresource.h"
-#include "formats/userrecord.h"
 
 void callLogCommand(Board& b) {
     if (!(b.cfg.flags & CFG_CALLLOG)) {

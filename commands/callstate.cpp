@@ -1,9 +1,9 @@
 #include "commands/callstate.h"
 
 #include "core/board.h"
+#include "formats/roomrecord.h"
 #include "msgs/msgring.h"
 #include "rooms/roomaccess.h"
-#include "formats/roomrecord.h"
 #include "users/userlog.h"
 
 namespace {

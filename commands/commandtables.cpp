@@ -85,21 +85,13 @@ const KeyRow enterMenu[] = {
 };
 
 const KeyRow readXmodemMessages[] = {
-    {'f', "Forward", 0, 190, nullptr},
-    {'g', "Global new", 0, 194, nullptr},
-    {'n', "New", 0, 191, nullptr},
-    {'o', "Old", 0, 192, nullptr},
-    {'r', "Reverse", 0, 193, nullptr},
-    {},
+    {'f', "Forward", 0, 190, nullptr}, {'g', "Global new", 0, 194, nullptr}, {'n', "New", 0, 191, nullptr},
+    {'o', "Old", 0, 192, nullptr},     {'r', "Reverse", 0, 193, nullptr},    {},
 };
 
 const KeyRow readYmodemMessages[] = {
-    {'f', "Forward", 0, 200, nullptr},
-    {'g', "Global new", 0, 204, nullptr},
-    {'n', "New", 0, 201, nullptr},
-    {'o', "Old", 0, 202, nullptr},
-    {'r', "Reverse", 0, 203, nullptr},
-    {},
+    {'f', "Forward", 0, 200, nullptr}, {'g', "Global new", 0, 204, nullptr}, {'n', "New", 0, 201, nullptr},
+    {'o', "Old", 0, 202, nullptr},     {'r', "Reverse", 0, 203, nullptr},    {},
 };
 
 const KeyRow readXmodemMenu[] = {

@@ -9,36 +9,46 @@ CommandGroup commandGroup(int code) {
     if (code >= 110 && code <= 118) return CommandGroup::Aide;
     if (code == 121 || (code >= 130 && code <= 149)) return CommandGroup::Floor;
     switch (code) {
-    case 1: return CommandGroup::Chat;
-    case 2: case 3: case 10: return CommandGroup::Goto;
-    case 4: case 5: return CommandGroup::Help;
-    case 6: case 7: case 19: return CommandGroup::RoomList;
-    case 8: case 9: return CommandGroup::Login;
-    case 11: case 12: return CommandGroup::Skip;
-    case 13: case 14: case 15: return CommandGroup::Terminate;
-    case 16: return CommandGroup::Ungoto;
-    case 17: case 18: return CommandGroup::Forget;
-    case 22: return CommandGroup::Door;
-    default: return CommandGroup::None;
+        case 1: return CommandGroup::Chat;
+        case 2:
+        case 3:
+        case 10: return CommandGroup::Goto;
+        case 4:
+        case 5: return CommandGroup::Help;
+        case 6:
+        case 7:
+        case 19: return CommandGroup::RoomList;
+        case 8:
+        case 9: return CommandGroup::Login;
+        case 11:
+        case 12: return CommandGroup::Skip;
+        case 13:
+        case 14:
+        case 15: return CommandGroup::Terminate;
+        case 16: return CommandGroup::Ungoto;
+        case 17:
+        case 18: return CommandGroup::Forget;
+        case 22: return CommandGroup::Door;
+        default: return CommandGroup::None;
     }
 }
 
 void dispatch(Board& b, int code) {
     switch (commandGroup(code)) {
-    case CommandGroup::Enter: enterCommand(b, code); break;
-    case CommandGroup::Read: readCommand(b, code); break;
-    case CommandGroup::Aide: aideCommand(b, code); break;
-    case CommandGroup::Floor: floorCommand(b, code); break;
-    case CommandGroup::Chat: chatCommand(b); break;
-    case CommandGroup::Goto: gotoCommand(b, code); break;
-    case CommandGroup::Help: helpCommand(b, code); break;
-    case CommandGroup::RoomList: roomListCommand(b, code); break;
-    case CommandGroup::Login: loginCommand(b, code); break;
-    case CommandGroup::Skip: skipCommand(b, code); break;
-    case CommandGroup::Terminate: terminateCommand(b, code); break;
-    case CommandGroup::Ungoto: ungotoCommand(b, code); break;
-    case CommandGroup::Forget: forgetCommand(b, code); break;
-    case CommandGroup::Door: doorCommand(b, code); break;
-    case CommandGroup::None: crash(CRASH_NO_HANDLER);
+        case CommandGroup::Enter: enterCommand(b, code); break;
+        case CommandGroup::Read: readCommand(b, code); break;
+        case CommandGroup::Aide: aideCommand(b, code); break;
+        case CommandGroup::Floor: floorCommand(b, code); break;
+        case CommandGroup::Chat: chatCommand(b); break;
+        case CommandGroup::Goto: gotoCommand(b, code); break;
+        case CommandGroup::Help: helpCommand(b, code); break;
+        case CommandGroup::RoomList: roomListCommand(b, code); break;
+        case CommandGroup::Login: loginCommand(b, code); break;
+        case CommandGroup::Skip: skipCommand(b, code); break;
+        case CommandGroup::Terminate: terminateCommand(b, code); break;
+        case CommandGroup::Ungoto: ungotoCommand(b, code); break;
+        case CommandGroup::Forget: forgetCommand(b, code); break;
+        case CommandGroup::Door: doorCommand(b, code); break;
+        case CommandGroup::None: crash(CRASH_NO_HANDLER);
     }
 }

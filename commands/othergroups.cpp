@@ -1,9 +1,9 @@
 #include "commands/calllogcommands.h"
 #include "commands/handlers.h"
-#include "text/textresource.h"
 #include "commands/pickuser.h"
 #include "core/board.h"
 #include "term/output.h"
+#include "text/textresource.h"
 
 void notAvailable(Board& b) {
     atLineStart(b);
@@ -22,8 +22,10 @@ void readCommand(Board& b, int code) {
         case READ_CALLLOG: callLogCommand(b); break;
         case READ_STATUS: statusCommand(b); break;
         case READ_USERLOG:
-            if (b.call.loggedIn) listUsers(b, "");
-            else showText(b, 37);
+            if (b.call.loggedIn)
+                listUsers(b, "");
+            else
+                showText(b, 37);
             break;
         default: notAvailable(b); break;
     }

@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "core/call.h"
-#include "formats/configrecord.h"
 #include "core/hooks.h"
+#include "core/msgcursor.h"
+#include "core/termstate.h"
+#include "formats/configrecord.h"
+#include "formats/evententry.h"
+#include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
-#include "formats/evententry.h"
-#include "core/msgcursor.h"
 #include "formats/nettab.h"
+#include "formats/roomtab.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
-#include "formats/roomtab.h"
-#include "core/termstate.h"
-#include "formats/logtab.h"
 
 class Line;
 
@@ -77,14 +77,14 @@ struct Board {
     MsgCursor msgCursor;
 
     // --- call log (calllog/)
-    uint16_t callSpeed10 = 0;        // speed of the current call in 10 bps, from the last carrier record
-    bool callLogStarted = false;     // the first record since start-up has been taken
-    uint16_t broughtUpDay = 0;       // when the board came up: day number
-    uint16_t broughtUpTime = 0;      // and time of day in 3-second units
+    uint16_t callSpeed10 = 0;     // speed of the current call in 10 bps, from the last carrier record
+    bool callLogStarted = false;  // the first record since start-up has been taken
+    uint16_t broughtUpDay = 0;    // when the board came up: day number
+    uint16_t broughtUpTime = 0;   // and time of day in 3-second units
     // the scheduler's last moments, all set to the moment the board came up by the first record
     uint16_t lastEventDay = 0;
-    uint16_t lastEventTime = 0;      // 3-second units, without the seconds
-    uint16_t lastCheckMinute = 0;    // minute of the day
+    uint16_t lastEventTime = 0;    // 3-second units, without the seconds
+    uint16_t lastCheckMinute = 0;  // minute of the day
 
     Call call;
     BoardHooks hooks;

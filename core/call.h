@@ -9,9 +9,9 @@
 
 #include "core/timer.h"
 #include "formats/messagerecord.h"
-#include "platform/file.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
+#include "platform/file.h"
 
 // echoMode
 constexpr uint8_t ECHO_STARS = 0;    // password entry
@@ -48,19 +48,19 @@ struct Call {
     uint8_t lastChar = 0;
     uint8_t leftMargin = 0;
     uint8_t firstMargin = 0;
-    File printFile;          // when open, output goes here instead of the screen
+    File printFile;           // when open, output goes here instead of the screen
     bool inTransfer = false;  // output is packed into an Xmodem/Ymodem transfer
 
     // --- messages (msgs/): the message being read, entered or posted
     MessageRecord curMsg;
 
     // --- the caller's account (users/) and the current room (rooms/)
-    UserRecord curUser;        // the logged-in caller's record; all zeros while nobody is logged in
-    int curLogSlot = 0;        // its slot in the user log
+    UserRecord curUser;  // the logged-in caller's record; all zeros while nobody is logged in
+    int curLogSlot = 0;  // its slot in the user log
     bool loggedIn = false;
-    int foundLogTabIdx = 0;    // logtab position of the account last found by findUser or made by makeUser
-    RoomRecord roombuf;        // the current room's record
-    int curRoomNo = 0;         // its slot in roomtab and the room file
+    int foundLogTabIdx = 0;       // logtab position of the account last found by findUser or made by makeUser
+    RoomRecord roombuf;           // the current room's record
+    int curRoomNo = 0;            // its slot in roomtab and the room file
     bool isRoomAideHere = false;  // the caller is a room aide of the current room
 
     // --- output keys (term/output.h): D typed at an output pause by an aide asks to delete the message

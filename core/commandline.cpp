@@ -45,13 +45,15 @@ std::string decodeLoginEscapes(std::string_view in) {
             char n = in[++i];
             if (c == '\\') {
                 switch (std::tolower(static_cast<unsigned char>(n))) {
-                case 'r': out += '\r'; break;
-                case 'n': out += '\n'; break;
-                case 'f': out += '\f'; break;
-                case 'g': out += '\a'; break;
-                case 'b': out += '\b'; break;
-                case '^': case '\\': case '"': out += n; break;
-                default: break;  // an unknown escape gives nothing
+                    case 'r': out += '\r'; break;
+                    case 'n': out += '\n'; break;
+                    case 'f': out += '\f'; break;
+                    case 'g': out += '\a'; break;
+                    case 'b': out += '\b'; break;
+                    case '^':
+                    case '\\':
+                    case '"': out += n; break;
+                    default: break;  // an unknown escape gives nothing
                 }
             } else {
                 char u = static_cast<char>(std::toupper(static_cast<unsigned char>(n)));
@@ -83,40 +85,37 @@ void parseCommandLine(Board& b, int argc, const char* const* argv) {
         int word = keywordLookup(std::string_view(line).substr(pos, letters - pos), words);
         size_t end = letters;  // the end of the word; scanning goes on one character after it
         switch (word) {
-        case WORD_DOOR:
-            b.doorMode = true;
-            break;
-        case WORD_DTE:
-        case WORD_PORT: {
-            end = line.find(' ', pos);
-            if (end == std::string::npos) end = line.size();
-            std::string_view text = std::string_view(line).substr(pos, end - pos);
-            size_t eq = text.find('=');
-            if (eq == std::string_view::npos)
-                usage(b, word == WORD_DTE ? "Usage of dte argument: dte=bps rate\n"
-                                          : "Usage of port argument: port={com port #, 0 based, to use}\n");
-            long n = std::atol(std::string(text.substr(eq + 1)).c_str());
-            if (word == WORD_DTE)
-                b.call.lineRate10 = static_cast<uint16_t>(n / 10);
-            else
-                b.portOverride = static_cast<int>(n);
-            break;
-        }
-        case WORD_NAME:
-        case WORD_PW: {
-            const char* usageText = word == WORD_NAME ? "Usage of name argument: name=\"user name\"\n"
-                                                      : "Usage of pw argument: pw=\"password\"\n";
-            size_t open = line.find('"', pos);
-            if (open == std::string::npos || line.find('=', pos) >= open) usage(b, usageText);
-            size_t close = closingQuote(line, open + 1);
-            end = close == std::string::npos ? line.size() : close;
-            std::string value = decodeLoginEscapes(std::string_view(line).substr(open + 1, end - open - 1));
-            if (value.size() > kMaxLoginText) value.resize(kMaxLoginText);
-            (word == WORD_NAME ? b.loginName : b.loginPassword) = value;
-            break;
-        }
-        default:
-            break;  // an unknown or ambiguous word is skipped
+            case WORD_DOOR: b.doorMode = true; break;
+            case WORD_DTE:
+            case WORD_PORT: {
+                end = line.find(' ', pos);
+                if (end == std::string::npos) end = line.size();
+                std::string_view text = std::string_view(line).substr(pos, end - pos);
+                size_t eq = text.find('=');
+                if (eq == std::string_view::npos)
+                    usage(b, word == WORD_DTE ? "Usage of dte argument: dte=bps rate\n"
+                                              : "Usage of port argument: port={com port #, 0 based, to use}\n");
+                long n = std::atol(std::string(text.substr(eq + 1)).c_str());
+                if (word == WORD_DTE)
+                    b.call.lineRate10 = static_cast<uint16_t>(n / 10);
+                else
+                    b.portOverride = static_cast<int>(n);
+                break;
+            }
+            case WORD_NAME:
+            case WORD_PW: {
+                const char* usageText = word == WORD_NAME ? "Usage of name argument: name=\"user name\"\n"
+                                                          : "Usage of pw argument: pw=\"password\"\n";
+                size_t open = line.find('"', pos);
+                if (open == std::string::npos || line.find('=', pos) >= open) usage(b, usageText);
+                size_t close = closingQuote(line, open + 1);
+                end = close == std::string::npos ? line.size() : close;
+                std::string value = decodeLoginEscapes(std::string_view(line).substr(open + 1, end - open - 1));
+                if (value.size() > kMaxLoginText) value.resize(kMaxLoginText);
+                (word == WORD_NAME ? b.loginName : b.loginPassword) = value;
+                break;
+            }
+            default: break;  // an unknown or ambiguous word is skipped
         }
         pos = end + 1;
     }

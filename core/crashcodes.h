@@ -5,13 +5,13 @@
 #include <cstdint>
 
 // --- 00 core
-constexpr uint16_t CRASH_NO_HANDLER = 0x0000;         // a command code that no handler group accepts
-constexpr uint16_t CRASH_USERNAME_BYTE = 0x0001;      // the user-name table holds a non-printable byte
-constexpr uint16_t CRASH_ROOM_BUFFER = 0x0002;        // the room buffer does not match the room table
-constexpr uint16_t CRASH_CALLER_READ = 0x0003;        // short read of the caller number
-constexpr uint16_t CRASH_CALLER_WRITE = 0x0004;       // writing the caller number failed
-constexpr uint16_t CRASH_CARRIER_STUCK = 0x0006;      // carrier would not drop after 15 resets
-constexpr uint16_t CRASH_NO_MEMORY = 0x0008;          // the password hash could not get its memory
+constexpr uint16_t CRASH_NO_HANDLER = 0x0000;     // a command code that no handler group accepts
+constexpr uint16_t CRASH_USERNAME_BYTE = 0x0001;  // the user-name table holds a non-printable byte
+constexpr uint16_t CRASH_ROOM_BUFFER = 0x0002;    // the room buffer does not match the room table
+constexpr uint16_t CRASH_CALLER_READ = 0x0003;    // short read of the caller number
+constexpr uint16_t CRASH_CALLER_WRITE = 0x0004;   // writing the caller number failed
+constexpr uint16_t CRASH_CARRIER_STUCK = 0x0006;  // carrier would not drop after 15 resets
+constexpr uint16_t CRASH_NO_MEMORY = 0x0008;      // the password hash could not get its memory
 
 // --- 01 message and mail rings
 constexpr uint16_t CRASH_MSG_FLUSH = 0x0100;      // flushMsgSector could not write, or a header write failed
@@ -22,9 +22,9 @@ constexpr uint16_t CRASH_MSG_SEEK = 0x0105;       // a sector outside the ring, 
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x0106;  // seekMsg could not read its sector, or a header read failed
 
 // --- 03 room file
-constexpr uint16_t CRASH_ROOM_READ = 0x0300;      // a room record could not be read
+constexpr uint16_t CRASH_ROOM_READ = 0x0300;         // a room record could not be read
 constexpr uint16_t CRASH_ROOM_ID_OVERFLOW = 0x0302;  // no room id left below 8000h
-constexpr uint16_t CRASH_ROOM_WRITE = 0x0303;     // a room record could not be written
+constexpr uint16_t CRASH_ROOM_WRITE = 0x0303;        // a room record could not be written
 
 // --- 04 call log
 constexpr uint16_t CRASH_CALLLOG_WRITE = 0x0400;  // a write failed (no call-log record is written for it)
@@ -32,8 +32,8 @@ constexpr uint16_t CRASH_CALLLOG_READ = 0x0401;   // a record could not be read
 constexpr uint16_t CRASH_CALLLOG_KIND = 0x0402;   // an unknown record kind
 
 // --- 05 user log
-constexpr uint16_t CRASH_USER_READ = 0x0500;      // a user record could not be read
-constexpr uint16_t CRASH_USER_WRITE = 0x0502;     // a user record could not be written
+constexpr uint16_t CRASH_USER_READ = 0x0500;   // a user record could not be read
+constexpr uint16_t CRASH_USER_WRITE = 0x0502;  // a user record could not be written
 
 // --- 07 text resource. The first four are the classic ones; the others stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.

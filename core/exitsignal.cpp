@@ -36,7 +36,7 @@ void installExitSignals(Board& b) {
             g_wakeWriteFd = fds[1];
         }
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onExitSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -57,7 +57,6 @@ void clearExitSignal(Board& b) {
     g_signalled = 0;
     if (b.exitSignalFd >= 0) {
         char buf[64];
-        while (read(b.exitSignalFd, buf, sizeof buf) > 0) {
-        }
+        while (read(b.exitSignalFd, buf, sizeof buf) > 0) {}
     }
 }

@@ -14,11 +14,11 @@ namespace {
 // Hash parameters of the '$' marker. They are part of every stored hash, so they never change; other
 // parameters would take another marker character.
 constexpr char kMarker = '$';
-constexpr unsigned long long kOpsLimit = 2;          // libsodium's "interactive" limits
+constexpr unsigned long long kOpsLimit = 2;  // libsodium's "interactive" limits
 constexpr size_t kMemLimit = 64u * 1024u * 1024u;
-constexpr size_t kSaltBytes = 6;                     // 48 bits: 8 characters
+constexpr size_t kSaltBytes = 6;  // 48 bits: 8 characters
 constexpr size_t kSaltChars = 8;
-constexpr size_t kHashBits = 60;                     // 10 characters
+constexpr size_t kHashBits = 60;  // 10 characters
 constexpr size_t kHashChars = 10;
 static_assert(1 + kSaltChars + kHashChars == kPasswordFieldChars);
 
@@ -69,8 +69,8 @@ std::string derive(std::string_view clear, const std::array<uint8_t, kSaltBytes>
     std::memcpy(fullSalt.data(), kSaltPrefix, sizeof kSaltPrefix - 1);
     std::memcpy(fullSalt.data() + sizeof kSaltPrefix - 1, salt.data(), kSaltBytes);
     std::array<uint8_t, crypto_pwhash_BYTES_MIN> key{};
-    if (crypto_pwhash(key.data(), key.size(), folded.data(), folded.size(), fullSalt.data(), kOpsLimit,
-                      kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    if (crypto_pwhash(key.data(), key.size(), folded.data(), folded.size(), fullSalt.data(), kOpsLimit, kMemLimit,
+                      crypto_pwhash_ALG_ARGON2ID13) != 0)
         crash(CRASH_NO_MEMORY);  // out of memory
     sodium_memzero(folded.data(), folded.size());
     std::string out = encodeBits(key.data(), kHashBits);

@@ -18,10 +18,10 @@ std::string roomCheckFileName(const Board& b) { return fmt::sprintf("crash%d.foo
 
 const char* exitReason(int code) {
     switch (code) {
-    case 1: return "time";
-    case 3: return "Sysop";
-    case 4: return "remote sysop";
-    default: return "External";
+        case 1: return "time";
+        case 3: return "Sysop";
+        case 4: return "remote sysop";
+        default: return "External";
     }
 }
 
@@ -33,9 +33,7 @@ void crashSteps(Board& b, uint16_t code) {
     } else if (b.hooks.showCrashText && !b.texts.empty()) {
         try {
             b.hooks.showCrashText(b, code);
-        } catch (const CrashRequest&) {
-            b.operatorMessage(fmt::format("Crash {:x}\n", code));
-        } catch (...) {
+        } catch (const CrashRequest&) { b.operatorMessage(fmt::format("Crash {:x}\n", code)); } catch (...) {
             // the line dropped while the message went out; the crash goes on
         }
     } else {
@@ -117,13 +115,9 @@ int runExitPath(Board& b, const std::function<void()>& body) {
         try {
             body();
             return shutdownSteps(b, b.exitCode);
-        } catch (const ShutdownRequest& e) {
-            return shutdownSteps(b, e.code);
-        } catch (const CrashRequest& e) {
+        } catch (const ShutdownRequest& e) { return shutdownSteps(b, e.code); } catch (const CrashRequest& e) {
             crashSteps(b, e.code);
             return shutdownSteps(b, 2);
         }
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
+    } catch (const ProgramExit& e) { return e.code; }
 }

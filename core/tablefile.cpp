@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
-#include "formats/bytes.h"
 #include "core/exit.h"
 #include "core/fileopen.h"
+#include "formats/bytes.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ void encodePath(const TablePath& p, std::vector<uint8_t>& out) {
 
 bool nettabPresent(const Board& b) { return (b.netBlock.netFlags & NET_ON) && b.netBlock.nodeCount != 0; }
 
-void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header,
-                const char* missing, const char* shortRead) {
+void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header, const char* missing,
+                const char* shortRead) {
     File f = openUnbuffered(b.clock, name, "rb", Share::None);
     if (!f) throw LoadFailure{missing};
     readBlock(f, header, shortRead);
@@ -185,22 +185,18 @@ std::vector<uint8_t> encodeTables(const Board& b) {
         encodeInto(std::span(out).subspan(at, size));
     };
     for (size_t i = 0; i < b.cfg.logSlots; ++i)
-        append(LogTabEntry::kSize, [&](std::span<uint8_t> s) {
-            (i < b.logtab.size() ? b.logtab[i] : LogTabEntry{}).encode(s);
-        });
+        append(LogTabEntry::kSize,
+               [&](std::span<uint8_t> s) { (i < b.logtab.size() ? b.logtab[i] : LogTabEntry{}).encode(s); });
     for (size_t i = 0; i < b.cfg.roomSlots; ++i)
-        append(RoomTabEntry::kSize, [&](std::span<uint8_t> s) {
-            (i < b.roomtab.size() ? b.roomtab[i] : RoomTabEntry{}).encode(s);
-        });
+        append(RoomTabEntry::kSize,
+               [&](std::span<uint8_t> s) { (i < b.roomtab.size() ? b.roomtab[i] : RoomTabEntry{}).encode(s); });
     for (size_t i = 0; i < b.cfg.eventCount; ++i)
-        append(EventEntry::kSize, [&](std::span<uint8_t> s) {
-            (i < b.eventtab.size() ? b.eventtab[i] : EventEntry{}).encode(s);
-        });
+        append(EventEntry::kSize,
+               [&](std::span<uint8_t> s) { (i < b.eventtab.size() ? b.eventtab[i] : EventEntry{}).encode(s); });
     if (nettabPresent(b))
         for (size_t i = 0; i < b.netBlock.nodeCount; ++i)
-            append(NetTabEntry::kSize, [&](std::span<uint8_t> s) {
-                (i < b.nettab.size() ? b.nettab[i] : NetTabEntry{}).encode(s);
-            });
+            append(NetTabEntry::kSize,
+                   [&](std::span<uint8_t> s) { (i < b.nettab.size() ? b.nettab[i] : NetTabEntry{}).encode(s); });
     encodePath(b.dszPath, out);
     encodePath(b.redirPath, out);
     encodePath(b.doorwayPath, out);
@@ -215,8 +211,7 @@ bool writeTables(Board& b, bool freeAfter) {
     }
     std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
     for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
-        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize,
-                   b.usernames[i]);
+        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
     if (!writeFileAtomically(kUserIndexFile, index)) {
         b.operatorMessage(fmt::format("Can't make {} ({})\n", kUserIndexFile, errno));
         return false;

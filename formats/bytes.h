@@ -45,8 +45,9 @@ inline std::string getStr(std::span<const uint8_t> b, size_t off, size_t width) 
 }
 
 // Stores `s` (cut to width - 1 characters) with its NUL. When the field already holds that string
-// (also one that fills the field without a NUL, as older files may have) the bytes are left alone, so whatever followed the NUL is written back as it was read; a changed string
-// clears the rest of the field, so nothing of an older value lingers behind the new one.
+// (also one that fills the field without a NUL, as older files may have) the bytes are left alone, so whatever followed
+// the NUL is written back as it was read; a changed string clears the rest of the field, so nothing of an older value
+// lingers behind the new one.
 inline void putStr(std::span<uint8_t> b, size_t off, size_t width, std::string_view s) {
     if (width == 0 || getStr(b, off, width) == s) return;
     if (s.size() > width - 1) s = s.substr(0, width - 1);

@@ -43,23 +43,23 @@ struct CallLogRecord {
 
 // What a record tells; the record's code follows from the kind (and from whether the caller is a sysop).
 enum class LogKind : uint8_t {
-    Carrier = 0,      // text: the line speed in 10 bps, which becomes callSpeed10
-    Login = 1,        // text: the user name
+    Carrier = 0,  // text: the line speed in 10 bps, which becomes callSpeed10
+    Login = 1,    // text: the user name
     Logout = 2,
-    Hung = 3,         // afterwards callSpeed10 is 0
+    Hung = 3,  // afterwards callSpeed10 is 0
     Sleep = 4,
     BroughtUp = 5,
-    Exit = 6,         // text: the exit reason
+    Exit = 6,  // text: the exit reason
     Exceeded = 7,
     NewUser = 8,      // text: the user name
     BadPassword = 9,  // text: the name typed
     Xmodem = 10,      // text: the file name
     Ymodem = 11,
     Zmodem = 12,
-    Door = 13,        // text: the door name
-    NetIn = 14,       // text: given by the network program
+    Door = 13,   // text: the door name
+    NetIn = 14,  // text: given by the network program
     NetDone = 15,
     NetOut = 16,
     Fax = 17,
-    CallerId = 18,    // text: the caller-id report
+    CallerId = 18,  // text: the caller-id report
 };

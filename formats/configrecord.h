@@ -37,23 +37,23 @@ struct ConfigRecord {
 
     uint8_t loadQuietly = 0;
     uint16_t callLogSize = 0;
-    std::string nodeName;      // 20
-    std::string systemName;    // 40
-    std::string nodeId;        // 20
-    std::string nodeNValue;    // 20
-    std::string baseRoomName;  // 20
-    std::string sysopName;     // 20
+    std::string nodeName;                  // 20
+    std::string systemName;                // 40
+    std::string nodeId;                    // 20
+    std::string nodeNValue;                // 20
+    std::string baseRoomName;              // 20
+    std::string sysopName;                 // 20
     std::string morePrompt;                // 60
     std::string morePromptExpert;          // 60
     std::string morePromptPriority;        // 60
     std::string morePromptPriorityExpert;  // 60
-    std::string helpDir;     // 64
-    std::string blurbDir;    // 64
-    std::string infoDir;     // 64
-    std::string dirFileDir;  // 64
-    std::string faxDir;      // 64
-    std::string faxProgram;  // 64
-    std::string faxArgs;     // 64
+    std::string helpDir;                   // 64
+    std::string blurbDir;                  // 64
+    std::string infoDir;                   // 64
+    std::string dirFileDir;                // 64
+    std::string faxDir;                    // 64
+    std::string faxProgram;                // 64
+    std::string faxArgs;                   // 64
     uint8_t anytimeNetDays = 0;
     uint16_t anytimeNetStart = 0;
     uint16_t anytimeNetEnd = 0;

@@ -13,7 +13,7 @@ constexpr uint8_t LT_KEEP = 0x04;        // permanent, aide or sysop
 struct LogTabEntry {
     static constexpr size_t kSize = 5;
 
-    uint16_t logSlot = 0;      // record number in the user log
+    uint16_t logSlot = 0;  // record number in the user log
     uint8_t ltFlags = 0;
     uint16_t lastCallDay = 0;  // packed day of the last logout
 

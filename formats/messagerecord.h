@@ -10,8 +10,8 @@
 constexpr uint8_t MSG_ANON = 0x01;
 
 // Longest values kept from a stored message.
-constexpr size_t kMsgNameMax = 19;   // author, room, recipient, origin and destination names
-constexpr size_t kMsgAuxMax = 127;   // the `P` field
+constexpr size_t kMsgNameMax = 19;  // author, room, recipient, origin and destination names
+constexpr size_t kMsgAuxMax = 127;  // the `P` field
 constexpr size_t kMsgTextMax = 8191;
 
 struct MessageRecord {

@@ -8,8 +8,8 @@
 #include <string>
 
 struct ResultCodeEntry {
-    std::string text;       // 40: what the modem says
-    uint16_t rate10 = 0;    // line rate divided by 10
+    std::string text;     // 40: what the modem says
+    uint16_t rate10 = 0;  // line rate divided by 10
     uint16_t speedIndex = 0;
 };
 
@@ -19,12 +19,12 @@ struct ModCfgRecord {
 
     std::array<uint8_t, kSize> raw{};
 
-    std::string initString1;  // 42
-    std::string initString2;  // 42
-    std::string ringString;   // 16; empty = watch the ring indicator
-    std::string answerString; // 16
-    std::string offHookString;  // 8
-    std::string onHookString;   // 8
+    std::string initString1;          // 42
+    std::string initString2;          // 42
+    std::string ringString;           // 16; empty = watch the ring indicator
+    std::string answerString;         // 16
+    std::string offHookString;        // 8
+    std::string onHookString;         // 8
     std::string zmodemSendFormat;     // 64
     std::string zmodemReceiveFormat;  // 64
     std::string zmodemBatchFormat;    // 64

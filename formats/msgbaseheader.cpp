@@ -35,8 +35,7 @@ std::string baseHeaderProblem(const MsgBaseHeader& h, int64_t fileSize) {
     if (h.ringSectors == 0) return "the ring has no sectors";
     if (h.writeSector >= h.ringSectors)
         return fmt::format("write sector {} lies outside the ring of {} sectors", h.writeSector, h.ringSectors);
-    if (h.writeOffset >= kMsgSectorSize)
-        return fmt::format("write offset {} lies outside its sector", h.writeOffset);
+    if (h.writeOffset >= kMsgSectorSize) return fmt::format("write offset {} lies outside its sector", h.writeOffset);
     if (h.lowestMsgNo == 0) return "the oldest message number is 0";
     if (h.lowestMsgNo > h.highestMsgNo + 1ull)
         return fmt::format("the oldest message {} is newer than the newest {}", h.lowestMsgNo, h.highestMsgNo);

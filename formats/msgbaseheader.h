@@ -11,8 +11,8 @@ struct MsgBaseHeader {
 
     std::array<uint8_t, kSize> raw{};  // the bytes as read; headerSpare (0..2) is written back from here
 
-    uint16_t ringSectors = 0;   // sectors in the ring, numbered 0 .. ringSectors - 1
-    uint16_t writeOffset = 0;   // byte in writeSector where the next message begins, 0..127
+    uint16_t ringSectors = 0;  // sectors in the ring, numbered 0 .. ringSectors - 1
+    uint16_t writeOffset = 0;  // byte in writeSector where the next message begins, 0..127
     uint16_t writeSector = 0;
     uint32_t lowestMsgNo = 0;   // oldest message whose start byte is still in the ring
     uint32_t highestMsgNo = 0;  // newest message written

@@ -1,9 +1,7 @@
-#include "formats/bytes.h"
 #include "formats/msgpointer.h"
+#include "formats/bytes.h"
 
-MsgPointer MsgPointer::decode(std::span<const uint8_t> bytes) {
-    return {le::get32(bytes, 0), le::get16(bytes, 4)};
-}
+MsgPointer MsgPointer::decode(std::span<const uint8_t> bytes) { return {le::get32(bytes, 0), le::get16(bytes, 4)}; }
 
 void MsgPointer::encode(std::span<uint8_t> bytes) const {
     le::put32(bytes, 0, msgNo);

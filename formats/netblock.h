@@ -6,17 +6,17 @@
 #include <span>
 #include <string>
 
-constexpr uint8_t NET_ON = 0x01;           // the network is on: `nettab` is loaded and saved
-constexpr uint8_t NET_LONGDISTANCE = 0x02; // callers may mail long-distance nodes
-constexpr uint8_t NET_NEWUSERPRIV = 0x08;  // new accounts get network privileges
+constexpr uint8_t NET_ON = 0x01;            // the network is on: `nettab` is loaded and saved
+constexpr uint8_t NET_LONGDISTANCE = 0x02;  // callers may mail long-distance nodes
+constexpr uint8_t NET_NEWUSERPRIV = 0x08;   // new accounts get network privileges
 
 // One entry of the poll schedule (10 bytes).
 struct NetPollEntry {
     uint8_t days = 0;
-    int8_t interval = 0;    // minutes since lastRun
-    uint16_t lastRun = 0;   // minute of the day; 3000 = not yet run
+    int8_t interval = 0;   // minutes since lastRun
+    uint16_t lastRun = 0;  // minute of the day; 3000 = not yet run
     uint16_t windowStart = 0;
-    uint16_t windowEnd = 0; // 1440 or more runs past midnight
+    uint16_t windowEnd = 0;  // 1440 or more runs past midnight
     uint8_t kinds = 0;
     uint8_t networkType = 0;
 };

@@ -66,7 +66,6 @@ struct NetTabEntry {
         le::put32(b, 24, nodeCounter);
         le::put16(b, 28, lastCallDay);
         le::put8(b, 30, nodeType);
-        for (size_t i = 0; i < kSharedRooms; ++i)
-            sharedRooms[i].encode(b.subspan(31 + i * SharedRoomItem::kSize));
+        for (size_t i = 0; i < kSharedRooms; ++i) sharedRooms[i].encode(b.subspan(31 + i * SharedRoomItem::kSize));
     }
 };

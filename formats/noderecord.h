@@ -33,8 +33,8 @@ struct NodeRecord {
     uint16_t lastCallDay = 0;
     uint32_t nodeCounter = 0;
     uint16_t nodeFlags = 0;
-    uint16_t maxSpeed = 0;      // units of 10 bps
-    std::string accessString;   // 40
+    uint16_t maxSpeed = 0;     // units of 10 bps
+    std::string accessString;  // 40
     std::array<SharedRoomItem, NetTabEntry::kSharedRooms> sharedRooms{};
     uint8_t nodeType = 0;
 

@@ -41,20 +41,20 @@ struct RoomRecord {
 
     std::array<uint8_t, kSize> raw{};  // bytes behind the strings' NULs are written back as read
 
-    uint16_t roomId = 0;          // 0
-    std::string name;             // 2, 20
-    std::string password;         // 22, 20: a hash (core/password.h), clear text from an older file, or ""
-    uint16_t flags = 0;           // 42
-    std::string dirPath;          // 44, 64
-    std::string archiveName;      // 108, 10
-    std::string infoName;         // 118, 10
-    std::string extDirName;       // 128, 10
+    uint16_t roomId = 0;      // 0
+    std::string name;         // 2, 20
+    std::string password;     // 22, 20: a hash (core/password.h), clear text from an older file, or ""
+    uint16_t flags = 0;       // 42
+    std::string dirPath;      // 44, 64
+    std::string archiveName;  // 108, 10
+    std::string infoName;     // 118, 10
+    std::string extDirName;   // 128, 10
     std::array<uint16_t, kRoomAideSlots> roomAides{};  // 138: log slots; kNoRoomAide = empty
-    uint8_t floor = 0;            // 144
-    uint8_t netRole = 0;          // 145
-    uint32_t lastNetMsgNo = 0;    // 146
-    uint16_t msgSlots = 0;        // 150: 64..256
-    std::array<MsgPointer, kMsgListSlots> msgList{};  // 152
+    uint8_t floor = 0;                                 // 144
+    uint8_t netRole = 0;                               // 145
+    uint32_t lastNetMsgNo = 0;                         // 146
+    uint16_t msgSlots = 0;                             // 150: 64..256
+    std::array<MsgPointer, kMsgListSlots> msgList{};   // 152
 
     static RoomRecord decode(std::span<const uint8_t, kSize> bytes);
     void encode(std::span<uint8_t, kSize> bytes) const;

@@ -7,7 +7,7 @@
 #include <string>
 
 // userFlags
-constexpr uint16_t USER_PERM = 0x0001;        // permanent: never recycled for a new user
+constexpr uint16_t USER_PERM = 0x0001;  // permanent: never recycled for a new user
 constexpr uint16_t USER_AIDE = 0x0002;
 constexpr uint16_t USER_SYSOP = 0x0004;
 constexpr uint16_t USER_SHOWTIME = 0x0008;    // show time left
@@ -26,7 +26,7 @@ constexpr uint16_t USER_NOWRITE = 0x8000;     // write privilege taken away
 
 constexpr size_t kMailboxSlots = 64;
 constexpr size_t kMarks = 8;
-constexpr size_t kRoomStateSlots = 128;      // per-room arrays: the room table holds at most 128 rooms
+constexpr size_t kRoomStateSlots = 128;            // per-room arrays: the room table holds at most 128 rooms
 constexpr uint16_t ROOMACCESS_FORGOTTEN = 0x8000;  // bit 15 of a roomAccess entry
 constexpr uint8_t ROOMAGE_NEVER = 7;
 
@@ -35,29 +35,29 @@ struct UserRecord {
 
     std::array<uint8_t, kSize> raw{};  // bytes behind the strings' NULs are written back as read
 
-    std::string userName;       // 0, 20
-    std::string password;       // 20, 20: a hash (core/password.h), or clear text from an older file
-    uint16_t userFlags = 0;     // 40
-    uint16_t firstCallDay = 0;  // 42
-    uint16_t callCount = 0;     // 44
-    uint16_t lastCallDay = 0;   // 46
-    uint8_t birthMonth = 0;     // 48
-    uint8_t birthDay = 0;       // 49
-    uint8_t timeLimit = 0;      // 50: minutes a day; 0 = the default, 255 = no limit
-    uint8_t minutesLeft = 0;    // 51
-    uint8_t ldCredits = 0;      // 52
-    uint8_t nulls = 0;          // 53
-    uint8_t screenHeight = 0;   // 54: 0 = no page pauses
-    uint8_t screenWidth = 0;    // 55
-    std::array<uint32_t, kMailboxSlots> mailNo{};      // 56
-    std::array<uint16_t, kMailboxSlots> mailSector{};  // 312
-    std::array<uint32_t, kMarks> msgMark{};            // 440
-    std::array<uint32_t, kMarks> mailMark{};           // 472
+    std::string userName;                          // 0, 20
+    std::string password;                          // 20, 20: a hash (core/password.h), or clear text from an older file
+    uint16_t userFlags = 0;                        // 40
+    uint16_t firstCallDay = 0;                     // 42
+    uint16_t callCount = 0;                        // 44
+    uint16_t lastCallDay = 0;                      // 46
+    uint8_t birthMonth = 0;                        // 48
+    uint8_t birthDay = 0;                          // 49
+    uint8_t timeLimit = 0;                         // 50: minutes a day; 0 = the default, 255 = no limit
+    uint8_t minutesLeft = 0;                       // 51
+    uint8_t ldCredits = 0;                         // 52
+    uint8_t nulls = 0;                             // 53
+    uint8_t screenHeight = 0;                      // 54: 0 = no page pauses
+    uint8_t screenWidth = 0;                       // 55
+    std::array<uint32_t, kMailboxSlots> mailNo{};  // 56
+    std::array<uint16_t, kMailboxSlots> mailSector{};    // 312
+    std::array<uint32_t, kMarks> msgMark{};              // 440
+    std::array<uint32_t, kMarks> mailMark{};             // 472
     std::array<uint16_t, kRoomStateSlots> roomAccess{};  // 504
     std::array<uint8_t, kRoomStateSlots> roomAge{};      // 760
-    std::string forwardSystem;  // 888, 20
-    std::string forwardName;    // 908, 20
-    uint8_t termType = 0;       // 928: 0 = TTY, 1 = ANSI
+    std::string forwardSystem;                           // 888, 20
+    std::string forwardName;                             // 908, 20
+    uint8_t termType = 0;                                // 928: 0 = TTY, 1 = ANSI
 
     static UserRecord decode(std::span<const uint8_t, kSize> bytes);
     void encode(std::span<uint8_t, kSize> bytes) const;

@@ -17,15 +17,13 @@ std::array<uint8_t, kBaseHeaderSize>& headerBytes(Board& b, MsgBase base) {
 void readSector(Board& b, uint16_t sector, uint16_t code) {
     MsgCursor& c = b.msgCursor;
     File& f = baseFile(b, c.base);
-    if (!f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * sector)) || !f.readExact(c.sectorBuf))
-        crash(code);
+    if (!f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * sector)) || !f.readExact(c.sectorBuf)) crash(code);
 }
 
 bool writeSector(Board& b) {
     MsgCursor& c = b.msgCursor;
     File& f = baseFile(b, c.base);
-    return f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * c.bufSector)) && f.write(c.sectorBuf) &&
-           f.flush();
+    return f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * c.bufSector)) && f.write(c.sectorBuf) && f.flush();
 }
 
 // The caller's marks of a base follow its oldest message: entry 7 holds lowestMsgNo.

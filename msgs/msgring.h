@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/msgbaseheader.h"
 #include "core/msgcursor.h"
+#include "formats/msgbaseheader.h"
 
 struct Board;
 class File;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/msgcursor.h"
 #include "formats/messagerecord.h"
 #include "formats/msgpointer.h"
-#include "core/msgcursor.h"
 
 struct Board;
 

@@ -1,8 +1,8 @@
 #include "platform/clock.h"
 
-#include <ctime>
 #include <sys/time.h>
 #include <time.h>
+#include <ctime>
 
 LocalTime SystemClock::now() const {
     timespec ts{};
@@ -24,8 +24,7 @@ LocalTime SystemClock::now() const {
 void SystemClock::pause(int ms) {
     if (ms <= 0) return;
     timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&req, &req) != 0) {
-    }
+    while (nanosleep(&req, &req) != 0) {}
 }
 
 bool SystemClock::setTime(const LocalTime& t) {

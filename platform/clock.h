@@ -4,9 +4,9 @@
 #include <cstdint>
 
 struct LocalTime {
-    int year = 2000;     // full year, e.g. 2026
-    int month = 1;       // 1..12
-    int day = 1;         // 1..31
+    int year = 2000;  // full year, e.g. 2026
+    int month = 1;    // 1..12
+    int day = 1;      // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -38,7 +38,10 @@ public:
     explicit ManualClock(LocalTime t = {}) : t_(t) {}
     LocalTime now() const override { return t_; }
     void pause(int ms) override { advanceMs(ms); }
-    bool setTime(const LocalTime& t) override { t_ = t; return true; }
+    bool setTime(const LocalTime& t) override {
+        t_ = t;
+        return true;
+    }
     void set(const LocalTime& t) { t_ = t; }
     void advanceMs(int64_t ms);
 

@@ -1,11 +1,11 @@
 #include "platform/file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <vector>
 
@@ -72,9 +72,7 @@ int File::fd() const { return f_ ? fileno(f_) : -1; }
 
 size_t File::read(std::span<uint8_t> out) { return f_ ? fread(out.data(), 1, out.size(), f_) : 0; }
 
-bool File::write(std::span<const uint8_t> data) {
-    return f_ && fwrite(data.data(), 1, data.size(), f_) == data.size();
-}
+bool File::write(std::span<const uint8_t> data) { return f_ && fwrite(data.data(), 1, data.size(), f_) == data.size(); }
 
 bool File::write(std::string_view text) {
     return write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
@@ -218,8 +216,7 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data)
     return false;
 }
 
-RegionLock::RegionLock(const File& f, int64_t offset, int64_t length)
-    : fd_(f.fd()), offset_(offset), length_(length) {
+RegionLock::RegionLock(const File& f, int64_t offset, int64_t length) : fd_(f.fd()), offset_(offset), length_(length) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;

@@ -10,9 +10,9 @@
 
 // What an open allows others to do with the same file.
 enum class Share : uint8_t {
-    None = 0,            // an ordinary open: no sharing rules
-    DenyWrite = 0x20,    // others may read, nobody else may write
-    DenyNone = 0x40,     // others may read and write
+    None = 0,          // an ordinary open: no sharing rules
+    DenyWrite = 0x20,  // others may read, nobody else may write
+    DenyNone = 0x40,   // others may read and write
 };
 
 class File {

@@ -19,12 +19,12 @@ struct RateCode {
 };
 
 const RateCode kRates[] = {
-    {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200}, {300, B300},
-    {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400}, {4800, B4800}, {9600, B9600},
-    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
-    {460800, B460800}, {500000, B500000}, {576000, B576000}, {921600, B921600}, {1000000, B1000000},
-    {1152000, B1152000}, {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000},
-    {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 }  // namespace
@@ -164,16 +164,15 @@ size_t SerialLine::readBlock(std::span<uint8_t> out) {
         fill();
         size_t n = std::min(out.size() - done, in_.size() - inPos_);
         if (n == 0) break;
-        std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(inPos_), n, out.begin() + static_cast<std::ptrdiff_t>(done));
+        std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(inPos_), n,
+                    out.begin() + static_cast<std::ptrdiff_t>(done));
         inPos_ += n;
         done += n;
     }
     return done;
 }
 
-bool SerialLine::transmit(uint8_t c) {
-    return fd_ >= 0 && write(fd_, &c, 1) == 1;
-}
+bool SerialLine::transmit(uint8_t c) { return fd_ >= 0 && write(fd_, &c, 1) == 1; }
 
 size_t SerialLine::writeBlock(std::span<const uint8_t> data) {
     if (fd_ < 0) return 0;

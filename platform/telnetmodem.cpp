@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <libtelnet.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <linux/sockios.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -77,7 +77,10 @@ bool TelnetModem::listen() {
     std::string why;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-        if (fd < 0) { why = std::strerror(errno); continue; }
+        if (fd < 0) {
+            why = std::strerror(errno);
+            continue;
+        }
         int one = 1;
         setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 8) != 0) {
@@ -95,7 +98,7 @@ bool TelnetModem::listen() {
     socklen_t len = sizeof bound;
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
     boundPort_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
-                                                  : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+                                                   : reinterpret_cast<sockaddr_in&>(bound).sin_port);
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
     if (epollFd_ < 0) {
         error_ = std::string("epoll: ") + std::strerror(errno);
@@ -176,7 +179,8 @@ size_t TelnetModem::writeBlock(std::span<const uint8_t> data) {
         for (uint8_t c : data) commandChar(c);
         return data.size();
     }
-    size_t room = opt_.outputLimit > pending_.size() + wire_.size() ? opt_.outputLimit - pending_.size() - wire_.size() : 0;
+    size_t room =
+        opt_.outputLimit > pending_.size() + wire_.size() ? opt_.outputLimit - pending_.size() - wire_.size() : 0;
     size_t n = std::min(room, data.size());
     pending_.append(reinterpret_cast<const char*>(data.data()), n);
     flushOutput();
@@ -192,8 +196,10 @@ void TelnetModem::service() {
     bool newCaller = false, callReadable = false;
     int n = epoll_wait(epollFd_, ready, 4, 0);
     for (int i = 0; i < n; ++i) {
-        if (ready[i].data.fd == listenFd_) newCaller = true;
-        else if (ready[i].data.fd == callFd_ && (ready[i].events & ~static_cast<uint32_t>(EPOLLOUT))) callReadable = true;
+        if (ready[i].data.fd == listenFd_)
+            newCaller = true;
+        else if (ready[i].data.fd == callFd_ && (ready[i].events & ~static_cast<uint32_t>(EPOLLOUT)))
+            callReadable = true;
     }
     if (newCaller) acceptCallers();
     auto now = Clock::now();
@@ -266,8 +272,7 @@ void TelnetModem::refuseCaller(int fd) {
     (void)!send(fd, opt_.busyText.data(), opt_.busyText.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     // Whatever the caller already sent is read first, so the close is an orderly one and he gets the text.
     char sink[512];
-    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {
-    }
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
     shutdown(fd, SHUT_WR);
     close(fd);
 }
@@ -350,20 +355,15 @@ void TelnetModem::readCaller() {
 void TelnetModem::telnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
     auto* m = static_cast<TelnetModem*>(self);
     switch (ev->type) {
-    case TELNET_EV_DATA:
-        m->receivedData(ev->data.buffer, ev->data.size);
-        break;
-    case TELNET_EV_SEND:
-        m->wire_.append(ev->data.buffer, ev->data.size);
-        break;
-    case TELNET_EV_WILL:
-        if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = true;
-        break;
-    case TELNET_EV_WONT:
-        if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = false;
-        break;
-    default:
-        break;  // other options are refused by the table; protocol errors are survived, not reported
+        case TELNET_EV_DATA: m->receivedData(ev->data.buffer, ev->data.size); break;
+        case TELNET_EV_SEND: m->wire_.append(ev->data.buffer, ev->data.size); break;
+        case TELNET_EV_WILL:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = true;
+            break;
+        case TELNET_EV_WONT:
+            if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = false;
+            break;
+        default: break;  // other options are refused by the table; protocol errors are survived, not reported
     }
 }
 

@@ -29,16 +29,16 @@
 
 struct TelnetModemOptions {
     std::string address = "127.0.0.1";  // numeric address or host name to listen on
-    uint16_t port = 2323;                // 0 = any free port (see TelnetModem::boundPort)
-    std::string ringText = "RING";       // empty = raise the ring indicator instead
-    std::string callerIdPrefix;          // empty = no caller id
+    uint16_t port = 2323;               // 0 = any free port (see TelnetModem::boundPort)
+    std::string ringText = "RING";      // empty = raise the ring indicator instead
+    std::string callerIdPrefix;         // empty = no caller id
     std::string answerCommand = "ATA";
     std::string resultText = "CONNECT 38400";
     std::string busyText = "\r\nBUSY\r\n";
     int ringIntervalMs = 2000;
-    int stallTimeoutMs = 60000;          // output refused this long without progress drops the call
-    size_t outputLimit = 64 * 1024;      // bytes held for the caller before transmit refuses
-    size_t inputLimit = 64 * 1024;       // bytes received ahead of the board before reading pauses
+    int stallTimeoutMs = 60000;      // output refused this long without progress drops the call
+    size_t outputLimit = 64 * 1024;  // bytes held for the caller before transmit refuses
+    size_t inputLimit = 64 * 1024;   // bytes received ahead of the board before reading pauses
 };
 
 struct telnet_t;
@@ -98,20 +98,20 @@ private:
     State state_ = State::Idle;
     bool offHook_ = false;
     int callFd_ = -1;
-    uint32_t callInterest_ = 0;      // epoll events asked for on callFd_
+    uint32_t callInterest_ = 0;  // epoll events asked for on callFd_
     std::string callerAddress_;
     Clock::time_point nextRing_{};
     Clock::time_point ringStarted_{};
     bool firstRingDone_ = false;
 
     telnet_t* telnet_ = nullptr;
-    bool remoteBinary_ = false;      // the caller sends binary: no CR NUL / CR LF folding
-    bool afterCr_ = false;           // the last byte received in text mode was CR
-    std::string command_;            // the AT command line being collected
-    std::deque<uint8_t> input_;      // received for the board
-    std::string pending_;            // the board's output not yet escaped
-    std::string wire_;               // escaped output not yet written to the socket
+    bool remoteBinary_ = false;  // the caller sends binary: no CR NUL / CR LF folding
+    bool afterCr_ = false;       // the last byte received in text mode was CR
+    std::string command_;        // the AT command line being collected
+    std::deque<uint8_t> input_;  // received for the board
+    std::string pending_;        // the board's output not yet escaped
+    std::string wire_;           // escaped output not yet written to the socket
     Clock::time_point stalledSince_{};
     bool stalled_ = false;
-    int kernelQueued_ = 0;           // bytes the socket held at the last look
+    int kernelQueued_ = 0;  // bytes the socket held at the last look
 };

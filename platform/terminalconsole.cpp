@@ -32,7 +32,7 @@ void restoreAndReraise(int sig) {
 }
 
 void installHandlers(bool ending) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = restoreAndReraise;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -61,7 +61,7 @@ TerminalConsole::TerminalConsole(int inFd, int outFd, bool ownEndingSignals) : i
     if (!isatty(in_) || tcgetattr(in_, &t) != 0) return;
     saved.settings = t;
     cfmakeraw(&t);
-    t.c_oflag |= OPOST;  // output processing stays as it was...
+    t.c_oflag |= OPOST;                          // output processing stays as it was...
     t.c_oflag &= ~static_cast<tcflag_t>(ONLCR);  // ...but line feeds get their CR from write()
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;

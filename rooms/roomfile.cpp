@@ -60,8 +60,7 @@ void storeRoom(Board& b) {
 
 int findRoom(const Board& b, std::string_view name) {
     for (size_t r = 0; r < b.roomtab.size(); ++r)
-        if ((b.roomtab[r].flags & ROOM_INUSE) && equalsIgnoreCase(b.roomtab[r].name, name))
-            return static_cast<int>(r);
+        if ((b.roomtab[r].flags & ROOM_INUSE) && equalsIgnoreCase(b.roomtab[r].name, name)) return static_cast<int>(r);
     return -1;
 }
 
@@ -157,8 +156,7 @@ std::string rebuildRoomTab(Board& b) {
         return fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots);
     int64_t whole = b.roomFile.size() / static_cast<int64_t>(RoomRecord::kSize);
     if (whole < b.cfg.roomSlots)
-        return fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole,
-                           b.cfg.roomSlots);
+        return fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole, b.cfg.roomSlots);
 
     std::vector<RoomTabEntry> tab(b.cfg.roomSlots);
     uint16_t highest = 0;

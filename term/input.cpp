@@ -21,11 +21,18 @@ constexpr size_t kNumberField = 20;
 
 bool isNoEchoKey(uint8_t c) {
     switch (c) {
-    case 0: case 0x17: case 0x15: case 0x08: case 0x0C: case 0x03: case 0x13: case 0x0F: case 0x0E:
-    case 0x12: case 0x1B:
-        return true;
-    default:
-        return false;
+        case 0:
+        case 0x17:
+        case 0x15:
+        case 0x08:
+        case 0x0C:
+        case 0x03:
+        case 0x13:
+        case 0x0F:
+        case 0x0E:
+        case 0x12:
+        case 0x1B: return true;
+        default: return false;
     }
 }
 
@@ -53,13 +60,21 @@ uint8_t translateKey(int c) {
     if (c < 0 || c > 0xFF) return 0;
     if ((c >= 0x20 && c <= 0x7E) || (c >= 0x80 && c <= 0xFE)) return static_cast<uint8_t>(c);
     switch (c) {
-    case 0x0D: return LF;
-    case 0x7F: return BS;
-    case 0x03: case 0x08: case 0x09: case 0x0C: case 0x0E: case 0x0F: case 0x10: case 0x12: case 0x13:
-    case 0x15: case 0x17: case 0x1B:
-        return static_cast<uint8_t>(c);
-    default:
-        return 0;
+        case 0x0D: return LF;
+        case 0x7F: return BS;
+        case 0x03:
+        case 0x08:
+        case 0x09:
+        case 0x0C:
+        case 0x0E:
+        case 0x0F:
+        case 0x10:
+        case 0x12:
+        case 0x13:
+        case 0x15:
+        case 0x17:
+        case 0x1B: return static_cast<uint8_t>(c);
+        default: return 0;
     }
 }
 
@@ -70,25 +85,23 @@ void echoKey(Board& b, uint8_t c) {
         return;
     }
     switch (call.echoMode) {
-    case ECHO_STARS:
-        if (call.consoleMode)
-            consolePutChar(b, '*');
-        else if (call.online)
-            modemPutChar(b, '*');
-        break;
-    case ECHO_MODEM:
-        if (call.consoleMode)
-            consolePutChar(b, c);
-        else if (call.online && c > 0x1F)
-            modemPutChar(b, c);
-        break;
-    case ECHO_BOTH:
-        if (call.online && c > 0x1F) modemPutChar(b, c);
-        echoToConsole(b, c);
-        break;
-    default:
-        consolePutChar(b, c);
-        break;
+        case ECHO_STARS:
+            if (call.consoleMode)
+                consolePutChar(b, '*');
+            else if (call.online)
+                modemPutChar(b, '*');
+            break;
+        case ECHO_MODEM:
+            if (call.consoleMode)
+                consolePutChar(b, c);
+            else if (call.online && c > 0x1F)
+                modemPutChar(b, c);
+            break;
+        case ECHO_BOTH:
+            if (call.online && c > 0x1F) modemPutChar(b, c);
+            echoToConsole(b, c);
+            break;
+        default: consolePutChar(b, c); break;
     }
 }
 

@@ -35,37 +35,28 @@ int enterConsoleMode(Board& b, uint8_t echoMode) {
 int modemModeHotKey(Board& b, int c) {
     Call& call = b.call;
     switch (c) {
-    case CTRL_A:
-        call.forceNetRequest = true;
-        return 0;
-    case CTRL_S:
-        b.cfg.flags3 ^= CFG3_SNOOPOFF;
-        call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
-        consolePrintf(b, "Snoop %sabled\f", call.snoopOff ? "dis" : "en");
-        return -1;
-    case CTRL_P:
-        consolePrintf(b, "\fCONSOLE mode");
-        return enterConsoleMode(b, ECHO_BOTH);
-    case CTRL_L:
-        consolePrintf(b, "\fLOCAL mode");
-        return enterConsoleMode(b, ECHO_CONSOLE);
-    case CTRL_K:
-        if (call.online) {
-            hangUp(b);
-            return 0;
-        }
-        return -1;
-    case TAB:
-        if (call.online) {
-            callHook(b.hooks.sysopChat, b);
-            return KEY_REDISPLAY;
-        }
-        return -1;
-    case '?':
-        consolePrintf(b, "\n(%s)\n", call.loggedIn ? call.curUser.userName : std::string());
-        return -1;
-    default:
-        return -1;
+        case CTRL_A: call.forceNetRequest = true; return 0;
+        case CTRL_S:
+            b.cfg.flags3 ^= CFG3_SNOOPOFF;
+            call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
+            consolePrintf(b, "Snoop %sabled\f", call.snoopOff ? "dis" : "en");
+            return -1;
+        case CTRL_P: consolePrintf(b, "\fCONSOLE mode"); return enterConsoleMode(b, ECHO_BOTH);
+        case CTRL_L: consolePrintf(b, "\fLOCAL mode"); return enterConsoleMode(b, ECHO_CONSOLE);
+        case CTRL_K:
+            if (call.online) {
+                hangUp(b);
+                return 0;
+            }
+            return -1;
+        case TAB:
+            if (call.online) {
+                callHook(b.hooks.sysopChat, b);
+                return KEY_REDISPLAY;
+            }
+            return -1;
+        case '?': consolePrintf(b, "\n(%s)\n", call.loggedIn ? call.curUser.userName : std::string()); return -1;
+        default: return -1;
     }
 }
 

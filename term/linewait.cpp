@@ -9,9 +9,7 @@
 #include "platform/line.h"
 
 namespace {
-int64_t hundredthsOfDay(const LocalTime& t) {
-    return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
-}
+int64_t hundredthsOfDay(const LocalTime& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths; }
 }  // namespace
 
 bool waitDevices(Board& b, int ms, bool withConsole) {

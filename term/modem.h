@@ -11,7 +11,6 @@
 
 struct Board;
 
-
 // Line speeds divided by ten, index 0 to 11 (300 to 38400 bps); index 12 is "Unknown".
 constexpr int kSpeedCount = 12;
 constexpr uint16_t kSpeedRate10[kSpeedCount] = {30, 120, 240, 480, 720, 960, 1200, 1440, 1680, 1920, 2880, 3840};

@@ -23,11 +23,11 @@ bool sending(const Call& c) { return c.outputState == OUT_NORMAL || c.outputStat
 // The column after `ch` is shown at `col`.
 int advance(const Board& b, int col, uint8_t ch) {
     switch (ch) {
-    case BS: return col > b.call.leftMargin ? col - 1 : col;
-    case TAB: return (col / 8 + 1) * 8;
-    case FF:
-    case CR: return b.call.leftMargin;
-    default: return col + 1;
+        case BS: return col > b.call.leftMargin ? col - 1 : col;
+        case TAB: return (col / 8 + 1) * 8;
+        case FF:
+        case CR: return b.call.leftMargin;
+        default: return col + 1;
     }
 }
 
@@ -161,7 +161,7 @@ void putWord(Board& b, std::string_view word) {
         }
         int next = advance(b, call.crtColumn, ch);
         if (next > call.crtColumn && call.crtColumn >= width) {
-            endLine(b);  // the word breaks here
+            endLine(b);               // the word breaks here
             if (ch == ' ') continue;  // a blank at the break is the line end itself
             next = advance(b, call.crtColumn, ch);
         }
@@ -244,20 +244,13 @@ bool handleOutputKey(Board& b, int c) {
     }
     if (priority) return false;  // prompts, banners and help cannot be skipped
     switch (c) {
-    case CTRL_N:
-    case 'J':
-        call.outputState = OUT_JUMP;
-        return false;
-    case CTRL_O:
-    case 'N':
-        call.outputState = OUT_NEXT;
-        return true;
-    case CTRL_C:
-    case 'S':
-        call.outputState = OUT_STOP;
-        return true;
-    default:
-        return false;
+        case CTRL_N:
+        case 'J': call.outputState = OUT_JUMP; return false;
+        case CTRL_O:
+        case 'N': call.outputState = OUT_NEXT; return true;
+        case CTRL_C:
+        case 'S': call.outputState = OUT_STOP; return true;
+        default: return false;
     }
 }
 

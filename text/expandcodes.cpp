@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fmt/format.h>
+#include <cstdlib>
 
 #include "core/board.h"
 #include "core/dates.h"
@@ -126,8 +126,7 @@ std::string codeValue(Board& b, Code code, std::string_view name) {
         }
         case Code::DateTime: {
             LocalTime t = b.clock.now();
-            return fmt::format("{}-{}-{:02} {}:{:02}", t.day, monthName(t.month), t.year - 1900, t.hour,
-                               t.minute);
+            return fmt::format("{}-{}-{:02} {}:{:02}", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
         }
         case Code::CallerNo: return withCommas(b.callerNumber);
         case Code::SystemName: return b.cfg.systemName;
@@ -161,8 +160,7 @@ std::string expandCodesForFormat(Board& b, std::string_view s) { return expand(b
 std::string maskCodes(std::string_view s, char mark) {
     std::string out;
     walkCodes(
-        s, [&](std::string_view text) { out.append(text); },
-        [&](Code, std::string_view) { out.push_back(mark); });
+        s, [&](std::string_view text) { out.append(text); }, [&](Code, std::string_view) { out.push_back(mark); });
     return out;
 }
 

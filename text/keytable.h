@@ -9,10 +9,10 @@
 constexpr uint8_t KEY_SYSOP_ONLY = 0x80;
 
 struct KeyRow {
-    uint8_t key = 0;             // 0 ends the table
-    const char* label = "";      // echoed when chosen and shown in the list
-    uint8_t argSize = 0;         // 0 = no argument; else the field size (at most argSize - 1 characters)
-    uint8_t code = 0;            // returned when the row is chosen (not for sub-menu rows)
+    uint8_t key = 0;         // 0 ends the table
+    const char* label = "";  // echoed when chosen and shown in the list
+    uint8_t argSize = 0;     // 0 = no argument; else the field size (at most argSize - 1 characters)
+    uint8_t code = 0;        // returned when the row is chosen (not for sub-menu rows)
     const KeyRow* subMenu = nullptr;
 };
 

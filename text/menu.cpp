@@ -209,20 +209,27 @@ bool argumentHelpable(int code) {
 
 void argumentHelp(Board& b, int code) {
     const std::string& typed = b.call.menuArg;
-    if (code == 95) echoText(b, "enter number of messages");
-    else if (isFileNameCode(code)) echoText(b, "enter filename");
+    if (code == 95)
+        echoText(b, "enter number of messages");
+    else if (isFileNameCode(code))
+        echoText(b, "enter filename");
     else if (code == 5) {
         endLine(b);
         listHelpTopics(b, typed);
-    } else if (code == 173) echoText(b, "enter text for paragraph placement");
-    else if (code == 236) echoText(b, "\benter new name");
-    else if (code == 244) echoText(b, "\benter new pw");
+    } else if (code == 173)
+        echoText(b, "enter text for paragraph placement");
+    else if (code == 236)
+        echoText(b, "\benter new name");
+    else if (code == 244)
+        echoText(b, "\benter new pw");
     else if (isFloorNameCode(code)) {
         endLine(b);
         callHook(b.hooks.listFloorNames, b);
-    } else if (code == 7) echoText(b, "\benter string to match");
+    } else if (code == 7)
+        echoText(b, "\benter string to match");
     else if (code == 3 || code == 12) {
         endLine(b);
         callHook(b.hooks.listMatchingRooms, b, typed);
-    } else if (code == 9) echoText(b, "\benter login name");
+    } else if (code == 9)
+        echoText(b, "\benter login name");
 }

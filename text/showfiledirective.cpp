@@ -12,7 +12,8 @@ MarginDirective marginDirective(std::string_view line, int& value) {
     if (blank != std::string_view::npos) {
         size_t i = blank;
         while (i < rest.size() && rest[i] == ' ') ++i;
-        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && value < 1000) value = value * 10 + (rest[i++] - '0');
+        while (i < rest.size() && rest[i] >= '0' && rest[i] <= '9' && value < 1000)
+            value = value * 10 + (rest[i++] - '0');
     }
     if (value > 255) value = 255;  // a margin is one byte
     return which == 1 ? MarginDirective::Left : MarginDirective::First;

@@ -69,12 +69,12 @@ std::string checkTextFits(std::string_view text, const TextUse& use) {
         bool intConv = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
         bool strConv = c == 's';
         if (!intConv && !strConv)
-            return fmt::format("'%' is followed by {}, which is no conversion this board uses "
-                               "(write %% for a percent sign)",
-                               shown(c));
+            return fmt::format(
+                "'%' is followed by {}, which is no conversion this board uses "
+                "(write %% for a percent sign)",
+                shown(c));
         if (++conversions > 1)
-            return fmt::format("conversion {} is one too many: this text gets {}", conv,
-                               argName(use.arg));
+            return fmt::format("conversion {} is one too many: this text gets {}", conv, argName(use.arg));
         bool fits = (use.arg == TextArg::Int && intConv) || (use.arg == TextArg::Str && strConv);
         if (!fits)
             return fmt::format("conversion {} does not fit: this text gets {}{}", conv, argName(use.arg),

@@ -1,8 +1,8 @@
 #include "text/textresource.h"
 
-#include <cstdlib>
 #include <fmt/format.h>
 #include <fmt/printf.h>
+#include <cstdlib>
 #include <vector>
 
 #include "core/board.h"

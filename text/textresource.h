@@ -41,8 +41,7 @@ TextValue toValue(const T& v) {
     if constexpr (std::is_integral_v<T>) {
         return static_cast<int>(v);
     } else {
-        static_assert(std::is_convertible_v<const T&, std::string_view>,
-                      "a numbered text takes a number or a string");
+        static_assert(std::is_convertible_v<const T&, std::string_view>, "a numbered text takes a number or a string");
         return std::string_view(v);
     }
 }

@@ -9,8 +9,7 @@ namespace {
 constexpr std::array kIntTexts{0, 108};
 
 // Texts shown with a name as their argument (a name typed, a file name, a field label, ...).
-constexpr std::array kStrTexts{1,  12, 13, 19, 45,  49,  72,  73,  74,  76,  77,
-                               80, 84, 98, 107, 109, 110, 111, 112, 146};
+constexpr std::array kStrTexts{1, 12, 13, 19, 45, 49, 72, 73, 74, 76, 77, 80, 84, 98, 107, 109, 110, 111, 112, 146};
 
 // Texts the board uses as strings: the time-left fragment, the anonymous author (also a question
 // and a header), the editors' hint lines, the birthday notice, the system author name.

@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
-#include "formats/bytes.h"
 #include "core/dates.h"
 #include "core/exit.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "formats/bytes.h"
 #include "formats/roomrecord.h"
 
 namespace {
@@ -191,8 +191,7 @@ void checkUserNames(const Board& b) {
 std::string createUserLog(Board& b) {
     if (fileExists(kUserLogFile)) return fmt::format("{} exists already", kUserLogFile);
     std::vector<uint8_t> zeros(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
-    if (!writeFileAtomically(kUserLogFile, zeros))
-        return fmt::format("Can't make {} ({})", kUserLogFile, errno);
+    if (!writeFileAtomically(kUserLogFile, zeros)) return fmt::format("Can't make {} ({})", kUserLogFile, errno);
     b.logtab.clear();
     for (uint16_t i = 0; i < b.cfg.logSlots; ++i) b.logtab.push_back(LogTabEntry{i, 0, 0});
     b.usernames.assign(b.cfg.logSlots, std::string());

@@ -28,8 +28,7 @@ int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec);
 // Makes a new account in the slot of the least recently active account without LT_KEEP, placed at
 // logtab position 1 (the caller at position 0 stays). The password is stored hashed. Returns the
 // slot; -1 when the name is taken or every account is kept (then `why` says "No room?").
-int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password,
-             std::string* why = nullptr);
+int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password, std::string* why = nullptr);
 
 // For j from last down to first + 1, entry j takes entry j - 1.
 void shiftLogTab(Board& b, int first, int last);

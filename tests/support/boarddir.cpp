@@ -1,9 +1,9 @@
 #include "tests/support/boarddir.h"
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
 #include "tests/support/tempdir.h"
 

@@ -17,8 +17,6 @@ template <typename F>
 int crashCode(F&& f) {
     try {
         f();
-    } catch (const CrashRequest& c) {
-        return c.code;
-    }
+    } catch (const CrashRequest& c) { return c.code; }
     return -1;
 }

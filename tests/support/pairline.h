@@ -27,15 +27,15 @@ public:
     int waitFd() const override { return boardFd_; }
 
     // --- the caller's side
-    void send(std::string_view text);   // what the caller types
-    std::string received();             // everything the board sent so far (waits briefly for it)
+    void send(std::string_view text);  // what the caller types
+    std::string received();            // everything the board sent so far (waits briefly for it)
     // Runs `boardSide` while the caller's side reads what it sends (a socket pair holds only a little
     // unread output, one byte at a time); everything sent.
     std::string receivedDuring(const std::function<void()>& boardSide);
-    void hangUpCaller();                // the caller goes away: carrier drops
+    void hangUpCaller();  // the caller goes away: carrier drops
 
     uint32_t rate = 0;
-    bool ring = false;      // the ring indicator, set by the test
+    bool ring = false;  // the ring indicator, set by the test
     bool dtr = true;
 
 private:
@@ -43,5 +43,5 @@ private:
     int boardFd_ = -1;
     int callerFd_ = -1;
     bool peerGone_ = false;
-    std::string inbox_;     // read from the socket, not yet taken by the board
+    std::string inbox_;  // read from the socket, not yet taken by the board
 };

@@ -1,11 +1,11 @@
 #include "tests/support/tempdir.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <unistd.h>
 
 TempDir::TempDir() {
     char tmpl[] = "/tmp/vlmrtest.XXXXXX";

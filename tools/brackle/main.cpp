@@ -1,11 +1,11 @@
 // brackle: shrinks the user log of the board in the current directory. Run it while the board is down.
-#include <cstdio>
-#include <cstdlib>
-#include <csignal>
-#include <iostream>
-#include <string>
 #include <termios.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
 
 #include "core/board.h"
 #include "core/exit.h"
@@ -99,9 +99,7 @@ int main(int argc, char** argv) {
     int code;
     try {
         code = runBrackle(board, askSize, stdout);
-    } catch (const ProgramExit& e) {
-        code = e.code;
-    }
+    } catch (const ProgramExit& e) { code = e.code; }
     fflush(stdout);
     return code;
 }

@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 
 #include "calllog/calllogdisplay.h"
-#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/fileopen.h"
 #include "core/tablefile.h"
+#include "formats/calllogrecord.h"
 
 namespace {
 
@@ -58,8 +58,6 @@ int runQuarrow(Board& b, std::FILE* out, const ViewerKeys& keys) {
     std::fflush(out);
     try {
         if (!loadTables(b, false)) return 2;
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
+    } catch (const ProgramExit& e) { return e.code; }
     return listCallLog(b, out, keys);
 }

@@ -9,16 +9,16 @@
 #include <filesystem>
 #include <iostream>
 
-#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/datafiles.h"
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "core/tablefile.h"
-#include "msgs/msgring.h"
+#include "formats/calllogrecord.h"
 #include "formats/noderecord.h"
-#include "rooms/roomfile.h"
 #include "formats/roomrecord.h"
+#include "msgs/msgring.h"
+#include "rooms/roomfile.h"
 #include "users/userlog.h"
 
 namespace fs = std::filesystem;
@@ -111,21 +111,20 @@ bool writeEventFile(const BoardSettings& s, MakeResult& r) {
 bool readNodeTable(Board& b, MakeResult& r) {
     std::string bytes = readWholeFile("vlmrnet.sys");
     if (bytes.size() % NodeRecord::kSize != 0) {
-        r.errors.push_back(fmt::format("vlmrnet.sys is {} bytes, not a whole number of {}-byte node records: "
-                                       "it is damaged; nothing was written",
-                                       bytes.size(), NodeRecord::kSize));
+        r.errors.push_back(
+            fmt::format("vlmrnet.sys is {} bytes, not a whole number of {}-byte node records: "
+                        "it is damaged; nothing was written",
+                        bytes.size(), NodeRecord::kSize));
         return false;
     }
     size_t count = bytes.size() / NodeRecord::kSize;
     if (count > 205) {
-        r.errors.push_back(fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep",
-                                       count));
+        r.errors.push_back(fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep", count));
         return false;
     }
     b.nettab.clear();
     for (size_t i = 0; i < count; ++i) {
-        auto rec = std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + i * NodeRecord::kSize,
-                             NodeRecord::kSize);
+        auto rec = std::span(reinterpret_cast<const uint8_t*>(bytes.data()) + i * NodeRecord::kSize, NodeRecord::kSize);
         b.nettab.push_back(NodeRecord::decode(rec).tableEntry());
     }
     b.netBlock.nodeCount = static_cast<uint16_t>(count);
@@ -139,16 +138,16 @@ bool countRecords(const std::string& name, size_t header, size_t recordSize, uin
     std::error_code ec;
     uintmax_t size = fs::file_size(resolveName(name), ec);
     if (ec || size < header || (size - header) % recordSize != 0 || size == header) {
-        r.errors.push_back(fmt::format("{} is {} bytes, not {}a whole number of {}-byte records: it is damaged "
-                                       "or cut short; nothing was written",
-                                       name, ec ? 0 : size, header ? fmt::format("a {}-byte header and ", header) : "",
-                                       recordSize));
+        r.errors.push_back(
+            fmt::format("{} is {} bytes, not {}a whole number of {}-byte records: it is damaged "
+                        "or cut short; nothing was written",
+                        name, ec ? 0 : size, header ? fmt::format("a {}-byte header and ", header) : "", recordSize));
         return false;
     }
     uintmax_t n = (size - header) / recordSize;
     if (n > limit) {
-        r.errors.push_back(fmt::format("{} holds {} records, more than the {} a board can keep; nothing was written",
-                                       name, n, limit));
+        r.errors.push_back(
+            fmt::format("{} holds {} records, more than the {} a board can keep; nothing was written", name, n, limit));
         return false;
     }
     count = static_cast<uint16_t>(n);
@@ -198,15 +197,16 @@ std::optional<BoardSettings> readSettings(const MakeOptions& options, MakeResult
         std::error_code ec;
         fs::copy_file(fs::path(options.skelDir) / kSettingsFile, kSettingsFile, ec);
         if (ec) {
-            r.errors.push_back(fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir,
-                                           ec.message()));
+            r.errors.push_back(
+                fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir, ec.message()));
             return std::nullopt;
         }
         r.report.push_back(fmt::format("wrote {} with every setting at its default", kSettingsFile));
     }
     std::vector<SettingsError> errors;
     BoardSettings s = parseSettings(readWholeFile(kSettingsFile), errors);
-    for (const SettingsError& e : errors) r.errors.push_back(fmt::format("{}:{}: {}", kSettingsFile, e.line, e.message));
+    for (const SettingsError& e : errors)
+        r.errors.push_back(fmt::format("{}:{}: {}", kSettingsFile, e.line, e.message));
     if (!errors.empty()) {
         r.errors.push_back("nothing was written");
         return std::nullopt;
@@ -238,7 +238,8 @@ bool createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult&
         r.errors.push_back(error);
         return false;
     }
-    for (auto [name, sectors] : {std::pair{"vlmrmsg.sys", s.messageRingSectors}, std::pair{"vlmrmail.sys", s.mailRingSectors}}) {
+    for (auto [name, sectors] :
+         {std::pair{"vlmrmsg.sys", s.messageRingSectors}, std::pair{"vlmrmail.sys", s.mailRingSectors}}) {
         if (!createEmptyRing(name, static_cast<uint16_t>(sectors))) {
             r.errors.push_back(fmt::format("cannot make {}: {}", name, std::strerror(errno)));
             return false;
@@ -248,7 +249,8 @@ bool createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult&
         return false;
     if (!fileExists("vlmrflor.sys")) {
         std::string floors = "00Main Floor\n";
-        if (!writeWholeFile("vlmrflor.sys", std::span(reinterpret_cast<const uint8_t*>(floors.data()), floors.size()), r))
+        if (!writeWholeFile("vlmrflor.sys", std::span(reinterpret_cast<const uint8_t*>(floors.data()), floors.size()),
+                            r))
             return false;
     }
 
@@ -256,10 +258,10 @@ bool createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult&
         r.errors.push_back("could not write the table file");
         return false;
     }
-    r.report.push_back(fmt::format("made a new board: {} user slots, {} rooms (Lobby, Mail, Aide), "
-                                   "message base of {} sectors, mail base of {}, call log of {} records",
-                                   b.cfg.logSlots, b.cfg.roomSlots, s.messageRingSectors, s.mailRingSectors,
-                                   b.cfg.callLogSize));
+    r.report.push_back(
+        fmt::format("made a new board: {} user slots, {} rooms (Lobby, Mail, Aide), "
+                    "message base of {} sectors, mail base of {}, call log of {} records",
+                    b.cfg.logSlots, b.cfg.roomSlots, s.messageRingSectors, s.mailRingSectors, b.cfg.callLogSize));
     return true;
 }
 
@@ -275,8 +277,8 @@ bool rebuildTableFile(const BoardSettings& s, MakeResult& r) {
     if (!countRecords("vlmrlog.sys", 0, UserRecord::kSize, 13107, b.cfg.logSlots, r) ||
         !countRecords("vlmrroom.sys", 0, RoomRecord::kSize, 128, b.cfg.roomSlots, r))
         return false;
-    if (fileExists(kCallLogFile) && !countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535,
-                                                  b.cfg.callLogSize, r))
+    if (fileExists(kCallLogFile) &&
+        !countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535, b.cfg.callLogSize, r))
         return false;
     b.cfg.lastRoomId = 0;
     b.logFile = openFile(resolveName("vlmrlog.sys"), "rb", Share::None);
@@ -295,18 +297,19 @@ bool rebuildTableFile(const BoardSettings& s, MakeResult& r) {
     }
     applySettings(b, s);
     if (b.cfg.logSlots != s.cfg.logSlots || b.cfg.roomSlots != s.cfg.roomSlots)
-        r.report.push_back(fmt::format("note: the data files hold {} user slots and {} rooms; {} says {} and {}. "
-                                       "The files win.",
-                                       b.cfg.logSlots, b.cfg.roomSlots, kSettingsFile, s.cfg.logSlots,
-                                       s.cfg.roomSlots));
+        r.report.push_back(
+            fmt::format("note: the data files hold {} user slots and {} rooms; {} says {} and {}. "
+                        "The files win.",
+                        b.cfg.logSlots, b.cfg.roomSlots, kSettingsFile, s.cfg.logSlots, s.cfg.roomSlots));
     if (!writeEventFile(s, r)) return false;
     if (!writeTables(b, true)) {
         r.errors.push_back("could not write the table file");
         return false;
     }
-    r.report.push_back(fmt::format("rebuilt the table file from the data files: {} user slots, {} rooms "
-                                   "(last room id {}), {} nodes",
-                                   b.cfg.logSlots, b.cfg.roomSlots, b.cfg.lastRoomId, b.netBlock.nodeCount));
+    r.report.push_back(
+        fmt::format("rebuilt the table file from the data files: {} user slots, {} rooms "
+                    "(last room id {}), {} nodes",
+                    b.cfg.logSlots, b.cfg.roomSlots, b.cfg.lastRoomId, b.netBlock.nodeCount));
     return true;
 }
 
@@ -314,16 +317,18 @@ bool updateSettings(const BoardSettings& s, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
     if (!loadTables(b, false)) {
-        r.errors.push_back(fmt::format("the table file {} does not load; move it away to rebuild it from the "
-                                       "data files",
-                                       kTableFile));
+        r.errors.push_back(
+            fmt::format("the table file {} does not load; move it away to rebuild it from the "
+                        "data files",
+                        kTableFile));
         return false;
     }
     if (s.cfg.logSlots != b.cfg.logSlots || s.cfg.roomSlots != b.cfg.roomSlots ||
         s.cfg.callLogSize != b.cfg.callLogSize)
-        r.report.push_back(fmt::format("note: the board keeps its sizes ({} user slots, {} rooms, call log of "
-                                       "{}); sizes in {} only shape a new board",
-                                       b.cfg.logSlots, b.cfg.roomSlots, b.cfg.callLogSize, kSettingsFile));
+        r.report.push_back(
+            fmt::format("note: the board keeps its sizes ({} user slots, {} rooms, call log of "
+                        "{}); sizes in {} only shape a new board",
+                        b.cfg.logSlots, b.cfg.roomSlots, b.cfg.callLogSize, kSettingsFile));
     applySettings(b, s);
     if (!writeEventFile(s, r) || !writeTables(b, true)) {
         if (r.errors.empty()) r.errors.push_back("could not write the table file");
@@ -370,7 +375,8 @@ bool makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     std::string why;
     int slot = makeUser(b, rec, name, password, &why);
     if (slot < 0) {
-        r.errors.push_back(fmt::format("the sysop's account was not made: {}", why.empty() ? "the name is taken" : why));
+        r.errors.push_back(
+            fmt::format("the sysop's account was not made: {}", why.empty() ? "the name is taken" : why));
         return false;
     }
     rec.userFlags |= USER_SYSOP | USER_AIDE | USER_PERM;
@@ -382,8 +388,7 @@ bool makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         return false;
     }
     r.report.push_back(fmt::format("made the sysop's account {}", name));
-    if (madeUp)
-        r.report.push_back(fmt::format("its password is {}  (shown only this once: note it down)", password));
+    if (madeUp) r.report.push_back(fmt::format("its password is {}  (shown only this once: note it down)", password));
     return true;
 }
 

@@ -11,10 +11,10 @@
 struct Board;
 
 struct MakeOptions {
-    std::string skelDir;                   // the skeleton: vlmrtext.sys, help/, blurbs/, vlmrcnfg.sys, ...
-    std::optional<std::string> sysopName;  // also make the sysop's account
+    std::string skelDir;                       // the skeleton: vlmrtext.sys, help/, blurbs/, vlmrcnfg.sys, ...
+    std::optional<std::string> sysopName;      // also make the sysop's account
     std::optional<std::string> sysopPassword;  // given: use it; else asked for (interactive) or made up
-    bool interactive = false;              // a person is at the terminal
+    bool interactive = false;                  // a person is at the terminal
 };
 
 struct MakeResult {

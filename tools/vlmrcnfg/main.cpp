@@ -1,5 +1,6 @@
 // vlmrcnfg: makes a board directory, or brings the settings of one up to date, or rebuilds its table
 // file after a crash. Run it while the board is down.
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/runlock.h"
 #include "tools/vlmrcnfg/boardmaker.h"
@@ -47,8 +47,10 @@ int main(int argc, char** argv) {
             usage(std::cout);
             return 0;
         } else if ((arg == "--sysop" || arg == "--skel") && i + 1 < argc) {
-            if (arg == "--sysop") options.sysopName = argv[++i];
-            else options.skelDir = argv[++i];
+            if (arg == "--sysop")
+                options.sysopName = argv[++i];
+            else
+                options.skelDir = argv[++i];
         } else if (!arg.empty() && arg[0] == '-') {
             std::cerr << "vlmrcnfg: unknown option " << arg << "\n\n";
             usage(std::cerr);

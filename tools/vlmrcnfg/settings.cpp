@@ -6,8 +6,8 @@
 #include <functional>
 #include <map>
 
-#include "formats/bytes.h"
 #include "core/stringutil.h"
+#include "formats/bytes.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ struct Setting {
 // Splits the value part of a line into comma-separated values; false with `error` set on bad quoting.
 bool splitValues(const std::string& s, std::vector<Value>& out, std::string& error) {
     size_t i = 0;
-    auto skipBlanks = [&] { while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i; };
+    auto skipBlanks = [&] {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    };
     skipBlanks();
     if (i == s.size()) return true;
     for (;;) {
@@ -40,8 +42,14 @@ bool splitValues(const std::string& s, std::vector<Value>& out, std::string& err
             bool closed = false;
             while (i < s.size()) {
                 char c = s[i++];
-                if (c == '"') { closed = true; break; }
-                if (c != '\\') { v.text.push_back(c); continue; }
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
+                if (c != '\\') {
+                    v.text.push_back(c);
+                    continue;
+                }
                 if (i == s.size()) break;
                 char e = s[i++];
                 switch (e) {
@@ -102,9 +110,7 @@ bool parseNumber(const Value& v, long& out) {
         out = std::stol(hex ? t.substr(2) : t, &used, hex ? 16 : 10);
         if (hex) used += 2;
         return used == t.size();
-    } catch (...) {
-        return false;
-    }
+    } catch (...) { return false; }
 }
 
 std::string expectCount(const std::vector<Value>& v, size_t n) {
@@ -127,8 +133,7 @@ std::string text(const Value& v, size_t width, std::string& out) {
 
 template <typename Field>
 Setting strSetting(std::string name, std::string def, size_t width, Field field) {
-    return {std::move(name), {std::move(def)}, false,
-            [width, field](const std::vector<Value>& v, BoardSettings& s) {
+    return {std::move(name), {std::move(def)}, false, [width, field](const std::vector<Value>& v, BoardSettings& s) {
                 std::string e = expectCount(v, 1);
                 return e.empty() ? text(v[0], width, field(s)) : e;
             }};
@@ -136,7 +141,9 @@ Setting strSetting(std::string name, std::string def, size_t width, Field field)
 
 template <typename T, typename Field>
 Setting numSetting(std::string name, std::string def, long min, long max, Field field, long scale = 1) {
-    return {std::move(name), {std::move(def)}, false,
+    return {std::move(name),
+            {std::move(def)},
+            false,
             [min, max, field, scale](const std::vector<Value>& v, BoardSettings& s) {
                 std::string e = expectCount(v, 1);
                 long n = 0;
@@ -149,15 +156,20 @@ Setting numSetting(std::string name, std::string def, long min, long max, Field 
 
 template <typename Field>
 Setting flagSetting(std::string name, std::string def, uint8_t bit, Field field) {
-    return {std::move(name), {std::move(def)}, false,
+    return {std::move(name),
+            {std::move(def)},
+            false,
             [bit, field](const std::vector<Value>& v, BoardSettings& s) -> std::string {
                 std::string e = expectCount(v, 1);
                 if (!e.empty()) return e;
                 std::string t = toLowerAscii(v[0].text);
                 bool on;
-                if (t == "yes" || t == "on" || t == "true" || t == "1") on = true;
-                else if (t == "no" || t == "off" || t == "false" || t == "0") on = false;
-                else return fmt::format("\"{}\" is not yes or no", v[0].text);
+                if (t == "yes" || t == "on" || t == "true" || t == "1")
+                    on = true;
+                else if (t == "no" || t == "off" || t == "false" || t == "0")
+                    on = false;
+                else
+                    return fmt::format("\"{}\" is not yes or no", v[0].text);
                 uint8_t& flags = field(s);
                 flags = static_cast<uint8_t>(on ? (flags | bit) : (flags & ~bit));
                 return "";
@@ -195,8 +207,9 @@ std::string addPoll(const std::vector<Value>& v, BoardSettings& s) {
         !(e = number(v[4], 0, 0x0F, kinds)).empty() || (v.size() == 6 && !(e = number(v[5], 0, 255, type)).empty()))
         return e;
     NetPollEntry& p = n.netPollTable[static_cast<size_t>(n.netPollCount)];
-    p = NetPollEntry{static_cast<uint8_t>(days), static_cast<int8_t>(interval), 3000, static_cast<uint16_t>(start),
-                     static_cast<uint16_t>(end), static_cast<uint8_t>(kinds), static_cast<uint8_t>(type)};
+    p = NetPollEntry{static_cast<uint8_t>(days),   static_cast<int8_t>(interval), 3000,
+                     static_cast<uint16_t>(start), static_cast<uint16_t>(end),    static_cast<uint8_t>(kinds),
+                     static_cast<uint8_t>(type)};
     ++n.netPollCount;
     return "";
 }
@@ -213,7 +226,8 @@ std::string addEvent(const std::vector<Value>& v, BoardSettings& s) {
         !(e = text(v[6], 64, d.program)).empty() || !(e = text(v[7], 128, d.arguments)).empty() ||
         !(e = text(v[8], 64, d.name)).empty())
         return e;
-    s.events.push_back(EventEntry{static_cast<uint8_t>(flags), static_cast<uint8_t>(days), static_cast<uint16_t>(time)});
+    s.events.push_back(
+        EventEntry{static_cast<uint8_t>(flags), static_cast<uint8_t>(days), static_cast<uint16_t>(time)});
     d.number = static_cast<uint16_t>(num);
     d.exitCode = static_cast<uint8_t>(code);
     d.networkType = static_cast<uint8_t>(type);
@@ -268,7 +282,8 @@ const std::vector<Setting>& settingsTable() {
         numSetting<uint16_t>("roomSlots", "50", 3, 128, [](S& s) -> uint16_t& { return s.cfg.roomSlots; }),
         numSetting<uint16_t>("newRoomMaxMsgs", "100", 1, 65535, [](S& s) -> uint16_t& { return s.cfg.newRoomMaxMsgs; }),
         numSetting<uint16_t>("callLogSize", "500", 1, 65535, [](S& s) -> uint16_t& { return s.cfg.callLogSize; }),
-        numSetting<uint32_t>("messageRingSectors", "2048", 72, 65535, [](S& s) -> uint32_t& { return s.messageRingSectors; }),
+        numSetting<uint32_t>("messageRingSectors", "2048", 72, 65535,
+                             [](S& s) -> uint32_t& { return s.messageRingSectors; }),
         numSetting<uint32_t>("mailRingSectors", "1024", 72, 65535, [](S& s) -> uint32_t& { return s.mailRingSectors; }),
         numSetting<uint8_t>("comPort", "0", 0, 255, [](S& s) -> uint8_t& { return s.cfg.comPort; }),
         numSetting<uint8_t>("defaultTimeLimit", "60", 0, 255, [](S& s) -> uint8_t& { return s.cfg.defaultTimeLimit; }),
@@ -288,22 +303,28 @@ const std::vector<Setting>& settingsTable() {
         strSetting("callerIdPrefix", "\"NMBR = \"", 60, [](S& s) -> std::string& { return s.modcfg.callerIdPrefix; }),
         strSetting("faxResultString", "\"\"", 42, [](S& s) -> std::string& { return s.modcfg.faxResultString; }),
         {"resultCode",
-         {"\"CONNECT\", 300, 0", "\"CONNECT 1200\", 1200, 1", "\"CONNECT 2400\", 2400, 2",
-          "\"CONNECT 4800\", 4800, 3", "\"CONNECT 9600\", 9600, 5", "\"CONNECT 14400\", 14400, 7",
-          "\"CONNECT 19200\", 19200, 9", "\"CONNECT 28800\", 28800, 10", "\"CONNECT 38400\", 38400, 11"},
-         true, addResultCode},
-        numSetting<uint16_t>("portRate", "38400", 300, 655350, [](S& s) -> uint16_t& { return s.modcfg.portRate10; }, 10),
+         {"\"CONNECT\", 300, 0", "\"CONNECT 1200\", 1200, 1", "\"CONNECT 2400\", 2400, 2", "\"CONNECT 4800\", 4800, 3",
+          "\"CONNECT 9600\", 9600, 5", "\"CONNECT 14400\", 14400, 7", "\"CONNECT 19200\", 19200, 9",
+          "\"CONNECT 28800\", 28800, 10", "\"CONNECT 38400\", 38400, 11"},
+         true,
+         addResultCode},
+        numSetting<uint16_t>(
+            "portRate", "38400", 300, 655350, [](S& s) -> uint16_t& { return s.modcfg.portRate10; }, 10),
         numSetting<uint8_t>("ringsToAnswer", "1", 1, 255, [](S& s) -> uint8_t& { return s.modcfg.ringsToAnswer; }),
         numSetting<uint8_t>("initDelay1", "5", 0, 255, [](S& s) -> uint8_t& { return s.modcfg.initDelay1; }),
         numSetting<uint8_t>("initDelay2", "5", 0, 255, [](S& s) -> uint8_t& { return s.modcfg.initDelay2; }),
-        numSetting<uint8_t>("connectSettleDelay", "5", 0, 255, [](S& s) -> uint8_t& { return s.modcfg.connectSettleDelay; }),
+        numSetting<uint8_t>("connectSettleDelay", "5", 0, 255,
+                            [](S& s) -> uint8_t& { return s.modcfg.connectSettleDelay; }),
         numSetting<uint8_t>("charPacing", "0", 0, 255, [](S& s) -> uint8_t& { return s.modcfg.charPacing; }),
         numSetting<uint8_t>("answerTimeout", "30", 1, 255, [](S& s) -> uint8_t& { return s.modcfg.answerTimeout; }),
         numSetting<uint16_t>("idleTimeout", "3000", 10, 65535, [](S& s) -> uint16_t& { return s.modcfg.idleTimeout; }),
         // file transfers and outside programs
-        strSetting("zmodemSendFormat", "\"port %d sz %s\"", 64, [](S& s) -> std::string& { return s.modcfg.zmodemSendFormat; }),
-        strSetting("zmodemReceiveFormat", "\"port %d rz %s\"", 64, [](S& s) -> std::string& { return s.modcfg.zmodemReceiveFormat; }),
-        strSetting("zmodemBatchFormat", "\"port %d rz\"", 64, [](S& s) -> std::string& { return s.modcfg.zmodemBatchFormat; }),
+        strSetting("zmodemSendFormat", "\"port %d sz %s\"", 64,
+                   [](S& s) -> std::string& { return s.modcfg.zmodemSendFormat; }),
+        strSetting("zmodemReceiveFormat", "\"port %d rz %s\"", 64,
+                   [](S& s) -> std::string& { return s.modcfg.zmodemReceiveFormat; }),
+        strSetting("zmodemBatchFormat", "\"port %d rz\"", 64,
+                   [](S& s) -> std::string& { return s.modcfg.zmodemBatchFormat; }),
         strSetting("dszPath", "\"vlmrdsz\"", 64, [](S& s) -> std::string& { return s.dszPath; }),
         strSetting("redirPath", "\"\"", 64, [](S& s) -> std::string& { return s.redirPath; }),
         strSetting("doorwayPath", "\"\"", 64, [](S& s) -> std::string& { return s.doorwayPath; }),
@@ -360,9 +381,15 @@ BoardSettings parseSettings(const std::string& fileText, std::vector<SettingsErr
         // A comment starts at a # outside quotes.
         bool inQuotes = false;
         for (size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == '\\' && inQuotes) { ++i; continue; }
+            if (line[i] == '\\' && inQuotes) {
+                ++i;
+                continue;
+            }
             if (line[i] == '"') inQuotes = !inQuotes;
-            if (line[i] == '#' && !inQuotes) { line.resize(i); break; }
+            if (line[i] == '#' && !inQuotes) {
+                line.resize(i);
+                break;
+            }
         }
         if (normalizeSpaces(line).empty()) continue;
         size_t eq = line.find('=');

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "formats/configrecord.h"
+#include "formats/evententry.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
-#include "formats/evententry.h"
 
 // The long part of an event, one 260-byte record of vlmrevnt.sys.
 struct EventDetail {

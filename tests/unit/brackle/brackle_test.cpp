@@ -94,8 +94,8 @@ TEST_F(BrackleTest, KeepsTheMostRecentAccountsInOrder) {
         EXPECT_EQ(after.logtab[i].ltFlags, before.logtab[i].ltFlags);
         EXPECT_TRUE(std::equal(log.begin() + i * UserRecord::kSize, log.begin() + (i + 1) * UserRecord::kSize,
                                oldLog.begin() + s * UserRecord::kSize));
-        EXPECT_TRUE(std::equal(regis.begin() + i * kRegis, regis.begin() + (i + 1) * kRegis,
-                               oldRegis.begin() + s * kRegis));
+        EXPECT_TRUE(
+            std::equal(regis.begin() + i * kRegis, regis.begin() + (i + 1) * kRegis, oldRegis.begin() + s * kRegis));
         EXPECT_EQ(after.usernames[i], before.usernames[s]);
     }
     EXPECT_EQ(after.usernames[0], "User 57") << "the last caller has log number 0";

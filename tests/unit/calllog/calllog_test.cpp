@@ -2,16 +2,16 @@
 // display orders, two processes writing at once, and broken files reported with nothing overwritten.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <map>
+#include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include "calllog/calllog.h"
 #include "calllog/calllogdisplay.h"
 #include "formats/calllogrecord.h"
-#include <fmt/format.h>
 
 #include "core/board.h"
 #include "core/dates.h"
@@ -89,15 +89,15 @@ TEST_F(CallLogTest, EveryKindWritesItsCodeAndText) {
         const char* text;
     };
     const Case cases[] = {
-        {0, false, "2400", 5, ""},          {1, false, "Bob", 1, "Bob"},      {1, true, "Bob", 6, "Bob"},
-        {2, false, "x", 2, "Bob"},          {2, true, "x", 7, "Bob"},         {3, false, "x", 3, "Bob"},
-        {3, true, "x", 3, "Bob"},           {4, false, "x", 4, "Bob"},        {4, true, "x", 8, "Bob"},
-        {5, false, "x", 9, ""},             {6, true, "Sysop", 10, "Sysop"},  {7, false, "x", 11, "Bob"},
-        {8, false, "New", 12, "New"},       {9, false, "Typed", 13, "Typed"}, {10, false, "a.zip", 14, "a.zip"},
-        {10, true, "a.zip", 17, "a.zip"},   {11, false, "b", 15, "b"},        {11, true, "b", 18, "b"},
-        {12, false, "c", 16, "c"},          {12, true, "c", 19, "c"},         {13, false, "Game", 20, "Game"},
-        {13, true, "Game", 21, "Game"},     {14, false, "in", 22, "in"},      {15, false, "x", 24, ""},
-        {16, false, "out", 23, "out"},      {17, false, "x", 25, ""},         {18, false, "555-1234", 26, "555-1234"},
+        {0, false, "2400", 5, ""},        {1, false, "Bob", 1, "Bob"},      {1, true, "Bob", 6, "Bob"},
+        {2, false, "x", 2, "Bob"},        {2, true, "x", 7, "Bob"},         {3, false, "x", 3, "Bob"},
+        {3, true, "x", 3, "Bob"},         {4, false, "x", 4, "Bob"},        {4, true, "x", 8, "Bob"},
+        {5, false, "x", 9, ""},           {6, true, "Sysop", 10, "Sysop"},  {7, false, "x", 11, "Bob"},
+        {8, false, "New", 12, "New"},     {9, false, "Typed", 13, "Typed"}, {10, false, "a.zip", 14, "a.zip"},
+        {10, true, "a.zip", 17, "a.zip"}, {11, false, "b", 15, "b"},        {11, true, "b", 18, "b"},
+        {12, false, "c", 16, "c"},        {12, true, "c", 19, "c"},         {13, false, "Game", 20, "Game"},
+        {13, true, "Game", 21, "Game"},   {14, false, "in", 22, "in"},      {15, false, "x", 24, ""},
+        {16, false, "out", 23, "out"},    {17, false, "x", 25, ""},         {18, false, "555-1234", 26, "555-1234"},
     };
     useLog(40);
     uint32_t i = 0;
@@ -185,11 +185,11 @@ TEST_F(CallLogTest, WhoSeesWhat) {
     useLog(8);
     logIn("Ann", false);
     writeCallLog(b, LogKind::Login, "Ann");  // 1
-    writeCallLog(b, LogKind::Logout);         // 2
+    writeCallLog(b, LogKind::Logout);        // 2
     logIn("Sy", true);
-    writeCallLog(b, LogKind::Login, "Sy");   // 6
-    writeCallLog(b, LogKind::NetDone);        // 24
-    writeCallLog(b, LogKind::Fax);            // 25 -- newest; the oldest slot (empty) stays hidden
+    writeCallLog(b, LogKind::Login, "Sy");  // 6
+    writeCallLog(b, LogKind::NetDone);      // 24
+    writeCallLog(b, LogKind::Fax);          // 25 -- newest; the oldest slot (empty) stays hidden
     auto codes = [&](bool verbose, bool sysop) {
         std::vector<std::string> out;
         showCallLogRecords(b, verbose, sysop, [&](const std::string& l) {
@@ -309,9 +309,7 @@ TEST_F(CallLogTest, TwoProcessesNeverTakeOneSlot) {
                     countCaller(w);
                     writeCallLog(w, LogKind::Door, fmt::format("{}{}", who, n));
                 }
-            } catch (...) {
-                rc = 1;
-            }
+            } catch (...) { rc = 1; }
             _exit(rc);
         }
         children.push_back(pid);

@@ -1,15 +1,15 @@
 // The call-log viewer, run as the real program in a board directory.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "calllog/calllog.h"
-#include "formats/calllogrecord.h"
 #include "core/board.h"
 #include "core/tablefile.h"
+#include "formats/calllogrecord.h"
 #include "msgs/msgring.h"
 #include "tests/support/tempdir.h"
 

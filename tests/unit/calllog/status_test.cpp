@@ -35,9 +35,9 @@ TEST(Status, MessageFigures) {
         uint32_t count, average;
     };
     const Case cases[] = {
-        {header(800, 10, 1, 4), 4, 320},      // not wrapped: the sectors in use
+        {header(800, 10, 1, 4), 4, 320},        // not wrapped: the sectors in use
         {header(800, 10, 51, 150), 100, 1024},  // wrapped: the whole ring
-        {header(800, 0, 1, 0), 0, 0},         // empty: no division by zero
+        {header(800, 0, 1, 0), 0, 0},           // empty: no division by zero
     };
     for (const Case& c : cases) {
         MsgBaseStats s = msgBaseStats(c.h);

@@ -4,9 +4,9 @@
 #include "calllog/calllog.h"
 #include "commands/calllogcommands.h"
 #include "core/board.h"
+#include "formats/userrecord.h"
 #include "msgs/msgring.h"
 #include "tests/support/callerboard.h"
-#include "formats/userrecord.h"
 
 namespace {
 
@@ -86,8 +86,7 @@ TEST_F(CallLogCommandTest, StatusShowsTheBoardAndTheCaller) {
     std::string out = line.receivedDuring([&] { statusCommand(b); });
     for (const char* expected :
          {"This is Testing Board, running Vellmor version 2.19(0)", "Current date/time: 14-Mar-126 9:05",
-          "System up time 0:00", "1,234 calls to date", "Logged in as Carol (7)",
-          "You have net privs, 3 LD credits", "0 messages, average length 0 bytes",
-          "10k message space, 20k mail space, 50 room slots, 300 entry log"})
+          "System up time 0:00", "1,234 calls to date", "Logged in as Carol (7)", "You have net privs, 3 LD credits",
+          "0 messages, average length 0 bytes", "10k message space, 20k mail space, 50 room slots, 300 entry log"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }

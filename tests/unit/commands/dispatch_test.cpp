@@ -104,18 +104,15 @@ TEST(Dispatch, CodeThatNoHandlerTakesIsCrashZero) {
         try {
             dispatch(b, code);
             ADD_FAILURE() << code << " was dispatched";
-        } catch (const CrashRequest& e) {
-            EXPECT_EQ(e.code, 0) << code;
-        }
+        } catch (const CrashRequest& e) { EXPECT_EQ(e.code, 0) << code; }
     }
 }
 
 TEST(Dispatch, GroupBoundaries) {
     const std::vector<std::pair<int, CommandGroup>> cases = {
-        {40, CommandGroup::Enter},  {79, CommandGroup::Enter},  {80, CommandGroup::Read},
-        {109, CommandGroup::Read},  {110, CommandGroup::Aide},  {118, CommandGroup::Aide},
-        {121, CommandGroup::Floor}, {130, CommandGroup::Floor}, {149, CommandGroup::Floor},
-        {190, CommandGroup::Read},  {209, CommandGroup::Read},  {19, CommandGroup::RoomList},
+        {40, CommandGroup::Enter},  {79, CommandGroup::Enter}, {80, CommandGroup::Read},   {109, CommandGroup::Read},
+        {110, CommandGroup::Aide},  {118, CommandGroup::Aide}, {121, CommandGroup::Floor}, {130, CommandGroup::Floor},
+        {149, CommandGroup::Floor}, {190, CommandGroup::Read}, {209, CommandGroup::Read},  {19, CommandGroup::RoomList},
         {17, CommandGroup::Forget}, {3, CommandGroup::Goto},
     };
     for (const auto& [code, group] : cases) EXPECT_EQ(commandGroup(code), group) << code;

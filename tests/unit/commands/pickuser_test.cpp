@@ -1,9 +1,9 @@
 // Choosing an account at the "who" prompt, as a caller answers it over a real socket-pair line.
 #include <gtest/gtest.h>
 
+#include "commands/pickuser.h"
 #include "core/board.h"
 #include "tests/support/callerboard.h"
-#include "commands/pickuser.h"
 #include "users/userlog.h"
 
 namespace {
@@ -37,12 +37,16 @@ protected:
 }  // namespace
 
 TEST_F(PickUserTest, AnswersAndWhatTheyGive) {
-    struct Case { std::string keys; std::string name; std::string shows; };
+    struct Case {
+        std::string keys;
+        std::string name;
+        std::string shows;
+    };
     std::vector<Case> cases = {
-        {"bob\r", "Bob", "Name: Bob"},                       // an exact name wins over Bobby
-        {"  bobb \r", "Bobby", "Name: Bobby"},              // a unique part, tidied
-        {"bo\rrob\r", "Rob", "Choose from:"},               // ambiguous: the names that fit, then again
-        {"zed\rann\r", "Mary Ann", "No zed here."},          // unknown, then a part of a two-word name
+        {"bob\r", "Bob", "Name: Bob"},               // an exact name wins over Bobby
+        {"  bobb \r", "Bobby", "Name: Bobby"},       // a unique part, tidied
+        {"bo\rrob\r", "Rob", "Choose from:"},        // ambiguous: the names that fit, then again
+        {"zed\rann\r", "Mary Ann", "No zed here."},  // unknown, then a part of a two-word name
         {"ob?\rmary\r", "Mary Ann", "Choose from:"},
     };
     for (const Case& c : cases) {

@@ -39,15 +39,15 @@ struct Case {
 TEST(CommandLine, WordsAndValues) {
     const std::vector<Case> cases = {
         {{}, false, 0, -2, "", ""},
-        {{"do"}, true, 0, -2, "", ""},                 // a unique prefix of door
-        {{"d"}, false, 0, -2, "", ""},                 // ambiguous (door, dte): skipped
-        {{"PORT=1"}, false, 0, 1, "", ""},             // any case; COM2
-        {{"dte=2400"}, false, 240, -2, "", ""},        // the rate is kept divided by ten
+        {{"do"}, true, 0, -2, "", ""},           // a unique prefix of door
+        {{"d"}, false, 0, -2, "", ""},           // ambiguous (door, dte): skipped
+        {{"PORT=1"}, false, 0, 1, "", ""},       // any case; COM2
+        {{"dte=2400"}, false, 240, -2, "", ""},  // the rate is kept divided by ten
         {{"DOOR", "dte=19200", "port=0"}, true, 1920, 0, "", ""},
-        {{"xyzzy", "door"}, true, 0, -2, "", ""},      // an unknown word is skipped
+        {{"xyzzy", "door"}, true, 0, -2, "", ""},  // an unknown word is skipped
         {{"name=\"Bob", "Smith\"", "pw=\"sec", "ret\""}, false, 0, -2, "Bob Smith", "sec ret"},
         {{"n=\"Al\"", "door"}, true, 0, -2, "Al", ""},  // scanning goes on after the closing quote
-        {{"pw=\"a b"}, false, 0, -2, "", "a b "},      // no closing quote: the value runs to the end
+        {{"pw=\"a b"}, false, 0, -2, "", "a b "},       // no closing quote: the value runs to the end
     };
     for (const Case& c : cases) {
         std::string label;
@@ -65,10 +65,10 @@ TEST(CommandLine, EscapesOfLoginValues) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"(a\rb\NC\f\G\b)", "a\rb\nC\f\a\b"},
         {R"(\^\\\")", "^\\\""},
-        {R"(x\qy)", "xy"},                     // an unknown escape gives nothing
+        {R"(x\qy)", "xy"},                           // an unknown escape gives nothing
         {"^@^a^Z^[", std::string("\0\x01\x1a", 3)},  // ^[ is not a letter: dropped
-        {"a^1b", "ab"},                        // a caret before anything else is dropped with it
-        {"ab\\", "ab"},                        // a backslash at the end ends the value
+        {"a^1b", "ab"},                              // a caret before anything else is dropped with it
+        {"ab\\", "ab"},                              // a backslash at the end ends the value
         {"ab^", "ab"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(decodeLoginEscapes(in), out) << in;
@@ -99,9 +99,7 @@ TEST(CommandLine, UsageErrorsShowTheirLineAndExitWithZero) {
         try {
             parseCommandLine(b, 3, argv);
             ADD_FAILURE() << arg << " was accepted";
-        } catch (const ProgramExit& e) {
-            EXPECT_EQ(e.code, 0) << arg;
-        }
+        } catch (const ProgramExit& e) { EXPECT_EQ(e.code, 0) << arg; }
         EXPECT_EQ(console.text, message) << arg;
     }
 }

@@ -5,7 +5,10 @@
 #include "core/timer.h"
 
 TEST(PackedDates, KnownDaysAndRoundTrips) {
-    struct Case { int y, m, d; uint16_t n; };
+    struct Case {
+        int y, m, d;
+        uint16_t n;
+    };
     for (Case c : {Case{75, 1, 1, 1}, Case{76, 3, 1, 426}, Case{76, 2, 29, 425}, Case{78, 12, 31, 1461},
                    Case{79, 1, 1, 1462}, Case{100, 2, 29, 9191}, Case{126, 12, 22, 18984}}) {
         EXPECT_EQ(packDate(c.y, c.m, c.d), c.n) << c.y << "-" << c.m << "-" << c.d;
@@ -82,10 +85,12 @@ TEST(Timer, DelayWaitsOnTheClock) {
 
 TEST(KeywordLookup, PrefixesAndFailures) {
     const std::vector<std::string_view> words{"door", "dte", "port", "name", "pw"};
-    struct Case { const char* word; int expected; };
-    for (Case c : {Case{"D", -2}, Case{"do", 1}, Case{"PO", 3}, Case{"x", -1}, Case{"", 0},
-                   Case{"dte=2400 more", -1}, Case{"name rest", 4}, Case{"p", -2}, Case{"PW", 5},
-                   Case{"doors", -1}}) {
+    struct Case {
+        const char* word;
+        int expected;
+    };
+    for (Case c : {Case{"D", -2}, Case{"do", 1}, Case{"PO", 3}, Case{"x", -1}, Case{"", 0}, Case{"dte=2400 more", -1},
+                   Case{"name rest", 4}, Case{"p", -2}, Case{"PW", 5}, Case{"doors", -1}}) {
         EXPECT_EQ(keywordLookup(c.word, words), c.expected) << '"' << c.word << '"';
     }
     EXPECT_EQ(keywordLookup(std::string(39, 'd'), words), -1);

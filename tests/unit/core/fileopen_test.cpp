@@ -2,10 +2,10 @@
 // opens of one process), the retries against a file another process holds, and the small path helpers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 
 #include "core/board.h"
 #include "core/exit.h"
@@ -98,9 +98,7 @@ TEST(OpenSysFile, MissingDataFileStopsTheBoardWithCodeTwo) {
     try {
         openSysFile(b, "vlmrroom.sys");
         FAIL() << "no stop";
-    } catch (const ShutdownRequest& s) {
-        EXPECT_EQ(s.code, 2);
-    }
+    } catch (const ShutdownRequest& s) { EXPECT_EQ(s.code, 2); }
     EXPECT_EQ(console.text, "No file vlmrroom.sys\n");
 }
 

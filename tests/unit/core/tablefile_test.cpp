@@ -2,11 +2,11 @@
 // failure with its message, and the table file kept (moved aside, or left in place) whatever happens.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <signal.h>
 #include <unistd.h>
+#include <filesystem>
 
 #include "core/board.h"
 #include "core/exit.h"
@@ -69,9 +69,7 @@ struct TableFileTest : ::testing::Test {
             bool ok = loadTables(b, deleteAfter);
             if (result) *result = ok;
             return -1;
-        } catch (const ProgramExit& e) {
-            return e.code;
-        }
+        } catch (const ProgramExit& e) { return e.code; }
     }
 };
 

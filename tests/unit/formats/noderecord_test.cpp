@@ -9,10 +9,16 @@ TEST(NodeRecord, FieldsAtTheirOffsetsAndWrittenBackAsRead) {
     std::copy(id, id + sizeof id, b.begin());
     const char name[] = "Farside";
     std::copy(name, name + sizeof name, b.begin() + 20);
-    b[80] = 0x10; b[81] = 0x27;                          // lastCallDay 10000
-    b[82] = 1; b[83] = 0; b[84] = 0; b[85] = 0;          // nodeCounter 1
-    b[86] = NODE_IN_USE | NODE_LOCAL; b[87] = 0x40;      // + NODE_ONE_A_DAY
-    b[130 + 4] = 0x05; b[130 + 5] = 0x00;                // shared room 0: roomId 5
+    b[80] = 0x10;
+    b[81] = 0x27;  // lastCallDay 10000
+    b[82] = 1;
+    b[83] = 0;
+    b[84] = 0;
+    b[85] = 0;  // nodeCounter 1
+    b[86] = NODE_IN_USE | NODE_LOCAL;
+    b[87] = 0x40;  // + NODE_ONE_A_DAY
+    b[130 + 4] = 0x05;
+    b[130 + 5] = 0x00;  // shared room 0: roomId 5
     b[418] = 1;
     NodeRecord n = NodeRecord::decode(b);
     EXPECT_EQ(n.nodeId, "US 123 4567");

@@ -5,12 +5,12 @@
 #include <numeric>
 
 #include "formats/configrecord.h"
+#include "formats/evententry.h"
+#include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
-#include "formats/evententry.h"
 #include "formats/nettab.h"
 #include "formats/roomtab.h"
-#include "formats/logtab.h"
 
 namespace {
 
@@ -31,18 +31,26 @@ void putText(std::array<uint8_t, N>& b, size_t off, const char* s) {
 
 TEST(ConfigRecord, FieldsSitAtTheirOffsets) {
     auto b = noise<ConfigRecord::kSize>();
-    b[0x001] = 0x34; b[0x002] = 0x12;  // callLogSize
+    b[0x001] = 0x34;
+    b[0x002] = 0x12;  // callLogSize
     putText(b, 0x003, "vellnode");
     putText(b, 0x017, "The Vellmor Board");
     putText(b, 0x07B, "Sysop Sam");
     putText(b, 0x17F, "help");
     putText(b, 0x2FF, "-x");
-    b[0x344] = 0x11; b[0x345] = 0x22; b[0x346] = 0x03; b[0x347] = 0xEE;
-    b[0x348] = 0x2C; b[0x349] = 0x01;  // logSlots 300
-    b[0x34A] = 0x32; b[0x34B] = 0x00;  // roomSlots 50
+    b[0x344] = 0x11;
+    b[0x345] = 0x22;
+    b[0x346] = 0x03;
+    b[0x347] = 0xEE;
+    b[0x348] = 0x2C;
+    b[0x349] = 0x01;  // logSlots 300
+    b[0x34A] = 0x32;
+    b[0x34B] = 0x00;  // roomSlots 50
     b[0x34E] = 0xFF;
-    b[0x350] = 0x10; b[0x351] = 0x27;  // lastRoomId 10000
-    b[0x352] = 4; b[0x355] = 1;
+    b[0x350] = 0x10;
+    b[0x351] = 0x27;  // lastRoomId 10000
+    b[0x352] = 4;
+    b[0x355] = 1;
 
     ConfigRecord c = ConfigRecord::decode(b);
     EXPECT_EQ(c.callLogSize, 0x1234);
@@ -81,13 +89,17 @@ TEST(ModCfgRecord, FieldsSitAtTheirOffsets) {
     putText(b, 0x064, "ATA");
     putText(b, 0x16E, "NMBR = ");
     putText(b, 0x1AA + 44 * 3, "CONNECT 2400");
-    b[0x1AA + 44 * 3 + 40] = 240; b[0x1AA + 44 * 3 + 41] = 0;
-    b[0x1AA + 44 * 3 + 42] = 5; b[0x1AA + 44 * 3 + 43] = 0;
-    b[0x5CA] = 0x00; b[0x5CB] = 0x0F;  // 3840
+    b[0x1AA + 44 * 3 + 40] = 240;
+    b[0x1AA + 44 * 3 + 41] = 0;
+    b[0x1AA + 44 * 3 + 42] = 5;
+    b[0x1AA + 44 * 3 + 43] = 0;
+    b[0x5CA] = 0x00;
+    b[0x5CB] = 0x0F;  // 3840
     b[0x5CC] = 2;
     b[0x5CF] = 0x99;
     b[0x5D2] = 45;
-    b[0x5D3] = 0x58; b[0x5D4] = 0x02;  // 600 tenths
+    b[0x5D3] = 0x58;
+    b[0x5D4] = 0x02;  // 600 tenths
 
     ModCfgRecord m = ModCfgRecord::decode(b);
     EXPECT_EQ(m.initString1, "ATZ");
@@ -110,10 +122,12 @@ TEST(ModCfgRecord, FieldsSitAtTheirOffsets) {
 TEST(NetBlock, PollTableAndReservedTail) {
     auto b = noise<NetBlock::kSize>();
     b[0x00] = NET_ON | NET_NEWUSERPRIV;
-    b[0x01] = 3; b[0x02] = 0;
+    b[0x01] = 3;
+    b[0x02] = 0;
     putText(b, 0x03, "spool/");
     b[0x43] = 2;
-    b[0x44 + 10 + 2] = 0xB8; b[0x44 + 10 + 3] = 0x0B;  // entry 1 lastRun 3000
+    b[0x44 + 10 + 2] = 0xB8;
+    b[0x44 + 10 + 3] = 0x0B;  // entry 1 lastRun 3000
     NetBlock n = NetBlock::decode(b);
     EXPECT_EQ(n.netFlags, NET_ON | NET_NEWUSERPRIV);
     EXPECT_EQ(n.nodeCount, 3);
@@ -142,11 +156,17 @@ TEST(TableEntries, LayoutsPinnedWithRealBytes) {
     EXPECT_EQ(ltOut, lt);
 
     auto rt = noise<RoomTabEntry::kSize>();
-    rt[0] = 0x07; rt[1] = 0x00;
+    rt[0] = 0x07;
+    rt[1] = 0x00;
     putText(rt, 2, "Lobby");
-    rt[22] = 0x03; rt[23] = 0x80;
-    rt[24] = 0x01; rt[25] = 0x02; rt[26] = 0x03; rt[27] = 0x04;
-    rt[28] = 2; rt[29] = 1;
+    rt[22] = 0x03;
+    rt[23] = 0x80;
+    rt[24] = 0x01;
+    rt[25] = 0x02;
+    rt[26] = 0x03;
+    rt[27] = 0x04;
+    rt[28] = 2;
+    rt[29] = 1;
     RoomTabEntry r = RoomTabEntry::decode(rt);
     EXPECT_EQ(r.roomId, 7);
     EXPECT_EQ(r.name, "Lobby");
@@ -166,7 +186,8 @@ TEST(TableEntries, LayoutsPinnedWithRealBytes) {
 
     auto nt = noise<NetTabEntry::kSize>();
     putText(nt, 2, "Farside");
-    nt[31 + 9 * 31 + 4] = 0x22; nt[31 + 9 * 31 + 5] = 0x11;  // last shared room's id
+    nt[31 + 9 * 31 + 4] = 0x22;
+    nt[31 + 9 * 31 + 5] = 0x11;  // last shared room's id
     NetTabEntry n = NetTabEntry::decode(nt);
     EXPECT_EQ(n.name, "Farside");
     EXPECT_EQ(n.sharedRooms[31].roomId, 0x1122);

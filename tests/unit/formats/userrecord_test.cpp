@@ -17,13 +17,13 @@ TEST(UserRecordLayout, FieldsSitAtTheirOffsets) {
     le::put16(b, 44, 77);
     le::put8(b, 50, 255);
     le::put8(b, 55, 132);
-    le::put32(b, 60, 0x01020304);   // mailNo[1]
-    le::put16(b, 438, 0xBEEF);      // mailSector[63]
-    le::put32(b, 468, 4242);        // msgMark[7]
-    le::put32(b, 472, 17);          // mailMark[0]
-    le::put16(b, 758, 0x8123);      // roomAccess[127]
-    le::put8(b, 760, 7);            // roomAge[0]
-    le::put8(b, 887, 3);            // roomAge[127]
+    le::put32(b, 60, 0x01020304);  // mailNo[1]
+    le::put16(b, 438, 0xBEEF);     // mailSector[63]
+    le::put32(b, 468, 4242);       // msgMark[7]
+    le::put32(b, 472, 17);         // mailMark[0]
+    le::put16(b, 758, 0x8123);     // roomAccess[127]
+    le::put8(b, 760, 7);           // roomAge[0]
+    le::put8(b, 887, 3);           // roomAge[127]
     std::memcpy(b.data() + 888, "Farnode", 8);
     std::memcpy(b.data() + 908, "Annie", 6);
     le::put8(b, 928, 1);

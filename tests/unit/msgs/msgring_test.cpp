@@ -24,8 +24,8 @@ std::string raw(const char (&s)[N]) {
 std::vector<uint8_t> bytesOf(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A ring file of `sectors` sectors written by hand (the creator refuses rings this small).
-std::vector<uint8_t> ringFile(uint16_t sectors, uint16_t writeSector = 0, uint16_t writeOffset = 0,
-                              uint32_t lowest = 1, uint32_t highest = 0) {
+std::vector<uint8_t> ringFile(uint16_t sectors, uint16_t writeSector = 0, uint16_t writeOffset = 0, uint32_t lowest = 1,
+                              uint32_t highest = 0) {
     std::vector<uint8_t> f(kRingStart + kMsgSectorSize * sectors, 0);
     MsgBaseHeader h;
     h.ringSectors = sectors;
@@ -118,8 +118,10 @@ TEST_F(RingTest, StoredMessageByteForByteAndBack) {
     MsgPointer p = appendMessage(b, MsgBase::Msg, m);
     EXPECT_EQ(p, (MsgPointer{42, 2}));
 
-    const std::string expected = raw("\xFF" "42\0!\0d3e8\0c12c\0RLobby\0ABob\0TAlice\0NFarside\0Ous.far\0"
-                                     "QNearby\0S42\0X(far)\0MHello\nthere\n\0");
+    const std::string expected =
+        raw("\xFF"
+            "42\0!\0d3e8\0c12c\0RLobby\0ABob\0TAlice\0NFarside\0Ous.far\0"
+            "QNearby\0S42\0X(far)\0MHello\nthere\n\0");
     std::vector<uint8_t> f = readBytes("vlmrmsg.sys");
     const size_t at = 1024 + 2 * 128 + 10;
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + at, f.begin() + at + expected.size()), bytesOf(expected));
@@ -151,7 +153,10 @@ TEST_F(RingTest, StoredMessageByteForByteAndBack) {
 }
 
 TEST_F(RingTest, ValuesLoseBytesThatWouldBreakTheRingAndAreCut) {
-    MessageRecord m = message(std::string("a\xFF" "b", 3), std::string(25, 'x'));
+    MessageRecord m = message(std::string("a\xFF"
+                                          "b",
+                                          3),
+                              std::string(25, 'x'));
     std::vector<uint8_t> bytes = encodeMessage(m, 7);
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), MSG_START), 1);
     useBase(ringFile(8));
@@ -199,7 +204,7 @@ TEST_F(RingTest, WritingAcrossTheLastSectorGoesOnInSectorZero) {
 TEST_F(RingTest, OverwritingTheOldestStartByteRaisesLowestAtOnce) {
     useBase(ringFile(4), MsgBase::Mail);  // 512 bytes
     size_t frame = encodeMessage(message(""), 1).size();
-    std::string text(150 - frame, 'm');   // messages of 150 bytes: 1 at 0, 2 at 150, 3 at 300
+    std::string text(150 - frame, 'm');  // messages of 150 bytes: 1 at 0, 2 at 150, 3 at 300
     for (uint32_t n = 1; n <= 3; ++n) appendMessage(b, MsgBase::Mail, message(text));
     EXPECT_EQ(headerOnDisk(MsgBase::Mail).lowestMsgNo, 1u);
 
@@ -236,9 +241,13 @@ std::vector<uint8_t> ringHolding(std::string_view stored, uint16_t sectors = 8) 
 }
 
 TEST_F(RingTest, ReadingFieldsAsStored) {
-    useBase(ringHolding(raw("junk\0\xFF" "5\0RLobby\0Aann\0"            // 5: fields, no text
-                            "\xFF" "6\0Zzzz\0PAux text\0s1 5\0MOne\rTwo\r\0"  // 6: unknown tag, P, S halves, CRs
-                            "\xFF" "7\0S12\0d0\0c1a\0M\0")));              // 7: plain S, empty text
+    useBase(
+        ringHolding(raw("junk\0\xFF"
+                        "5\0RLobby\0Aann\0"  // 5: fields, no text
+                        "\xFF"
+                        "6\0Zzzz\0PAux text\0s1 5\0MOne\rTwo\r\0"  // 6: unknown tag, P, S halves, CRs
+                        "\xFF"
+                        "7\0S12\0d0\0c1a\0M\0")));  // 7: plain S, empty text
     EXPECT_EQ(findMessage(b, MsgBase::Msg, 0, 5), 5u);
     EXPECT_EQ(b.call.curMsg.author, "ann");
     EXPECT_EQ(b.call.curMsg.msgText, "");
@@ -257,8 +266,11 @@ TEST_F(RingTest, ReadingFieldsAsStored) {
 }
 
 TEST_F(RingTest, OverLongValuesAreCutAndTheRestSkipped) {
-    std::string stored = raw("\xFF" "9\0R") + std::string(30, 'r') + raw("\0M") +
-                         std::string(9000, 'z') + raw("\0\xFF" "10\0M!\0");
+    std::string stored = raw("\xFF"
+                             "9\0R") +
+                         std::string(30, 'r') + raw("\0M") + std::string(9000, 'z') +
+                         raw("\0\xFF"
+                             "10\0M!\0");
     useBase(ringHolding(stored, 80));
     ASSERT_EQ(findMessage(b, MsgBase::Msg, 0, 9), 9u);
     EXPECT_EQ(b.call.curMsg.roomName, std::string(19, 'r'));
@@ -276,7 +288,9 @@ TEST_F(RingTest, RingsWithoutAStartByteOrAnEndGiveUp) {
     std::vector<uint8_t> noEnd = ringFile(3);
     std::fill(noEnd.begin() + kRingStart, noEnd.end(), 'q');
     noEnd[kRingStart + 5] = MSG_START;  // a start byte, then never a NUL
-    std::vector<uint8_t> oneSector = ringHolding(raw("\xFF" "3\0MAbc\0"), 1);
+    std::vector<uint8_t> oneSector = ringHolding(raw("\xFF"
+                                                     "3\0MAbc\0"),
+                                                 1);
     for (const Case& c : {Case{"all zeros", ringFile(4)}, Case{"no end", noEnd}}) {
         SCOPED_TRACE(c.what);
         useBase(c.file);
@@ -311,9 +325,7 @@ TEST_F(RingTest, ImpossibleHeadersAreReportedAndNothingIsWritten) {
         try {
             appendMessage(b, MsgBase::Msg, message("lost?"));
             ADD_FAILURE() << "no crash";
-        } catch (const CrashRequest& r) {
-            EXPECT_EQ(r.code, CRASH_MSG_SEEK);
-        }
+        } catch (const CrashRequest& r) { EXPECT_EQ(r.code, CRASH_MSG_SEEK); }
         EXPECT_NE(console.text.find("vlmrmsg.sys: "), std::string::npos) << console.text;
         EXPECT_NE(console.text.find(c.says), std::string::npos) << console.text;
         EXPECT_EQ(readBytes("vlmrmsg.sys"), c.file);
@@ -325,9 +337,7 @@ TEST_F(RingTest, FailedReadsAndSeeksCrashWithTheirCodes) {
     auto codeOf = [](auto&& f) -> int {
         try {
             f();
-        } catch (const CrashRequest& r) {
-            return r.code;
-        }
+        } catch (const CrashRequest& r) { return r.code; }
         return -1;
     };
     EXPECT_EQ(codeOf([&] { seekMsg(b, MsgBase::Msg, 8, 0); }), CRASH_MSG_SEEK);

@@ -80,7 +80,8 @@ bool pumpUntil(Line& line, const std::function<bool()>& done, int ms) {
 }
 
 void pumpFor(Line& line, int ms) {
-    pumpUntil(line, [] { return false; }, ms);
+    pumpUntil(
+        line, [] { return false; }, ms);
 }
 
 std::string drain(Line& line) {

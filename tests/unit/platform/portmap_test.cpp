@@ -1,8 +1,8 @@
 #include "platform/portmap.h"
 
+#include "netclient.h"
 #include "platform/serialline.h"
 #include "tests/support/tempdir.h"
-#include "netclient.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,13 +11,14 @@
 
 TEST(PortMap, ParsesTelnetAndSerialLines) {
     PortMap map;
-    Status parsed = parsePortMap("# the board's lines\r\n"
-                             "\n"
-                             "0 telnet 0.0.0.0:2424 result=\"CONNECT 9600\" busy=\"\\r\\nSorry, busy\\r\\n\" "
-                             "ring-interval=0.5 stall-timeout=30 answer=ATA1   # first line\n"
-                             "  3\tserial /dev/ttyUSB0\n"
-                             "7 telnet [::1]:0\n",
-                             "vlmrport.sys", map);
+    Status parsed = parsePortMap(
+        "# the board's lines\r\n"
+        "\n"
+        "0 telnet 0.0.0.0:2424 result=\"CONNECT 9600\" busy=\"\\r\\nSorry, busy\\r\\n\" "
+        "ring-interval=0.5 stall-timeout=30 answer=ATA1   # first line\n"
+        "  3\tserial /dev/ttyUSB0\n"
+        "7 telnet [::1]:0\n",
+        "vlmrport.sys", map);
     ASSERT_TRUE(parsed.ok()) << parsed.message();
     ASSERT_EQ(map.entries.size(), 3u);
     const PortMapEntry* t = map.find(0);
@@ -40,7 +41,10 @@ TEST(PortMap, ParsesTelnetAndSerialLines) {
 }
 
 TEST(PortMap, MalformedLinesNameTheirNumber) {
-    struct Case { const char* text; const char* error; };
+    struct Case {
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {
         {"0 telnet 127.0.0.1:2323\nx telnet a:1\n", "m line 2: \"x\" is not a port number"},
         {"255 serial /dev/ttyS0\n", "m line 1: \"255\" is not a port number"},
@@ -108,7 +112,10 @@ TEST(PortMap, OpenLine) {
         // The ring text and caller-id prefix are the board's modem settings.
         NetClient c(modem->boundPort());
         std::string got;
-        pumpUntil(*line, [&] { got += drain(*line); return got.find("127.0.0.1\r\n") != std::string::npos; });
+        pumpUntil(*line, [&] {
+            got += drain(*line);
+            return got.find("127.0.0.1\r\n") != std::string::npos;
+        });
         EXPECT_EQ(got, "\r\nRING\r\nNMBR = 127.0.0.1\r\n");
     }
 

@@ -2,8 +2,8 @@
 
 #include "netclient.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -24,7 +24,9 @@ struct PtyPort {
         slave = name;
         close(s);  // SerialLine opens it by name, as it would /dev/ttyS0
     }
-    ~PtyPort() { if (master >= 0) close(master); }
+    ~PtyPort() {
+        if (master >= 0) close(master);
+    }
     std::string read(size_t want) {
         std::string got;
         while (got.size() < want) {
@@ -71,7 +73,10 @@ TEST(SerialLine, RawDataPathBothWays) {
     for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
     ASSERT_EQ(write(port.master, all.data(), all.size()), 256);
     std::string in;
-    ASSERT_TRUE(pumpUntil(line, [&] { in += drain(line); return in.size() >= 256; }));
+    ASSERT_TRUE(pumpUntil(line, [&] {
+        in += drain(line);
+        return in.size() >= 256;
+    }));
     EXPECT_EQ(in, all);
 
     for (int i = 0; i < 128; ++i) EXPECT_TRUE(line.transmit(static_cast<uint8_t>(i)));
@@ -87,7 +92,10 @@ TEST(SerialLine, RatesReadBack) {
     ASSERT_TRUE(line.init()) << line.error();
     int fd = open(port.slave.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
-    struct Case { uint32_t bps; speed_t code; };
+    struct Case {
+        uint32_t bps;
+        speed_t code;
+    };
     for (Case c : {Case{300, B300}, Case{2400, B2400}, Case{9600, B9600}, Case{38400, B38400}, Case{115200, B115200}}) {
         line.setRate(c.bps);
         termios t{};
@@ -117,7 +125,7 @@ TEST(SerialLine, RatesReadBack) {
 TEST(SerialLine, RateTables) {
     EXPECT_EQ(standardRateCode(38400), static_cast<unsigned>(B38400));
     EXPECT_EQ(standardRateCode(14400), 0u);
-    EXPECT_EQ(nearestStandardRate(14400), 9600u);  // 4800 away, against 4800 to 19200: the lower wins
+    EXPECT_EQ(nearestStandardRate(14400), 9600u);   // 4800 away, against 4800 to 19200: the lower wins
     EXPECT_EQ(nearestStandardRate(28800), 19200u);  // a tie also goes to the lower rate
     EXPECT_EQ(nearestStandardRate(30000), 38400u);
     EXPECT_EQ(nearestStandardRate(7200), 4800u);

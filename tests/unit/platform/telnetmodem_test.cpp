@@ -37,7 +37,10 @@ std::unique_ptr<TelnetModem> listening(TelnetModemOptions o = testOptions()) {
 // Waits for the first ring, answers and returns with carrier up; `received` gets what the board read.
 void answerCall(TelnetModem& m, std::string* received = nullptr) {
     std::string got;
-    ASSERT_TRUE(pumpUntil(m, [&] { got += drain(m); return got.find("RING") != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil(m, [&] {
+        got += drain(m);
+        return got.find("RING") != std::string::npos;
+    }));
     sendText(m, "ATA\r");
     got += drain(m);
     ASSERT_TRUE(m.status().carrier);
@@ -48,9 +51,7 @@ void answerCall(TelnetModem& m, std::string* received = nullptr) {
 const std::string kNegotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;
 
 // A client that agrees to everything the modem asked for, making both directions binary.
-void agreeBinary(NetClient& c) {
-    c.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s);
-}
+void agreeBinary(NetClient& c) { c.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s); }
 
 }  // namespace
 
@@ -61,7 +62,10 @@ TEST(TelnetModem, RingsCallerIdAndAnswer) {
     NetClient c(m->boundPort());
 
     std::string got;
-    ASSERT_TRUE(pumpUntil(*m, [&] { got += drain(*m); return got.find("RING", 10) != std::string::npos; }));
+    ASSERT_TRUE(pumpUntil(*m, [&] {
+        got += drain(*m);
+        return got.find("RING", 10) != std::string::npos;
+    }));
     EXPECT_TRUE(got.starts_with("\r\nRING\r\nNMBR = 127.0.0.1\r\n\r\nRING\r\n")) << got;
     EXPECT_EQ(got.find("NMBR", 20), std::string::npos) << "caller id follows the first ring only";
     EXPECT_FALSE(m->status().carrier);
@@ -88,7 +92,10 @@ TEST(TelnetModem, RingsCallerIdAndAnswer) {
     EXPECT_EQ(c.read(1000, 9), "Welcome\r\n");
     c.send("hi");
     std::string in;
-    ASSERT_TRUE(pumpUntil(*m, [&] { in += drain(*m); return in.size() >= 2; }));
+    ASSERT_TRUE(pumpUntil(*m, [&] {
+        in += drain(*m);
+        return in.size() >= 2;
+    }));
     EXPECT_EQ(in, "hi");
 }
 
@@ -127,7 +134,10 @@ TEST(TelnetModem, AnswerWithoutCallerAndOffHookBusy) {
     sendText(*m, "ATH0\r");
     NetClient c2(m->boundPort());
     std::string got;
-    EXPECT_TRUE(pumpUntil(*m, [&] { got += drain(*m); return got.find("RING") != std::string::npos; }));
+    EXPECT_TRUE(pumpUntil(*m, [&] {
+        got += drain(*m);
+        return got.find("RING") != std::string::npos;
+    }));
 }
 
 TEST(TelnetModem, AllByteValuesSurviveBinaryMode) {
@@ -151,7 +161,10 @@ TEST(TelnetModem, AllByteValuesSurviveBinaryMode) {
     }
     c.send(escaped);
     std::string in;
-    ASSERT_TRUE(pumpUntil(*m, [&] { in += drain(*m); return in.size() >= 256; }));
+    ASSERT_TRUE(pumpUntil(*m, [&] {
+        in += drain(*m);
+        return in.size() >= 256;
+    }));
     EXPECT_EQ(in, all) << "CR NUL and CR LF stay as they are in binary mode";
 
     std::vector<uint8_t> block(all.begin(), all.end());
@@ -170,7 +183,10 @@ TEST(TelnetModem, TextModeEnterArrivesAsOneCr) {
     pumpFor(*m, 20);
     c.send("\0b\r\nc\r\r\nd"s);  // CR NUL split across packets, then CR LF, then CR CR LF
     std::string in;
-    ASSERT_TRUE(pumpUntil(*m, [&] { in += drain(*m); return in.size() >= 7; }));
+    ASSERT_TRUE(pumpUntil(*m, [&] {
+        in += drain(*m);
+        return in.size() >= 7;
+    }));
     pumpFor(*m, 20);
     in += drain(*m);
     EXPECT_EQ(in, "a\rb\rc\r\rd");
@@ -204,7 +220,10 @@ TEST(TelnetModem, CallerHangingUpWhileRingingStopsTheRing) {
         NetClient c(m->boundPort());
         c.send("typed early");
         std::string got;
-        ASSERT_TRUE(pumpUntil(*m, [&] { got += drain(*m); return got.find("RING") != std::string::npos; }));
+        ASSERT_TRUE(pumpUntil(*m, [&] {
+            got += drain(*m);
+            return got.find("RING") != std::string::npos;
+        }));
     }
     pumpFor(*m, 100);
     drain(*m);
@@ -249,7 +268,9 @@ TEST(TelnetModem, BrokenAndFloodingTelnetIsSurvived) {
             }
         }
     }
-    std::thread reader([&] { while (!c.read(300).empty()) {} });  // the client reads our answers, as a real one would
+    std::thread reader([&] {
+        while (!c.read(300).empty()) {}
+    });  // the client reads our answers, as a real one would
     c.send(flood);
     pumpFor(*m, 300);
     reader.join();
@@ -265,7 +286,13 @@ TEST(TelnetModem, BrokenAndFloodingTelnetIsSurvived) {
     pumpFor(*m, 50);
     c.send("\xff!"s);
     std::string in;
-    pumpUntil(*m, [&] { in += drain(*m); return in.find("ok\xff!") != std::string::npos; }, 1000);
+    pumpUntil(
+        *m,
+        [&] {
+            in += drain(*m);
+            return in.find("ok\xff!") != std::string::npos;
+        },
+        1000);
     EXPECT_NE(in.find("ok\xff!"), std::string::npos) << in.size();
     EXPECT_TRUE(m->status().carrier);
 }
@@ -284,7 +311,8 @@ TEST(TelnetModem, CallerWhoNeverReadsIsDropped) {
     }
     ASSERT_TRUE(refused) << "a full buffer refuses the character";
     EXPECT_TRUE(m->status().carrier);
-    EXPECT_TRUE(pumpUntil(*m, [&] { return !m->status().carrier; }, 3000));
+    EXPECT_TRUE(pumpUntil(
+        *m, [&] { return !m->status().carrier; }, 3000));
 }
 
 TEST(TelnetModem, ListeningFailsOnABusyPort) {
@@ -330,7 +358,13 @@ TEST(TelnetModem, SystemTelnetClient) {
 
     ASSERT_EQ(write(master, "ok\r", 3), 3);
     std::string in;
-    pumpUntil(*m, [&] { in += drain(*m); return in.find('\r') != std::string::npos; }, 5000);
+    pumpUntil(
+        *m,
+        [&] {
+            in += drain(*m);
+            return in.find('\r') != std::string::npos;
+        },
+        5000);
     pumpFor(*m, 100);
     in += drain(*m);
     EXPECT_EQ(in, "ok\r") << "Enter reaches the board as one CR";

@@ -1,7 +1,7 @@
 #include "platform/terminalconsole.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,9 +15,7 @@ namespace {
 
 struct Pty {
     int master = -1, slave = -1;
-    Pty() {
-        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    }
+    Pty() { EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0); }
     ~Pty() {
         if (master >= 0) close(master);
         if (slave >= 0) close(slave);
@@ -27,7 +25,9 @@ struct Pty {
         tcgetattr(slave, &t);
         return t;
     }
-    void type(std::string_view keys) { ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+    void type(std::string_view keys) {
+        ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     std::string screen() {
         std::string got;
         pollfd p{master, POLLIN, 0};
@@ -68,16 +68,19 @@ TEST(TerminalConsole, RawModeKeysAndRestore) {
         con.write("one\ntwo\n");
         EXPECT_EQ(pty.screen(), "one\r\ntwo\r\n");
 
-        struct Case { const char* keys; std::vector<int> expect; };
+        struct Case {
+            const char* keys;
+            std::vector<int> expect;
+        };
         const Case cases[] = {
             {"x", {'x'}},
             {"\x03\x10\x0c\x0b\x13", {3, 16, 12, 11, 19}},  // control keys arrive as keys, no signal
             {"\r", {'\r'}},
-            {"\x1b[A", {0}},           // cursor up
-            {"\x1b[15~z", {0, 'z'}},   // F5, then a key
-            {"\x1bOP", {0}},           // F1 (application mode)
-            {"\x1b[[A", {0}},          // F1 on the Linux console
-            {"\x1b", {27}},            // Escape alone
+            {"\x1b[A", {0}},          // cursor up
+            {"\x1b[15~z", {0, 'z'}},  // F5, then a key
+            {"\x1bOP", {0}},          // F1 (application mode)
+            {"\x1b[[A", {0}},         // F1 on the Linux console
+            {"\x1b", {27}},           // Escape alone
             {"\xe9", {0xe9}},
         };
         for (const Case& c : cases) {

@@ -179,23 +179,23 @@ TEST_F(RoomTest, EntryRules) {
     } cases[] = {
         {6, Guest, false, 0, RoomEntry::Enter},
         {3, User, true, 0, RoomEntry::AskPassword},
-        {3, User, false, 0, RoomEntry::Refuse},            // a private room named by abbreviation
-        {3, User, false, priv, RoomEntry::Enter},          // knows this instance
+        {3, User, false, 0, RoomEntry::Refuse},    // a private room named by abbreviation
+        {3, User, false, priv, RoomEntry::Enter},  // knows this instance
         {3, User, true, static_cast<uint16_t>(priv | 0x8000), RoomEntry::AskPassword},  // forgotten
-        {3, User, true, static_cast<uint16_t>(priv + 50), RoomEntry::AskPassword},     // an older instance
+        {3, User, true, static_cast<uint16_t>(priv + 50), RoomEntry::AskPassword},      // an older instance
         {3, Sysop, false, 0, RoomEntry::Enter},
-        {9, User, true, 0, RoomEntry::AskPassword},        // a hashed password can be given
+        {9, User, true, 0, RoomEntry::AskPassword},  // a hashed password can be given
         {9, User, true, hashedId, RoomEntry::Enter},
-        {4, User, true, 0, RoomEntry::Refuse},             // exclusive
+        {4, User, true, 0, RoomEntry::Refuse},  // exclusive
         {4, Sysop, true, 0, RoomEntry::Enter},
-        {5, User, true, 0, RoomEntry::Refuse},             // password shorter than 4
+        {5, User, true, 0, RoomEntry::Refuse},  // password shorter than 4
         {7, User, true, 0, RoomEntry::Refuse},
         {7, Registered, true, 0, RoomEntry::Enter},
         {8, Guest, true, 0, RoomEntry::Refuse},
         {8, User, true, 0, RoomEntry::Enter},
         {AIDE, User, true, 3, RoomEntry::Refuse},
         {AIDE, Aide, true, 0, RoomEntry::Enter},
-        {10, Sysop, true, 0, RoomEntry::Refuse},           // a free slot
+        {10, Sysop, true, 0, RoomEntry::Refuse},  // a free slot
     };
     for (const Case& c : cases) {
         uint16_t flags = c.who == Registered ? USER_REGISTERED
@@ -252,21 +252,21 @@ TEST_F(RoomTest, PerCallAccessRefresh) {
         uint16_t wantAccess;
         uint8_t wantAge;
     } cases[] = {
-        {3, true, 0, 0, 7, pub, 1},                                // a new public room becomes known
+        {3, true, 0, 0, 7, pub, 1},  // a new public room becomes known
         {3, true, 0, static_cast<uint16_t>(pub | F), 3, static_cast<uint16_t>(pub | F), 3},  // stays forgotten
-        {3, true, 0, static_cast<uint16_t>(pub + 40), 2, pub, 1},  // an old instance
+        {3, true, 0, static_cast<uint16_t>(pub + 40), 2, pub, 1},                            // an old instance
         {3, true, 0, pub, 2, pub, 2},
-        {4, true, 0, 0, 7, 0, 7},                                  // registered only, caller is not
+        {4, true, 0, 0, 7, 0, 7},  // registered only, caller is not
         {4, true, USER_REGISTERED, 0, 7, reg, 1},
-        {5, true, 0, priv, 2, priv, 2},                            // a private room the caller knows
-        {5, true, 0, static_cast<uint16_t>(priv + 40), 2, 0, 7},   // given a new id: shut out
-        {AIDE, true, 0, aide, 1, 0, 7},                            // not an aide
+        {5, true, 0, priv, 2, priv, 2},                           // a private room the caller knows
+        {5, true, 0, static_cast<uint16_t>(priv + 40), 2, 0, 7},  // given a new id: shut out
+        {AIDE, true, 0, aide, 1, 0, 7},                           // not an aide
         {AIDE, true, USER_AIDE, aide, 1, aide, 1},
-        {10, true, 0, 9, 1, 0, 7},                                 // a free slot
-        {3, false, 0, 0, 1, pub, 7},                               // not logged in
+        {10, true, 0, 9, 1, 0, 7},    // a free slot
+        {3, false, 0, 0, 1, pub, 7},  // not logged in
         {5, false, 0, 0, 1, 0, 7},
-        {6, false, 0, 0, 1, 0, 7},                                 // registered and logged-in only
-        {100, false, 0, 5, 1, 0, 7},                               // beyond the room slots
+        {6, false, 0, 0, 1, 0, 7},    // registered and logged-in only
+        {100, false, 0, 5, 1, 0, 7},  // beyond the room slots
     };
     for (const Case& c : cases) {
         callerIs(c.userFlags, c.loggedIn);

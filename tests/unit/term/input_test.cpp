@@ -11,8 +11,8 @@ class InputTest : public TermTest {};
 TEST_F(InputTest, TranslationTableFoldsLineEndsAndDropsUnusedControls) {
     struct Case {
         int in, out;
-    } cases[] = {{'a', 'a'}, {0x0D, 0x0A}, {0x0A, 0}, {0x7F, 0x08}, {0x03, 0x03}, {0x17, 0x17}, {0x1B, 0x1B},
-                 {0x01, 0}, {0x07, 0}, {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0}, {0x10, 0x10}, {0x12, 0x12}};
+    } cases[] = {{'a', 'a'}, {0x0D, 0x0A}, {0x0A, 0},    {0x7F, 0x08}, {0x03, 0x03}, {0x17, 0x17}, {0x1B, 0x1B},
+                 {0x01, 0},  {0x07, 0},    {0x80, 0x80}, {0xFE, 0xFE}, {0xFF, 0},    {0x10, 0x10}, {0x12, 0x12}};
     for (const Case& c : cases) EXPECT_EQ(translateKey(c.in), c.out) << c.in;
 }
 
@@ -29,11 +29,13 @@ TEST_F(InputTest, LineEditingKeys) {
         const char* typed;
         const char* result;
     } cases[] = {
-        {"ab\x7f" "c\r", "ac"},                      // DEL acts as backspace
-        {"a\nb\r", "ab"},                            // a typed line feed is ignored
-        {"copy the file  \x17\r", "copy the "},      // control-W takes the blanks and the word
-        {"gone\x15kept\r", "kept"},                   // control-U clears the line
-        {"x\x01y\r", "xy"},                          // other control keys are dropped
+        {"ab\x7f"
+         "c\r",
+         "ac"},                                  // DEL acts as backspace
+        {"a\nb\r", "ab"},                        // a typed line feed is ignored
+        {"copy the file  \x17\r", "copy the "},  // control-W takes the blanks and the word
+        {"gone\x15kept\r", "kept"},              // control-U clears the line
+        {"x\x01y\r", "xy"},                      // other control keys are dropped
     };
     for (const Case& c : cases) {
         std::string buf;
@@ -122,7 +124,9 @@ TEST_F(InputTest, ControlCAbortsAndRedisplayShowsThePromptAgain) {
     line.send("ab\x03");
     EXPECT_EQ(editLine(b, "Name", buf, 20, EDIT_ECHO | EDIT_ABORT), KEY_ABORTED);
     line.received();
-    line.send("ab\x12" "c\r");
+    line.send(
+        "ab\x12"
+        "c\r");
     EXPECT_EQ(editLine(b, "Name", buf, 20, EDIT_ECHO), 0);
     EXPECT_EQ(buf, "abc");
     EXPECT_EQ(line.received(), "\rName: ab\rName: abc\r");
@@ -159,9 +163,7 @@ TEST_F(InputTest, GetDirectoryCreatesAMissingOneOnRequest) {
     EXPECT_EQ(getDirectory(b, "Directory", dirName, 64), 0);
     line.received();
     {
-        CallerScript caller(line, {{"abort)\r: ", "newdir\r"},
-                                   {"Create it? (Y/N): ", "n"},
-                                   {"abort)\r: ", "\r"}});
+        CallerScript caller(line, {{"abort)\r: ", "newdir\r"}, {"Create it? (Y/N): ", "n"}, {"abort)\r: ", "\r"}});
         EXPECT_EQ(getDirectory(b, "Directory", dirName, 64), 0);
         EXPECT_NE(caller.finish().find("newdir does not exist"), std::string::npos);
         EXPECT_FALSE(fileExists("newdir"));

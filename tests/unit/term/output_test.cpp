@@ -30,10 +30,8 @@ TEST_F(OutputTest, StoredLineFeedsFlowAndABlankAfterOneStartsAParagraph) {
         uint8_t firstMargin;
         const char* sent;
     } cases[] = {
-        {"hello\nworld", 0, "hello world"},
-        {"hello\n world", 0, "hello \r world"},
-        {"hello\n world", 3, "hello \r    world"},
-        {"one\n\ntwo", 0, "one \rtwo"},
+        {"hello\nworld", 0, "hello world"},        {"hello\n world", 0, "hello \r world"},
+        {"hello\n world", 3, "hello \r    world"}, {"one\n\ntwo", 0, "one \rtwo"},
         {"para\fnext", 0, "para\rnext"},
     };
     for (const Case& c : cases) {
@@ -110,7 +108,8 @@ TEST_F(OutputTest, PagePromptIsChosenByStateAndExpertAndErasedOnAnsi) {
         uint8_t state;
         bool expert;
         const char* prompt;
-    } cases[] = {{OUT_NORMAL, false, "M0"}, {OUT_NORMAL, true, "M1"}, {OUT_PRIORITY, false, "M2"}, {OUT_PRIORITY, true, "M3"}};
+    } cases[] = {
+        {OUT_NORMAL, false, "M0"}, {OUT_NORMAL, true, "M1"}, {OUT_PRIORITY, false, "M2"}, {OUT_PRIORITY, true, "M3"}};
     for (const Case& c : cases) {
         b.call.outputState = c.state;
         b.call.curUser.userFlags = c.expert ? USER_EXPERT : 0;
@@ -127,12 +126,12 @@ TEST_F(OutputTest, OutputKeysChangeTheStateExceptWhileUninterruptible) {
         bool abandon;
         uint8_t after;
     } cases[] = {
-        {'s', OUT_NORMAL, true, OUT_STOP},     {0x03, OUT_NORMAL, true, OUT_STOP},
-        {'n', OUT_NORMAL, true, OUT_NEXT},     {0x0F, OUT_NORMAL, true, OUT_NEXT},
-        {'j', OUT_NORMAL, false, OUT_JUMP},    {0x0E, OUT_NORMAL, false, OUT_JUMP},
-        {'x', OUT_NORMAL, false, OUT_NORMAL},
-        {'S', OUT_PRIORITY, false, OUT_PRIORITY}, {0x03, OUT_PRIORITY, false, OUT_PRIORITY},
-        {'N', OUT_PRIORITY, false, OUT_PRIORITY}, {'J', OUT_PRIORITY, false, OUT_PRIORITY},
+        {'s', OUT_NORMAL, true, OUT_STOP},         {0x03, OUT_NORMAL, true, OUT_STOP},
+        {'n', OUT_NORMAL, true, OUT_NEXT},         {0x0F, OUT_NORMAL, true, OUT_NEXT},
+        {'j', OUT_NORMAL, false, OUT_JUMP},        {0x0E, OUT_NORMAL, false, OUT_JUMP},
+        {'x', OUT_NORMAL, false, OUT_NORMAL},      {'S', OUT_PRIORITY, false, OUT_PRIORITY},
+        {0x03, OUT_PRIORITY, false, OUT_PRIORITY}, {'N', OUT_PRIORITY, false, OUT_PRIORITY},
+        {'J', OUT_PRIORITY, false, OUT_PRIORITY},
     };
     for (const Case& c : cases) {
         b.call.outputState = c.before;
@@ -228,15 +227,11 @@ TEST_F(OutputTest, OverlongFormattedOutputCrashes) {
     try {
         printOut(b, "%s", std::string(256, 'a'));
         FAIL();
-    } catch (const CrashRequest& c) {
-        EXPECT_EQ(c.code, 0x0B01);
-    }
+    } catch (const CrashRequest& c) { EXPECT_EQ(c.code, 0x0B01); }
     try {
         printOutLine(b, "%s", std::string(256, 'a'));
         FAIL();
-    } catch (const CrashRequest& c) {
-        EXPECT_EQ(c.code, 0x0B02);
-    }
+    } catch (const CrashRequest& c) { EXPECT_EQ(c.code, 0x0B02); }
 }
 
 TEST_F(OutputTest, TimeLeftShowsUnderFiveMinutesAndEndsTheCallAtZero) {

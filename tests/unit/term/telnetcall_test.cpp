@@ -56,8 +56,7 @@ public:
     // True when the board closed the connection within 3 s.
     bool closedByBoard() {
         auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (readSome(end)) {
-        }
+        while (readSome(end)) {}
         return eof_;
     }
     const std::string& text() const { return text_; }
@@ -65,7 +64,8 @@ public:
 private:
     bool readSome(std::chrono::steady_clock::time_point end) {
         if (eof_) return false;
-        int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        int ms = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
         if (ms <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, ms) <= 0) return false;
@@ -83,9 +83,12 @@ private:
                 if (c == SE) inSub_ = false;
             } else if (afterIac_) {
                 afterIac_ = false;
-                if (c == IAC) text_ += static_cast<char>(c);
-                else if (c == SB) inSub_ = true;
-                else if (c >= WILL) skip_ = 1;
+                if (c == IAC)
+                    text_ += static_cast<char>(c);
+                else if (c == SB)
+                    inSub_ = true;
+                else if (c >= WILL)
+                    skip_ = 1;
             } else if (c == IAC) {
                 afterIac_ = true;
             } else {
@@ -119,7 +122,9 @@ protected:
         m.resultCodes[0] = {"CONNECT 38400", 3840, 11};
         m.resultCodes[1] = {"CONNECT 9600", 960, 5};
         b.cfg.flags2 = CFG2_SPEEDFROMRESULT;
-        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& t) { callLog.emplace_back(static_cast<int>(kind), t); };
+        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& t) {
+            callLog.emplace_back(static_cast<int>(kind), t);
+        };
         b.hooks.showBanner = [](Board& bb) { putLine(bb, "Welcome"); };
         b.call.curUser.screenWidth = 80;
         resetModem(b);

@@ -68,7 +68,9 @@ protected:
         b.call.curUser.screenWidth = 80;
         b.modcfg.idleTimeout = 50;  // a test that waits for a key that never comes ends in CarrierLost
         b.hooks.showText = [this](Board&, int n) { hooks.texts.push_back(n); };
-        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& t) { hooks.callLog.emplace_back(static_cast<int>(kind), t); };
+        b.hooks.writeCallLog = [this](Board&, LogKind kind, const std::string& t) {
+            hooks.callLog.emplace_back(static_cast<int>(kind), t);
+        };
         b.hooks.logout = [this](Board&, LogoutMode mode) { hooks.logouts.push_back(static_cast<int>(mode)); };
         b.hooks.startNetProgram = [this](Board&, int) { ++hooks.netPrograms; };
     }

@@ -1,10 +1,10 @@
 // Every expansion code, with and without a caller logged in.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/board.h"
 #include "tests/support/tempdir.h"
@@ -38,9 +38,9 @@ TEST_F(ExpandCodesTest, EachCodeGivesItsValue) {
     const Case cases[] = {
         {"a~~b", "a~b"},
         {"~VLMRT_SET~x", "abcx"},
-        {"~vlmrt_set~", "abc"},            // the name is upper-cased
-        {"[~VLMRT_UNSET~]", "[]"},         // unset: gone with its tildes
-        {"~VLMRT_SET", "abc"},             // to the end when there is no closing tilde
+        {"~vlmrt_set~", "abc"},     // the name is upper-cased
+        {"[~VLMRT_UNSET~]", "[]"},  // unset: gone with its tildes
+        {"~VLMRT_SET", "abc"},      // to the end when there is no closing tilde
         {"@@", "@"},
         {"@z", "@z"},
         {"at @", "at @"},
@@ -58,7 +58,7 @@ TEST_F(ExpandCodesTest, EachCodeGivesItsValue) {
         {"[$%VLMRT_UNSET%]", "[]"},
         {"$q", "$q"},
         {"cost $", "cost $"},
-        {"@$t", "@$t"},                    // the character after @ is taken whatever it is
+        {"@$t", "@$t"},  // the character after @ is taken whatever it is
         {"~COMSPEC~", std::getenv("COMSPEC") ? std::getenv("COMSPEC") : "/bin/sh"},
     };
     for (const Case& c : cases) EXPECT_EQ(expandCodes(b, c.in), c.out) << c.in;

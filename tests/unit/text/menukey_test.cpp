@@ -29,9 +29,9 @@ constexpr Typing kTypings[] = {Typing::KeyByKey, Typing::BeforeThePrompt, Typing
 
 const char* typingName(Typing t) {
     switch (t) {
-    case Typing::KeyByKey: return "key by key";
-    case Typing::BeforeThePrompt: return "all at once before the prompt";
-    default: return "all at once at the prompt";
+        case Typing::KeyByKey: return "key by key";
+        case Typing::BeforeThePrompt: return "all at once before the prompt";
+        default: return "all at once at the prompt";
     }
 }
 
@@ -131,7 +131,10 @@ TEST(MenuKey, KeysPickRowsAndSubMenus) {
         {"backspace leaves one level at a time", ".r\b\bk", 0, 6, "",
          std::string(".Read ") + kErase5 + "\b \bKnown rooms"},
         {"backspace at the top does nothing", "\bc", 0, 1, "", "Chat"},
-        {"control-C leaves every level", ".r\x03" "c", 0, 1, "", std::string(".Read ") + kErase5 + "\b \bChat"},
+        {"control-C leaves every level",
+         ".r\x03"
+         "c",
+         0, 1, "", std::string(".Read ") + kErase5 + "\b \bChat"},
         {"control-R shows the prompt and the path again", ".\x12k", 0, 19, "", ".\rCmd: .Known room list"},
         {"an unknown key shows nothing", "qc", 0, 1, "", "Chat"},
         {"an unknown key in a sub-menu keeps the level", ".qk", 0, 19, "", ".Known room list"},
@@ -148,7 +151,10 @@ TEST(MenuKey, RowsTheCallerMayNotUseAreRefused) {
         {"sysop row, sysop", ".ef", USER_SYSOP, 54, "", ".Enter File message"},
         {"floor row, caller", "!c", 0, 1, "", "Chat"},
         {"floor row, floors caller", "!s", USER_FLOORS, 130, "", "!Skip floor"},
-        {"control-L, caller", "\x0c" "c", 0, 1, "", "?\bChat"},
+        {"control-L, caller",
+         "\x0c"
+         "c",
+         0, 1, "", "?\bChat"},
         {"control-L, sysop: no label", "\x0c", USER_SYSOP, 39, "", ""},
     });
 }
@@ -157,17 +163,20 @@ TEST(MenuKey, ArgumentRows) {
     runCases({
         {"a room name", ".gLobby\r", 0, 3, "Lobby", ".Goto Lobby\r"},
         {"an empty answer", ".h\r", 0, 5, "", ".Help \r"},
-        {"at most size - 1 characters", "dabcdefghijklmnop\r", 0, 86, "abcdefghijkl",
-         "read Directory abcdefghijkl\r"},
-        {"two backspaces leave the argument", ".g\b\bk", 0, 19, "", std::string(".Goto ") + kErase5 + "Known room list"},
+        {"at most size - 1 characters", "dabcdefghijklmnop\r", 0, 86, "abcdefghijkl", "read Directory abcdefghijkl\r"},
+        {"two backspaces leave the argument", ".g\b\bk", 0, 19, "",
+         std::string(".Goto ") + kErase5 + "Known room list"},
         {"control-C starts over at the top", ".gLob\x03s", 0, 11, "", ".Goto Lob^C\rCmd: Skip"},
         {"? asks for help and keeps the text", ".rl?5\r", 0, 95, "5",
          ".Read Last few messages ?enter number of messages\rCmd: .Read Last few messages 5\r"},
         {"help starting with a key that skips output", "d?notes\r", 0, 86, "notes",
          "read Directory ?enter filename\rCmd: read Directory notes\r"},
-        {"control-R shows it again with the text kept", ".gLo\x12" "bby\r", 0, 3, "Lobby",
-         ".Goto Lo\rCmd: .Goto Lobby\r"},
-        {"? is text where the row has no help", "!Cnew?\r", USER_FLOORS | USER_AIDE, 136, "new?", "!Create floor new?\r"},
+        {"control-R shows it again with the text kept",
+         ".gLo\x12"
+         "bby\r",
+         0, 3, "Lobby", ".Goto Lo\rCmd: .Goto Lobby\r"},
+        {"? is text where the row has no help", "!Cnew?\r", USER_FLOORS | USER_AIDE, 136, "new?",
+         "!Create floor new?\r"},
     });
 }
 

@@ -8,14 +8,8 @@
 namespace {
 
 const KeyRow kTable[] = {
-    {KEY_CONTROL_L, "", 0, 39},
-    {'!', "!", 0, 1},
-    {'A', "Aide cmd ", 0, 2},
-    {sysopKey('F'), "File message", 0, 3},
-    {'d', "read Directory ", 13, 4},
-    {'x', "", 0, 5},
-    {0x0A, "Next", 0, 6},
-    {0},
+    {KEY_CONTROL_L, "", 0, 39},      {'!', "!", 0, 1}, {'A', "Aide cmd ", 0, 2}, {sysopKey('F'), "File message", 0, 3},
+    {'d', "read Directory ", 13, 4}, {'x', "", 0, 5},  {0x0A, "Next", 0, 6},     {0},
 };
 
 struct Caller {
@@ -26,11 +20,8 @@ struct Caller {
 
 TEST(MenuRules, PrivilegeRulesByCaller) {
     const Caller callers[] = {
-        {"guest", 0, false},
-        {"room aide here", 0, true},
-        {"aide", USER_AIDE, false},
-        {"sysop", USER_SYSOP, false},
-        {"floors user", USER_FLOORS, false},
+        {"guest", 0, false},          {"room aide here", 0, true},         {"aide", USER_AIDE, false},
+        {"sysop", USER_SYSOP, false}, {"floors user", USER_FLOORS, false},
     };
     struct Row {
         int index;
@@ -59,14 +50,14 @@ TEST(MenuRules, PrivilegeRulesByCaller) {
 TEST(MenuRules, MatchingFoldsCaseAndSkipsWhatIsNeverListed) {
     Board b;
     b.call.curUser.userFlags = USER_SYSOP | USER_AIDE;
-    EXPECT_EQ(findMenuRow(b, kTable, 'D'), &kTable[4]);   // typed capital matches the small key
+    EXPECT_EQ(findMenuRow(b, kTable, 'D'), &kTable[4]);  // typed capital matches the small key
     EXPECT_EQ(findMenuRow(b, kTable, 'a'), &kTable[2]);
-    EXPECT_EQ(findMenuRow(b, kTable, 'f'), &kTable[3]);   // bit 7 is no part of the key
+    EXPECT_EQ(findMenuRow(b, kTable, 'f'), &kTable[3]);  // bit 7 is no part of the key
     EXPECT_EQ(findMenuRow(b, kTable, 'q'), nullptr);
     EXPECT_EQ(findMenuRow(b, kTable, 0x0A), &kTable[6]);  // control keys match but are never listed
     EXPECT_FALSE(menuRowListed(b, kTable[6]));
     EXPECT_FALSE(menuRowListed(b, kTable[0]));
-    EXPECT_FALSE(menuRowListed(b, kTable[5]));             // no label
+    EXPECT_FALSE(menuRowListed(b, kTable[5]));  // no label
 }
 
 TEST(MenuRules, ControlLForSysopsAndTheConsole) {
@@ -103,9 +94,7 @@ TEST(ShowFileDirective, MarginLinesAndLinesShownWhole) {
     for (const Case& c : cases) {
         int value = -1;
         EXPECT_EQ(marginDirective(c.line, value), c.kind) << c.line;
-        if (c.kind != MarginDirective::None) {
-            EXPECT_EQ(value, c.value) << c.line;
-        }
+        if (c.kind != MarginDirective::None) { EXPECT_EQ(value, c.value) << c.line; }
     }
 }
 

@@ -105,9 +105,9 @@ TEST_F(ShowFileTest, ShippedHelpAndBlurbsAreAllThere) {
         showFile(b, n, FILE_HELP);
         EXPECT_EQ(console.text.find("No help"), std::string::npos) << n;
     }
-    for (const char* n : {"welcome", "nochat", "closed", "closednd", "newuser", "newconfg", "password", "quicktut",
-                          "needreg", "needend", "reregis", "newroom", "unlogopn", "unlogclo", "wcdown", "entry",
-                          "wcupload", "asciiup"}) {
+    for (const char* n :
+         {"welcome", "nochat", "closed", "closednd", "newuser", "newconfg", "password", "quicktut", "needreg",
+          "needend", "reregis", "newroom", "unlogopn", "unlogclo", "wcdown", "entry", "wcupload", "asciiup"}) {
         console.text.clear();
         showFile(b, n, FILE_BLURB);
         EXPECT_EQ(console.text.find("No file"), std::string::npos) << n;

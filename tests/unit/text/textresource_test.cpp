@@ -39,9 +39,7 @@ void writeLines(const std::string& path, const std::vector<std::string>& lines) 
 std::optional<uint16_t> crashOf(const std::function<void()>& f) {
     try {
         f();
-    } catch (const CrashRequest& c) {
-        return c.code;
-    }
+    } catch (const CrashRequest& c) { return c.code; }
     return std::nullopt;
 }
 
@@ -82,34 +80,34 @@ TEST_F(TextResourceTest, ConversionsAreCheckedAgainstWhatEachTextGets) {
         bool fits;
     };
     const Case cases[] = {
-        {0, "Crash %04X", true},            // a number, in hex
+        {0, "Crash %04X", true},  // a number, in hex
         {0, "Crash %u", true},
-        {0, "Crash", true},                 // a text may leave its argument out
-        {0, "Crash %s", false},             // a string conversion for a number
+        {0, "Crash", true},      // a text may leave its argument out
+        {0, "Crash %s", false},  // a string conversion for a number
         {0, "Crash %c", false},
-        {0, "Crash %*d", false},            // width from an argument that is never passed
+        {0, "Crash %*d", false},  // width from an argument that is never passed
         {0, "Crash %.*d", false},
-        {0, "Crash %ld", false},            // length modifier
-        {0, "Crash %d %d", false},          // one argument only
+        {0, "Crash %ld", false},    // length modifier
+        {0, "Crash %d %d", false},  // one argument only
         {80, "No user %-20.5s", true},
         {80, "No user %s or %s", false},
         {80, "No user %d", false},
         {80, "No user %n", false},
-        {80, "No user %1$s", false},        // positional
-        {5, "Paging, 100%% sure", true},    // a literal percent sign
-        {5, "Paging %s", false},            // this text gets nothing
-        {5, "Paging 100%", false},          // a lone '%' at the end
-        {5, "Paging 50% off", false},       // "% o" would be a conversion
-        {5, "Temp is $%TEMP% now", true},   // the '%' of $%NAME% is no conversion
-        {5, "Home is %~HOME~", false},      // '%' before a code: the formatter would read the value
-        {5, "At ~~%d", false},              // ~~ is a tilde, the %d stays a conversion
-        {5, "Ask @%", false},               // @ keeps the '%' after it
-        {22, "Not a directory room", true}, // two uses: no argument and a file name
+        {80, "No user %1$s", false},         // positional
+        {5, "Paging, 100%% sure", true},     // a literal percent sign
+        {5, "Paging %s", false},             // this text gets nothing
+        {5, "Paging 100%", false},           // a lone '%' at the end
+        {5, "Paging 50% off", false},        // "% o" would be a conversion
+        {5, "Temp is $%TEMP% now", true},    // the '%' of $%NAME% is no conversion
+        {5, "Home is %~HOME~", false},       // '%' before a code: the formatter would read the value
+        {5, "At ~~%d", false},               // ~~ is a tilde, the %d stays a conversion
+        {5, "Ask @%", false},                // @ keeps the '%' after it
+        {22, "Not a directory room", true},  // two uses: no argument and a file name
         {22, "Not a directory room: %s", false},
-        {95, " - hurry", true},             // used as a string
+        {95, " - hurry", true},  // used as a string
         {95, " - 100%% gone", false},
         {137, "Next, Reply %s", false},
-        {143, "vellmor", true},             // the system author, any case
+        {143, "vellmor", true},  // the system author, any case
         {143, "Bob", false},
         {143, "", false},
         {108, "In %d minutes", true},
@@ -135,8 +133,7 @@ TEST_F(TextResourceTest, FaultsStopTheStartNamingTheLineAndChangeNothing) {
          "line 14 (text 12): conversion %d does not fit: this text gets a string"},
         {"misfit text 0", [](auto& l) { l[1] = "Crash %s"; }, 0x0704, "line 2 (text 0)"},
         {"author renamed", [](auto& l) { l[144] = "Boardbot"; }, 0x0704, "line 145 (text 143)"},
-        {"line too long", [](auto& l) { l[50] = std::string(159, 'x'); }, 0x0705,
-         "line 51 (text 49): 159 characters"},
+        {"line too long", [](auto& l) { l[50] = std::string(159, 'x'); }, 0x0705, "line 51 (text 49): 159 characters"},
         {"file ends early", [](auto& l) { l.resize(100); }, 0x0706,
          "line 101: the file ends here, texts 99 to 147 are missing"},
         {"file too big", [](auto& l) { l.resize(149 + 300, std::string(120, 'x')); }, 0x0702, "32768"},
@@ -158,8 +155,8 @@ TEST_F(TextResourceTest, FaultsStopTheStartNamingTheLineAndChangeNothing) {
 
 TEST_F(TextResourceTest, EveryMisfitOfAFileIsReported) {
     std::vector<std::string> lines = shippedLines();
-    lines[6] = "Paging %s";   // text 5
-    lines[81] = "No %d";      // text 80
+    lines[6] = "Paging %s";  // text 5
+    lines[81] = "No %d";     // text 80
     writeLines("vlmrtext.sys", lines);
     EXPECT_EQ(crashOf([&] { loadTexts(b); }), 0x0704);
     EXPECT_NE(console.text.find("line 7 (text 5)"), std::string::npos);

@@ -19,14 +19,14 @@ TEST(Password, ChecksAgainstEachKindOfStoredValue) {
         bool match, rehash;
     } cases[] = {
         {hash, "Tulip42", true, false},
-        {hash, "tULIP42", true, false},      // compared without regard to case
+        {hash, "tULIP42", true, false},  // compared without regard to case
         {hash, "Tulip43", false, false},
         {hash, "", false, false},
         {"Tulip42", "TULIP42", true, true},  // clear text from an older file: used, then replaced
         {"Tulip42", "Tulip4", false, false},
-        {"", "", true, false},               // an empty field takes an empty answer only
+        {"", "", true, false},  // an empty field takes an empty answer only
         {"", "x", false, false},
-        {"$short", "$short", true, true},    // looks like a marker but is no hash: clear text
+        {"$short", "$short", true, true},  // looks like a marker but is no hash: clear text
     };
     for (const Case& c : cases) {
         PasswordCheck r = checkPassword(c.stored, c.typed);

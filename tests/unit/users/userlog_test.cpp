@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "core/board.h"
-#include "formats/bytes.h"
 #include "core/dates.h"
 #include "core/exit.h"
 #include "core/password.h"
+#include "formats/bytes.h"
 #include "formats/roomrecord.h"
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
@@ -53,7 +53,8 @@ protected:
         u.lastCallDay = lastCall;
         writeUser(b, u, slot);
         b.usernames[slot] = name;
-        auto it = std::find_if(b.logtab.begin(), b.logtab.end(), [&](const LogTabEntry& e) { return e.logSlot == slot; });
+        auto it =
+            std::find_if(b.logtab.begin(), b.logtab.end(), [&](const LogTabEntry& e) { return e.logSlot == slot; });
         std::iter_swap(it, b.logtab.begin() + pos);
         uint8_t lt = LT_INUSE;
         if (flags & (USER_PERM | USER_AIDE | USER_SYSOP)) lt |= LT_KEEP;
@@ -80,13 +81,10 @@ TEST_F(UserLogTest, FindsByNameExactBeforeAbbreviation) {
         int slot;
         std::string nameAfter;
     } cases[] = {
-        {"bob", false, 5, "Bob"},     // the exact name wins although Bobby called more recently
-        {"bo", false, -2, "bo"},      // two candidates
-        {"BOBBY", true, 3, "Bobby"},
-        {"bo", true, -1, "bo"},
-        {"aro", false, 6, "Carol"},   // a unique part of a name
-        {"zed", false, -1, "zed"},
-        {"", false, -1, ""},
+        {"bob", false, 5, "Bob"},  // the exact name wins although Bobby called more recently
+        {"bo", false, -2, "bo"},   // two candidates
+        {"BOBBY", true, 3, "Bobby"}, {"bo", true, -1, "bo"}, {"aro", false, 6, "Carol"},  // a unique part of a name
+        {"zed", false, -1, "zed"},   {"", false, -1, ""},
     };
     for (const Case& c : cases) {
         std::string name = c.typed;
@@ -120,9 +118,8 @@ TEST_F(UserLogTest, DigitsAreALogNumber) {
         std::string typed;
         int slot;
     } cases[] = {
-        {"12", 12}, {"0012", 12}, {"00012", -1}, {"12345", -1}, {"16", -1}, {"9999", -1},
-        {"3", -1},   // a free slot
-        {"7", -1},   // a killed account
+        {"12", 12}, {"0012", 12}, {"00012", -1}, {"12345", -1}, {"16", -1}, {"9999", -1}, {"3", -1},  // a free slot
+        {"7", -1},  // a killed account
     };
     for (const Case& c : cases) {
         std::string name = c.typed;

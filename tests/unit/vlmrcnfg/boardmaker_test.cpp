@@ -141,8 +141,8 @@ TEST(Vlmrcnfg, RebuildsALostTableFileToTheSameIndexes) {
 
 TEST(Vlmrcnfg, AMalformedSettingsLineWritesNothing) {
     TempDir dir;
-    writeBytes("vlmrcnfg.sys", {'l', 'o', 'g', 'S', 'l', 'o', 't', 's', ' ', '=', ' ', '1', '0', '\n',
-                                'o', 'o', 'p', 's', '\n'});
+    writeBytes("vlmrcnfg.sys",
+               {'l', 'o', 'g', 'S', 'l', 'o', 't', 's', ' ', '=', ' ', '1', '0', '\n', 'o', 'o', 'p', 's', '\n'});
     std::string out;
     EXPECT_EQ(runProgram(vlmrcnfg(), ".", "", out), 1);
     EXPECT_NE(out.find("vlmrcnfg.sys:2:"), std::string::npos) << out;

@@ -99,7 +99,11 @@ TEST(Settings, ValuesOfEveryKind) {
 }
 
 TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
-    struct Case { std::string text; int line; std::string says; };
+    struct Case {
+        std::string text;
+        int line;
+        std::string says;
+    };
     std::vector<Case> cases = {
         {"systemName = \"x\"\nnot a setting line\n", 2, "name = value"},
         {"\n\nlogSlots = many\n", 3, "not a number"},
