@@ -54,12 +54,12 @@ void noteBroughtUp(Board& b, const LocalTime& t) {
 
 }  // namespace
 
-std::string callLogProblem(int64_t fileSize, uint16_t size, uint16_t nextSlot) {
+Status validateCallLog(int64_t fileSize, uint16_t size, uint16_t nextSlot) {
     if (fileSize != callLogFileSize(size))
-        return fmt::format("{} holds {} bytes, {} records need {}", kCallLogFile, fileSize, size,
-                           callLogFileSize(size));
+        return Status::error(fmt::format("{} holds {} bytes, {} records need {}", kCallLogFile, fileSize, size,
+                           callLogFileSize(size)));
     if (nextSlot >= size)
-        return fmt::format("{}: next slot {} lies outside its {} records", kCallLogFile, nextSlot, size);
+        return Status::error(fmt::format("{}: next slot {} lies outside its {} records", kCallLogFile, nextSlot, size));
     return {};
 }
 
@@ -73,7 +73,8 @@ void writeCallLog(Board& b, int kind, std::string_view text) {
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLLOG_WRITE);
     if (h.nextSlot >= b.cfg.callLogSize) {
-        b.operatorMessage(callLogProblem(callLogFileSize(b.cfg.callLogSize), b.cfg.callLogSize, h.nextSlot) + "\n");
+        b.operatorMessage(
+            validateCallLog(callLogFileSize(b.cfg.callLogSize), b.cfg.callLogSize, h.nextSlot).message() + "\n");
         crash(CRASH_CALLLOG_WRITE);
     }
     if (kind < 0 || kind > kLastKind) crash(CRASH_CALLLOG_KIND);
@@ -104,9 +105,9 @@ void readCallerNumber(Board& b) {
     File& f = b.callLogFile;
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLER_READ);
-    std::string problem = callLogProblem(f.size(), b.cfg.callLogSize, h.nextSlot);
-    if (!problem.empty()) {
-        b.operatorMessage(problem + "\n");
+    Status sound = validateCallLog(f.size(), b.cfg.callLogSize, h.nextSlot);
+    if (!sound.ok()) {
+        b.operatorMessage(sound.message() + "\n");
         crash(CRASH_CALLER_READ);
     }
     b.callerNumber = h.callerNumber;
@@ -127,7 +128,7 @@ void countCaller(Board& b) {
     b.callerNumber = h.callerNumber;
 }
 
-bool createCallLog(const std::string& path, uint16_t size) {
+Status createCallLog(const std::string& path, uint16_t size) {
     std::vector<uint8_t> bytes(static_cast<size_t>(callLogFileSize(size)), 0);
     return writeFileAtomically(path, bytes);
 }

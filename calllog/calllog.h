@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "formats/calllogrecord.h"
+#include "platform/status.h"
 
 struct Board;
 
@@ -29,10 +30,9 @@ void readCallerNumber(Board& b);
 // it. A failed write: crash 4.
 void countCaller(Board& b);
 
-// What is wrong with a call log of `fileSize` bytes for `size` records, in words for the operator;
-// empty when nothing is.
-std::string callLogProblem(int64_t fileSize, uint16_t size, uint16_t nextSlot);
+// Ok when a call log of `fileSize` bytes fits `size` records with its next slot among them; otherwise
+// what is wrong, in words for the operator.
+Status validateCallLog(int64_t fileSize, uint16_t size, uint16_t nextSlot);
 
-// Creates an empty call log of `size` records at `path` (for the configuration tool). False with errno
-// set when it cannot be written.
-bool createCallLog(const std::string& path, uint16_t size);
+// Creates an empty call log of `size` records at `path` (for the configuration tool).
+Status createCallLog(const std::string& path, uint16_t size);

@@ -5,25 +5,11 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
-namespace {
-
-// A help topic is a plain name: one with a path in it would reach files outside the help directory.
-bool plainTopic(const std::string& topic) {
-    return topic.find('/') == std::string::npos && topic.find('\\') == std::string::npos &&
-           topic.find("..") == std::string::npos;
-}
-
-}  // namespace
-
 void helpCommand(Board& b, int code) {
     if (code == CMD_HELP) {
         b.call.menuArg.clear();
         endLine(b);
     }
-    std::string topic = b.call.menuArg.empty() ? std::string("dohelp") : b.call.menuArg;
-    if (!plainTopic(topic)) {
-        showText(b, 146, topic);
-        return;
-    }
-    showFile(b, topic, FILE_HELP);
+    // showFile takes only a plain name: a topic with a path in it is a topic it has no file for.
+    showFile(b, b.call.menuArg.empty() ? std::string("dohelp") : b.call.menuArg, FILE_HELP);
 }

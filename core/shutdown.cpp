@@ -99,7 +99,8 @@ int shutdownSteps(Board& b, int code) {
     step([&] {
         if (code != 2) {
             for (EventEntry& e : b.eventtab) e.flags &= static_cast<uint8_t>(~EVENT_STATUS_BITS);
-            writeTables(b, true);
+            // A failed write has told the operator; the previous table file stays whole.
+            (void)writeTables(b, true);
         } else {
             b.nettab.clear();
             b.usernames.clear();

@@ -124,7 +124,7 @@ void loadUserIndex(Board& b) {
 
 }  // namespace
 
-bool loadTables(Board& b, bool deleteAfter) {
+Status loadTables(Board& b, bool deleteAfter) {
     bool held = false;  // the table file has been read and moved to kHeldTableFile
     try {
         {
@@ -142,11 +142,11 @@ bool loadTables(Board& b, bool deleteAfter) {
         readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld");
         readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld");
         if (held) remove(kHeldTableFile);
-        return true;
+        return {};
     } catch (const LoadFailure& failure) {
         if (b.cfg.loadQuietly == 1) {
             if (held) rename(kHeldTableFile, kTableFile);
-            return false;
+            return Status::error(failure.message);
         }
         b.operatorMessage(failure.message);
         if (!fileExists(kTableFile) && !held) {
@@ -203,18 +203,18 @@ std::vector<uint8_t> encodeTables(const Board& b) {
     return out;
 }
 
-bool writeTables(Board& b, bool freeAfter) {
+Status writeTables(Board& b, bool freeAfter) {
     std::vector<uint8_t> table = encodeTables(b);
-    if (!writeFileAtomically(kTableFile, table)) {
-        b.operatorMessage(fmt::format("Can't make {} ({})\n", kTableFile, errno));
-        return false;
+    if (Status written = writeFileAtomically(kTableFile, table); !written.ok()) {
+        b.operatorMessage("Can't make " + written.message() + "\n");
+        return written;
     }
     std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
     for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
         le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
-    if (!writeFileAtomically(kUserIndexFile, index)) {
-        b.operatorMessage(fmt::format("Can't make {} ({})\n", kUserIndexFile, errno));
-        return false;
+    if (Status written = writeFileAtomically(kUserIndexFile, index); !written.ok()) {
+        b.operatorMessage("Can't make " + written.message() + "\n");
+        return written;
     }
     if (freeAfter) {
         b.nettab.clear();
@@ -223,5 +223,5 @@ bool writeTables(Board& b, bool freeAfter) {
         b.roomtab.clear();
         b.logtab.clear();
     }
-    return true;
+    return {};
 }

@@ -31,16 +31,20 @@ std::array<uint8_t, MsgBaseHeader::kSize> MsgBaseHeader::encode() const {
     return out;
 }
 
-std::string baseHeaderProblem(const MsgBaseHeader& h, int64_t fileSize) {
-    if (h.ringSectors == 0) return "the ring has no sectors";
+Status validateBaseHeader(const MsgBaseHeader& h, int64_t fileSize) {
+    if (h.ringSectors == 0) return Status::error("the ring has no sectors");
     if (h.writeSector >= h.ringSectors)
-        return fmt::format("write sector {} lies outside the ring of {} sectors", h.writeSector, h.ringSectors);
-    if (h.writeOffset >= kMsgSectorSize) return fmt::format("write offset {} lies outside its sector", h.writeOffset);
-    if (h.lowestMsgNo == 0) return "the oldest message number is 0";
+        return Status::error(
+            fmt::format("write sector {} lies outside the ring of {} sectors", h.writeSector, h.ringSectors));
+    if (h.writeOffset >= kMsgSectorSize)
+        return Status::error(fmt::format("write offset {} lies outside its sector", h.writeOffset));
+    if (h.lowestMsgNo == 0) return Status::error("the oldest message number is 0");
     if (h.lowestMsgNo > h.highestMsgNo + 1ull)
-        return fmt::format("the oldest message {} is newer than the newest {}", h.lowestMsgNo, h.highestMsgNo);
+        return Status::error(
+            fmt::format("the oldest message {} is newer than the newest {}", h.lowestMsgNo, h.highestMsgNo));
     int64_t needed = static_cast<int64_t>(kRingStart + kMsgSectorSize * h.ringSectors);
     if (fileSize >= 0 && fileSize < needed)
-        return fmt::format("the file holds {} bytes, its ring of {} sectors needs {}", fileSize, h.ringSectors, needed);
+        return Status::error(
+            fmt::format("the file holds {} bytes, its ring of {} sectors needs {}", fileSize, h.ringSectors, needed));
     return {};
 }

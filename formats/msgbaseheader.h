@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/status.h"
+
 struct MsgBaseHeader {
     static constexpr size_t kSize = 17;
 
@@ -22,6 +24,6 @@ struct MsgBaseHeader {
     std::array<uint8_t, kSize> encode() const;
 };
 
-// What is impossible about a header for a base file of `fileSize` bytes (-1: size unknown), in words
-// for the operator; empty when the header is sound.
-std::string baseHeaderProblem(const MsgBaseHeader& h, int64_t fileSize);
+// Ok when the header is sound for a base file of `fileSize` bytes (-1: size unknown); otherwise what is
+// impossible about it, in words for the operator.
+Status validateBaseHeader(const MsgBaseHeader& h, int64_t fileSize);

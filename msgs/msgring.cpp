@@ -1,5 +1,7 @@
 #include "msgs/msgring.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -135,17 +137,15 @@ void refreshHeaders(Board& b) {
 }
 
 void checkBaseHeader(Board& b, MsgBase base) {
-    std::string problem = baseHeaderProblem(baseHeader(b, base), baseFile(b, base).size());
-    if (problem.empty()) return;
-    b.operatorMessage(std::string(baseFileName(base)) + ": " + problem + "\n");
+    Status sound = validateBaseHeader(baseHeader(b, base), baseFile(b, base).size());
+    if (sound.ok()) return;
+    b.operatorMessage(std::string(baseFileName(base)) + ": " + sound.message() + "\n");
     crash(CRASH_MSG_SEEK);
 }
 
-bool createEmptyRing(const std::string& path, uint16_t ringSectors) {
-    if (ringSectors < kMinRingSectors) {
-        errno = EINVAL;
-        return false;
-    }
+Status createEmptyRing(const std::string& path, uint16_t ringSectors) {
+    if (ringSectors < kMinRingSectors)
+        return Status::error(fmt::format("{}: a ring needs at least {} sectors, not {}", path, kMinRingSectors, ringSectors));
     std::vector<uint8_t> bytes(kRingStart + kMsgSectorSize * ringSectors, 0);
     MsgBaseHeader h;
     h.ringSectors = ringSectors;

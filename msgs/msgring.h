@@ -55,6 +55,6 @@ void checkBaseHeader(Board& b, MsgBase base);
 constexpr uint16_t kMinRingSectors = 72;
 
 // Creates an empty base file of `ringSectors` sectors at `path` (for the configuration tool): the
-// header of a ring that has never been written, and sectors that hold no start byte. False with errno
-// set when it cannot be written, or EINVAL for a ring below kMinRingSectors.
-bool createEmptyRing(const std::string& path, uint16_t ringSectors);
+// header of a ring that has never been written, and sectors that hold no start byte. An error for a
+// ring below kMinRingSectors or a file that cannot be written.
+Status createEmptyRing(const std::string& path, uint16_t ringSectors);

@@ -177,12 +177,17 @@ bool isPlainFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos &&
+           name.find("..") == std::string_view::npos;
+}
+
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
     std::string tmp = path + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) return Status::fromErrno(tmp);
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -208,12 +213,11 @@ bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data)
             fsync(dfd);
             ::close(dfd);
         }
-        return true;
+        return {};
     }
     if (ok) e = errno;
     unlink(tmp.c_str());
-    errno = e;
-    return false;
+    return Status::fromErrno(path, e);
 }
 
 RegionLock::RegionLock(const File& f, int64_t offset, int64_t length) : fd_(f.fd()), offset_(offset), length_(length) {

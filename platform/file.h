@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 // What an open allows others to do with the same file.
 enum class Share : uint8_t {
     None = 0,          // an ordinary open: no sharing rules
@@ -62,11 +64,14 @@ File openFile(const std::string& name, std::string_view mode, Share share);
 std::string resolveName(const std::string& name);
 
 bool isPlainFile(const std::string& path);
+// True for a name that stays inside the directory it is looked up in: not empty, and without a path
+// separator (either slash), a "..", a drive colon or a NUL.
+bool isPlainName(std::string_view name);
 bool fileExists(const std::string& path);
 
 // Writes `data` to `path` through a temporary name in the same directory, synced and renamed into
-// place, so that `path` holds either the old or the new contents. errno tells why it failed.
-bool writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
+// place, so that `path` holds either the old or the new contents. The error names the file.
+Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
 
 // An exclusive lock on a byte range of an open file, held until destroyed; waits for other holders.
 class RegionLock {

@@ -125,10 +125,10 @@ RoomRecord fixedRoom(Board& b, const char* name, uint16_t flags) {
 
 }  // namespace
 
-std::string createRoomFile(Board& b) {
-    if (fileExists(kRoomFile)) return fmt::format("{} exists already", kRoomFile);
+Status createRoomFile(Board& b) {
+    if (fileExists(kRoomFile)) return Status::error(fmt::format("{} exists already", kRoomFile));
     if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
-        return fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots);
+        return Status::error(fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots));
     uint16_t savedId = b.cfg.lastRoomId;
     std::vector<RoomRecord> rooms(b.cfg.roomSlots);
     rooms[LOBBY] = fixedRoom(b, "Lobby", ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
@@ -141,22 +141,22 @@ std::string createRoomFile(Board& b) {
         auto enc = r.encode();
         bytes.insert(bytes.end(), enc.begin(), enc.end());
     }
-    if (!writeFileAtomically(kRoomFile, bytes)) {
+    if (Status written = writeFileAtomically(kRoomFile, bytes); !written.ok()) {
         b.cfg.lastRoomId = savedId;
-        return fmt::format("Can't make {} ({})", kRoomFile, errno);
+        return written;
     }
     b.roomtab.assign(b.cfg.roomSlots, RoomTabEntry{});
     for (size_t i = 0; i < rooms.size(); ++i) summariseRoom(rooms[i], b.roomtab[i]);
     return {};
 }
 
-std::string rebuildRoomTab(Board& b) {
-    if (!b.roomFile) return fmt::format("{} is not open", kRoomFile);
+Status rebuildRoomTab(Board& b) {
+    if (!b.roomFile) return Status::error(fmt::format("{} is not open", kRoomFile));
     if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
-        return fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots);
+        return Status::error(fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots));
     int64_t whole = b.roomFile.size() / static_cast<int64_t>(RoomRecord::kSize);
     if (whole < b.cfg.roomSlots)
-        return fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole, b.cfg.roomSlots);
+        return Status::error(fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole, b.cfg.roomSlots));
 
     std::vector<RoomTabEntry> tab(b.cfg.roomSlots);
     uint16_t highest = 0;
@@ -167,7 +167,7 @@ std::string rebuildRoomTab(Board& b) {
         if (rec.inUse()) highest = std::max(highest, rec.roomId);
     }
     if (!(tab[MAIL].flags & ROOM_INUSE) || tab[MAIL].name != kMailRoomName)
-        return fmt::format("{}: room 1 is \"{}\", not the Mail room", kRoomFile, tab[MAIL].name);
+        return Status::error(fmt::format("{}: room 1 is \"{}\", not the Mail room", kRoomFile, tab[MAIL].name));
     b.roomtab = std::move(tab);
     b.cfg.lastRoomId = std::max(b.cfg.lastRoomId, highest);
     return {};

@@ -2,6 +2,8 @@
 // current room `roombuf`, lookups by name, room ids and the check of roombuf against roomtab.
 #pragma once
 
+#include "platform/status.h"
+
 #include <string>
 #include <string_view>
 
@@ -50,9 +52,9 @@ void checkRoomBuffer(Board& b);
 
 // For the configuration tool:
 // Creates vlmrroom.sys with Lobby (0), Mail (1) and Aide (2), the other cfg.roomSlots slots free, and
-// lays out roomtab to match. Refuses to overwrite an existing file. Returns "" or what went wrong.
-std::string createRoomFile(Board& b);
+// lays out roomtab to match. Refuses to overwrite an existing file.
+Status createRoomFile(Board& b);
 // Rebuilds roomtab from the open room file when the table file is lost, and raises cfg.lastRoomId to
 // the highest id in use. A file shorter than cfg.roomSlots records, or without its Mail room, is
 // reported and nothing is changed.
-std::string rebuildRoomTab(Board& b);
+Status rebuildRoomTab(Board& b);

@@ -15,16 +15,6 @@
 #include "text/showfiledirective.h"
 #include "text/textresource.h"
 
-namespace {
-
-// A topic or blurb name typed or passed in must stay a plain name inside its directory.
-bool plainName(std::string_view name) {
-    return name.find(':') == std::string_view::npos && name.find('/') == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
-
-}  // namespace
-
 void showFile(Board& b, std::string_view name, int kind) {
     Call& c = b.call;
     c.outputState = OUT_PRIORITY;
@@ -39,7 +29,8 @@ void showFile(Board& b, std::string_view name, int kind) {
         path = std::string(name);
 
     File f;
-    bool acceptable = kind == FILE_PATH ? name.find(':') == std::string_view::npos : plainName(name);
+    // A topic or blurb name typed or passed in must stay a plain name inside its directory.
+    bool acceptable = kind == FILE_PATH ? name.find(':') == std::string_view::npos : isPlainName(name);
     if (acceptable) {
         std::string real = resolveName(path);
         if (isPlainFile(real)) f = openFile(real, "rt", Share::DenyWrite);

@@ -32,17 +32,17 @@ std::string shown(char c) {
 
 }  // namespace
 
-std::string checkTextFits(std::string_view text, const TextUse& use) {
+Status checkTextFits(std::string_view text, const TextUse& use) {
     if (use.systemAuthor) {
         if (!equalsIgnoreCase(text, kSystemAuthorName))
-            return fmt::format("this text is the author name of the board's notices and must read \"{}\"",
-                               kSystemAuthorName);
+            return Status::error(fmt::format("this text is the author name of the board's notices and must read \"{}\"",
+                               kSystemAuthorName));
         return {};
     }
     std::string s = maskCodes(text, kCodeMark);
     if (use.arg == TextArg::Plain) {
         if (s.find('%') != std::string::npos)
-            return "this text is used as it stands, never formatted: it may hold no '%'";
+            return Status::error("this text is used as it stands, never formatted: it may hold no '%'");
         return {};
     }
     int conversions = 0;
@@ -54,31 +54,31 @@ std::string checkTextFits(std::string_view text, const TextUse& use) {
         size_t widthStart = i;
         while (i < s.size() && isDigit(s[i])) ++i;
         if (i < s.size() && s[i] == '$' && i > widthStart)
-            return fmt::format("a conversion names its argument by position");
+            return Status::error(fmt::format("a conversion names its argument by position"));
         if (i < s.size() && s[i] == '.') {
             ++i;
             while (i < s.size() && isDigit(s[i])) ++i;
         }
-        if (i >= s.size()) return fmt::format("a '%' ends the text without a conversion (write %% for a percent sign)");
+        if (i >= s.size()) return Status::error(fmt::format("a '%' ends the text without a conversion (write %% for a percent sign)"));
         char c = s[i];
         std::string conv(s.substr(start, i - start + 1));
-        if (c == '*') return fmt::format("conversion {} takes its width or precision from an argument", conv);
-        if (c == 'n') return fmt::format("conversion {} is not allowed", conv);
+        if (c == '*') return Status::error(fmt::format("conversion {} takes its width or precision from an argument", conv));
+        if (c == 'n') return Status::error(fmt::format("conversion {} is not allowed", conv));
         if (c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't')
-            return fmt::format("conversion {} has a length modifier", conv);
+            return Status::error(fmt::format("conversion {} has a length modifier", conv));
         bool intConv = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
         bool strConv = c == 's';
         if (!intConv && !strConv)
-            return fmt::format(
+            return Status::error(fmt::format(
                 "'%' is followed by {}, which is no conversion this board uses "
                 "(write %% for a percent sign)",
-                shown(c));
+                shown(c)));
         if (++conversions > 1)
-            return fmt::format("conversion {} is one too many: this text gets {}", conv, argName(use.arg));
+            return Status::error(fmt::format("conversion {} is one too many: this text gets {}", conv, argName(use.arg)));
         bool fits = (use.arg == TextArg::Int && intConv) || (use.arg == TextArg::Str && strConv);
         if (!fits)
-            return fmt::format("conversion {} does not fit: this text gets {}{}", conv, argName(use.arg),
-                               use.arg == TextArg::None ? " (write %% for a percent sign)" : "");
+            return Status::error(fmt::format("conversion {} does not fit: this text gets {}{}", conv, argName(use.arg),
+                               use.arg == TextArg::None ? " (write %% for a percent sign)" : ""));
     }
     return {};
 }

@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
 #include "text/textuses.h"
 
-// Empty when `text` (as written in the file, codes included) fits `use`; otherwise why not.
-std::string checkTextFits(std::string_view text, const TextUse& use);
+// Ok when `text` (as written in the file, codes included) fits `use`; otherwise why not.
+Status checkTextFits(std::string_view text, const TextUse& use);

@@ -60,9 +60,9 @@ void loadTexts(Board& b, const std::string& path) {
             faults.push_back({CRASH_TEXT_LINE, fmt::format("{} line {} (text {}): {} characters, at most {} "
                                                            "are allowed",
                                                            path, lineNo, n, line.size(), kMaxTextLine)});
-        std::string why = checkTextFits(line, textUse(n));
-        if (!why.empty())
-            faults.push_back({CRASH_TEXT_MISFIT, fmt::format("{} line {} (text {}): {}", path, lineNo, n, why)});
+        if (Status fits = checkTextFits(line, textUse(n)); !fits.ok())
+            faults.push_back(
+                {CRASH_TEXT_MISFIT, fmt::format("{} line {} (text {}): {}", path, lineNo, n, fits.message())});
         texts.push_back(line);
     }
     if (!faults.empty()) stop(b, faults);

@@ -188,22 +188,22 @@ void checkUserNames(const Board& b) {
             if (c < 0x20 || c > 0x7E) crash(CRASH_USERNAME_BYTE);
 }
 
-std::string createUserLog(Board& b) {
-    if (fileExists(kUserLogFile)) return fmt::format("{} exists already", kUserLogFile);
+Status createUserLog(Board& b) {
+    if (fileExists(kUserLogFile)) return Status::error(fmt::format("{} exists already", kUserLogFile));
     std::vector<uint8_t> zeros(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
-    if (!writeFileAtomically(kUserLogFile, zeros)) return fmt::format("Can't make {} ({})", kUserLogFile, errno);
+    if (Status written = writeFileAtomically(kUserLogFile, zeros); !written.ok()) return written;
     b.logtab.clear();
     for (uint16_t i = 0; i < b.cfg.logSlots; ++i) b.logtab.push_back(LogTabEntry{i, 0, 0});
     b.usernames.assign(b.cfg.logSlots, std::string());
     return {};
 }
 
-std::string rebuildLogTab(Board& b) {
-    if (!b.logFile) return fmt::format("{} is not open", kUserLogFile);
+Status rebuildLogTab(Board& b) {
+    if (!b.logFile) return Status::error(fmt::format("{} is not open", kUserLogFile));
     int64_t whole = b.logFile.size() / static_cast<int64_t>(UserRecord::kSize);
     if (whole < b.cfg.logSlots)
-        return fmt::format("{} is cut short: {} whole records of the {} configured", kUserLogFile, whole,
-                           b.cfg.logSlots);
+        return Status::error(fmt::format("{} is cut short: {} whole records of the {} configured", kUserLogFile, whole,
+                           b.cfg.logSlots));
 
     std::vector<LogTabEntry> entries;
     std::vector<std::string> names(b.cfg.logSlots);

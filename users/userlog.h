@@ -2,6 +2,8 @@
 // writing accounts, looking them up by name or log number, and making new ones in recycled slots.
 #pragma once
 
+#include "platform/status.h"
+
 #include <string>
 #include <string_view>
 
@@ -51,8 +53,8 @@ void checkUserNames(const Board& b);
 
 // For the configuration tool:
 // Creates vlmrlog.sys with cfg.logSlots free records and lays out logtab (slot i at position i, flags
-// 0) and usernames (all empty). Refuses to overwrite an existing file. Returns "" or what went wrong.
-std::string createUserLog(Board& b);
+// 0) and usernames (all empty). Refuses to overwrite an existing file.
+Status createUserLog(Board& b);
 // Rebuilds logtab (in order of last call, the most recent first) and usernames from the open user log
 // when the table file is lost. A log shorter than cfg.logSlots records is reported, nothing changed.
-std::string rebuildLogTab(Board& b);
+Status rebuildLogTab(Board& b);

@@ -54,8 +54,8 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
     say(out, "respective databases, else you will have a fun disaster on your\n");
     say(out, "hands.  You have been WARNED.\n");
 
-    b.cfg.loadQuietly = 0;
-    loadTables(b, true);
+    b.cfg.loadQuietly = 0;  // a table file that does not load ends the program (ProgramExit)
+    (void)loadTables(b, true);
     // What goes back into the table file when the run stops or is abandoned.
     const uint16_t oldSlots = b.cfg.logSlots;
     const std::vector<LogTabEntry> oldLogtab = b.logtab;
@@ -64,7 +64,7 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
         b.cfg.logSlots = oldSlots;
         b.logtab = oldLogtab;
         b.usernames = oldNames;
-        writeTables(b, true);
+        (void)writeTables(b, true);  // a failure is told on the console
     };
 
     say(out, fmt::format("Current size is {}\n", b.cfg.logSlots));
@@ -114,7 +114,7 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
         b.logtab = logtab;
         b.usernames = names;
         b.cfg.logSlots = static_cast<uint16_t>(n);
-        if (!writeTables(b, true)) throw Stop{"table write"};
+        if (!writeTables(b, true).ok()) throw Stop{"table write"};
     } catch (const Stop& stop) {
         say(out, fmt::format("\nBarf-O-la - {} -\n", stop.message));
         restoreTables();

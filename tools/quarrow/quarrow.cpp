@@ -57,7 +57,7 @@ int runQuarrow(Board& b, std::FILE* out, const ViewerKeys& keys) {
     fmt::print(out, "Quarrow version 1.01(3).\n");
     std::fflush(out);
     try {
-        if (!loadTables(b, false)) return 2;
+        if (!loadTables(b, false).ok()) return 2;
     } catch (const ProgramExit& e) { return e.code; }
     return listCallLog(b, out, keys);
 }

@@ -38,18 +38,15 @@ std::string readWholeFile(const std::string& name) {
     return text;
 }
 
-bool writeWholeFile(const std::string& name, std::span<const uint8_t> data, MakeResult& r) {
-    if (writeFileAtomically(name, data)) return true;
-    r.errors.push_back(fmt::format("cannot write {}: {}", name, std::strerror(errno)));
-    return false;
+Status writeWholeFile(const std::string& name, std::span<const uint8_t> data) {
+    return writeFileAtomically(name, data).withContext("cannot write ");
 }
 
 // Copies the skeleton's files that are not in the board directory yet: a sysop's own texts stay.
-bool copySkeleton(const std::string& skelDir, MakeResult& r) {
+Status copySkeleton(const std::string& skelDir, MakeResult& r) {
     std::error_code ec;
     if (!fs::is_directory(skelDir, ec)) {
-        r.errors.push_back(fmt::format("no skeleton directory {}", skelDir));
-        return false;
+        return Status::error(fmt::format("no skeleton directory {}", skelDir));
     }
     int copied = 0;
     for (auto it = fs::recursive_directory_iterator(skelDir, ec); !ec && it != fs::recursive_directory_iterator();
@@ -63,12 +60,9 @@ bool copySkeleton(const std::string& skelDir, MakeResult& r) {
             ++copied;
         }
     }
-    if (ec) {
-        r.errors.push_back(fmt::format("copying the skeleton from {}: {}", skelDir, ec.message()));
-        return false;
-    }
+    if (ec) return Status::error(fmt::format("copying the skeleton from {}: {}", skelDir, ec.message()));
     r.report.push_back(fmt::format("copied {} skeleton files (texts, help, blurbs)", copied));
-    return true;
+    return {};
 }
 
 // The configuration records of the settings, with what the data files say where they say it.
@@ -98,29 +92,27 @@ void applySettings(Board& b, const BoardSettings& s) {
     b.doorwayPath.value = s.doorwayPath;
 }
 
-bool writeEventFile(const BoardSettings& s, MakeResult& r) {
+Status writeEventFile(const BoardSettings& s) {
     std::vector<uint8_t> bytes;
     for (const EventDetail& d : s.eventDetails) {
         std::vector<uint8_t> rec = d.encode();
         bytes.insert(bytes.end(), rec.begin(), rec.end());
     }
-    return writeWholeFile("vlmrevnt.sys", bytes, r);
+    return writeWholeFile("vlmrevnt.sys", bytes);
 }
 
 // The node table from the node file; a file that is not a whole number of records is reported.
-bool readNodeTable(Board& b, MakeResult& r) {
+Status readNodeTable(Board& b) {
     std::string bytes = readWholeFile("vlmrnet.sys");
     if (bytes.size() % NodeRecord::kSize != 0) {
-        r.errors.push_back(
+        return Status::error(
             fmt::format("vlmrnet.sys is {} bytes, not a whole number of {}-byte node records: "
                         "it is damaged; nothing was written",
                         bytes.size(), NodeRecord::kSize));
-        return false;
     }
     size_t count = bytes.size() / NodeRecord::kSize;
     if (count > 205) {
-        r.errors.push_back(fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep", count));
-        return false;
+        return Status::error(fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep", count));
     }
     b.nettab.clear();
     for (size_t i = 0; i < count; ++i) {
@@ -128,35 +120,32 @@ bool readNodeTable(Board& b, MakeResult& r) {
         b.nettab.push_back(NodeRecord::decode(rec).tableEntry());
     }
     b.netBlock.nodeCount = static_cast<uint16_t>(count);
-    return true;
+    return {};
 }
 
-// The number of fixed-size records `name` holds; false (reported) when it is not a whole number of
-// them or holds none.
-bool countRecords(const std::string& name, size_t header, size_t recordSize, uint16_t limit, uint16_t& count,
-                  MakeResult& r) {
+// The number of fixed-size records `name` holds; an error when it is not a whole number of them or
+// holds none.
+Status countRecords(const std::string& name, size_t header, size_t recordSize, uint16_t limit, uint16_t& count) {
     std::error_code ec;
     uintmax_t size = fs::file_size(resolveName(name), ec);
     if (ec || size < header || (size - header) % recordSize != 0 || size == header) {
-        r.errors.push_back(
+        return Status::error(
             fmt::format("{} is {} bytes, not {}a whole number of {}-byte records: it is damaged "
                         "or cut short; nothing was written",
                         name, ec ? 0 : size, header ? fmt::format("a {}-byte header and ", header) : "", recordSize));
-        return false;
     }
     uintmax_t n = (size - header) / recordSize;
     if (n > limit) {
-        r.errors.push_back(
+        return Status::error(
             fmt::format("{} holds {} records, more than the {} a board can keep; nothing was written", name, n, limit));
-        return false;
     }
     count = static_cast<uint16_t>(n);
-    return true;
+    return {};
 }
 
-bool createCallLogFile(uint16_t size, MakeResult& r) {
+Status createCallLogFile(uint16_t size) {
     std::vector<uint8_t> bytes(static_cast<size_t>(callLogFileSize(size)), 0);
-    return writeWholeFile(kCallLogFile, bytes, r);
+    return writeWholeFile(kCallLogFile, bytes);
 }
 
 std::string generatePassword() {
@@ -192,29 +181,21 @@ BoardState boardState() {
     return BoardState::New;
 }
 
-std::optional<BoardSettings> readSettings(const MakeOptions& options, MakeResult& r) {
+Status readSettings(const MakeOptions& options, MakeResult& r, BoardSettings& settings) {
     if (!fileExists(kSettingsFile)) {
         std::error_code ec;
         fs::copy_file(fs::path(options.skelDir) / kSettingsFile, kSettingsFile, ec);
-        if (ec) {
-            r.errors.push_back(
+        if (ec)
+            return Status::error(
                 fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir, ec.message()));
-            return std::nullopt;
-        }
         r.report.push_back(fmt::format("wrote {} with every setting at its default", kSettingsFile));
     }
-    std::vector<SettingsError> errors;
-    BoardSettings s = parseSettings(readWholeFile(kSettingsFile), errors);
-    for (const SettingsError& e : errors)
-        r.errors.push_back(fmt::format("{}:{}: {}", kSettingsFile, e.line, e.message));
-    if (!errors.empty()) {
-        r.errors.push_back("nothing was written");
-        return std::nullopt;
-    }
-    return s;
+    Status parsed = parseSettings(readWholeFile(kSettingsFile), kSettingsFile, settings);
+    if (!parsed.ok()) return Status::error(parsed.message() + "\nnothing was written");
+    return {};
 }
 
-bool createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult& r) {
+Status createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult& r) {
     Board b;
     b.cfg = s.cfg;
     b.cfg.loadQuietly = 0;
@@ -226,73 +207,65 @@ bool createBoard(const BoardSettings& s, const MakeOptions& options, MakeResult&
     b.redirPath.value = s.redirPath;
     b.doorwayPath.value = s.doorwayPath;
 
-    if (!copySkeleton(options.skelDir, r)) return false;
+    if (Status copied = copySkeleton(options.skelDir, r); !copied.ok()) return copied;
     for (const char* dir : {b.cfg.helpDir.c_str(), b.cfg.blurbDir.c_str(), b.cfg.infoDir.c_str(),
                             b.cfg.dirFileDir.c_str(), b.netBlock.netSpoolDir.c_str()}) {
         std::error_code ec;
         if (*dir) fs::create_directories(dir, ec);
     }
 
-    std::string error;
-    if (!(error = createUserLog(b)).empty() || !(error = createRoomFile(b)).empty()) {
-        r.errors.push_back(error);
-        return false;
-    }
+    if (Status made = createUserLog(b); !made.ok()) return made;
+    if (Status made = createRoomFile(b); !made.ok()) return made;
     for (auto [name, sectors] :
          {std::pair{"vlmrmsg.sys", s.messageRingSectors}, std::pair{"vlmrmail.sys", s.mailRingSectors}}) {
-        if (!createEmptyRing(name, static_cast<uint16_t>(sectors))) {
-            r.errors.push_back(fmt::format("cannot make {}: {}", name, std::strerror(errno)));
-            return false;
-        }
+        if (Status made = createEmptyRing(name, static_cast<uint16_t>(sectors)); !made.ok())
+            return made.withContext("cannot make ");
     }
-    if (!createCallLogFile(b.cfg.callLogSize, r) || !writeWholeFile("vlmrnet.sys", {}, r) || !writeEventFile(s, r))
-        return false;
+    if (Status made = createCallLogFile(b.cfg.callLogSize); !made.ok()) return made;
+    if (Status made = writeWholeFile("vlmrnet.sys", {}); !made.ok()) return made;
+    if (Status made = writeEventFile(s); !made.ok()) return made;
     if (!fileExists("vlmrflor.sys")) {
         std::string floors = "00Main Floor\n";
-        if (!writeWholeFile("vlmrflor.sys", std::span(reinterpret_cast<const uint8_t*>(floors.data()), floors.size()),
-                            r))
-            return false;
+        Status made =
+            writeWholeFile("vlmrflor.sys", std::span(reinterpret_cast<const uint8_t*>(floors.data()), floors.size()));
+        if (!made.ok()) return made;
     }
 
-    if (!writeTables(b, true)) {
-        r.errors.push_back("could not write the table file");
-        return false;
-    }
+    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
     r.report.push_back(
         fmt::format("made a new board: {} user slots, {} rooms (Lobby, Mail, Aide), "
                     "message base of {} sectors, mail base of {}, call log of {} records",
                     b.cfg.logSlots, b.cfg.roomSlots, s.messageRingSectors, s.mailRingSectors, b.cfg.callLogSize));
-    return true;
+    return {};
 }
 
-bool rebuildTableFile(const BoardSettings& s, MakeResult& r) {
+Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
     Board b;
     for (const char* name : kDataFiles) {
-        if (!fileExists(resolveName(name))) {
-            r.errors.push_back(fmt::format("{} is missing: the board cannot be rebuilt; nothing was written", name));
-            return false;
-        }
+        if (!fileExists(resolveName(name)))
+            return Status::error(fmt::format("{} is missing: the board cannot be rebuilt; nothing was written", name));
     }
     b.cfg = s.cfg;
-    if (!countRecords("vlmrlog.sys", 0, UserRecord::kSize, 13107, b.cfg.logSlots, r) ||
-        !countRecords("vlmrroom.sys", 0, RoomRecord::kSize, 128, b.cfg.roomSlots, r))
-        return false;
-    if (fileExists(kCallLogFile) &&
-        !countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535, b.cfg.callLogSize, r))
-        return false;
+    if (Status counted = countRecords("vlmrlog.sys", 0, UserRecord::kSize, 13107, b.cfg.logSlots); !counted.ok())
+        return counted;
+    if (Status counted = countRecords("vlmrroom.sys", 0, RoomRecord::kSize, 128, b.cfg.roomSlots); !counted.ok())
+        return counted;
+    if (fileExists(kCallLogFile)) {
+        Status counted =
+            countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535, b.cfg.callLogSize);
+        if (!counted.ok()) return counted;
+    }
     b.cfg.lastRoomId = 0;
     b.logFile = openFile(resolveName("vlmrlog.sys"), "rb", Share::None);
     b.roomFile = openFile(resolveName("vlmrroom.sys"), "rb", Share::None);
-    std::string error;
-    if (!(error = rebuildLogTab(b)).empty() || !(error = rebuildRoomTab(b)).empty()) {
-        r.errors.push_back(error + "; nothing was written");
-        return false;
-    }
+    if (Status rebuilt = rebuildLogTab(b); !rebuilt.ok()) return Status::error(rebuilt.message() + "; nothing was written");
+    if (Status rebuilt = rebuildRoomTab(b); !rebuilt.ok())
+        return Status::error(rebuilt.message() + "; nothing was written");
     b.logFile.close();
     b.roomFile.close();
-    if (!readNodeTable(b, r)) return false;
+    if (Status read = readNodeTable(b); !read.ok()) return read;
     if (!fileExists(kCallLogFile) && (b.cfg.flags & CFG_CALLLOG)) {
-        if (!createCallLogFile(b.cfg.callLogSize, r)) return false;
+        if (Status made = createCallLogFile(b.cfg.callLogSize); !made.ok()) return made;
         r.report.push_back("made a new call log: the old one was missing");
     }
     applySettings(b, s);
@@ -301,27 +274,23 @@ bool rebuildTableFile(const BoardSettings& s, MakeResult& r) {
             fmt::format("note: the data files hold {} user slots and {} rooms; {} says {} and {}. "
                         "The files win.",
                         b.cfg.logSlots, b.cfg.roomSlots, kSettingsFile, s.cfg.logSlots, s.cfg.roomSlots));
-    if (!writeEventFile(s, r)) return false;
-    if (!writeTables(b, true)) {
-        r.errors.push_back("could not write the table file");
-        return false;
-    }
+    if (Status written = writeEventFile(s); !written.ok()) return written;
+    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
     r.report.push_back(
         fmt::format("rebuilt the table file from the data files: {} user slots, {} rooms "
                     "(last room id {}), {} nodes",
                     b.cfg.logSlots, b.cfg.roomSlots, b.cfg.lastRoomId, b.netBlock.nodeCount));
-    return true;
+    return {};
 }
 
-bool updateSettings(const BoardSettings& s, MakeResult& r) {
+Status updateSettings(const BoardSettings& s, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false)) {
-        r.errors.push_back(
+    if (!loadTables(b, false).ok()) {
+        return Status::error(
             fmt::format("the table file {} does not load; move it away to rebuild it from the "
                         "data files",
                         kTableFile));
-        return false;
     }
     if (s.cfg.logSlots != b.cfg.logSlots || s.cfg.roomSlots != b.cfg.roomSlots ||
         s.cfg.callLogSize != b.cfg.callLogSize)
@@ -330,28 +299,23 @@ bool updateSettings(const BoardSettings& s, MakeResult& r) {
                         "{}); sizes in {} only shape a new board",
                         b.cfg.logSlots, b.cfg.roomSlots, b.cfg.callLogSize, kSettingsFile));
     applySettings(b, s);
-    if (!writeEventFile(s, r) || !writeTables(b, true)) {
-        if (r.errors.empty()) r.errors.push_back("could not write the table file");
-        return false;
-    }
+    if (Status written = writeEventFile(s); !written.ok()) return written;
+    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
     r.report.push_back("put the settings of vlmrcnfg.sys into the board");
-    return true;
+    return {};
 }
 
-bool makeSysopAccount(const MakeOptions& options, MakeResult& r) {
+Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false)) {
-        r.errors.push_back("the table file does not load: the sysop's account was not made");
-        return false;
-    }
+    if (!loadTables(b, false).ok()) return Status::error("the table file does not load: the sysop's account was not made");
     openDataFiles(b);
     std::string name = *options.sysopName;
     UserRecord rec;
     std::string found = name;
     if (findUser(b, true, found, rec) >= 0) {
         r.report.push_back(fmt::format("an account named {} exists already; it was left as it is", name));
-        return true;
+        return {};
     }
     std::string password;
     bool madeUp = false;
@@ -359,53 +323,44 @@ bool makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         password = *options.sysopPassword;
     } else if (options.interactive) {
         password = askHidden(fmt::format("Password for {} (Enter makes one up): ", name));
-        if (!password.empty() && askHidden("The same once more: ") != password) {
-            r.errors.push_back("the two passwords differ: the sysop's account was not made");
-            return false;
-        }
+        if (!password.empty() && askHidden("The same once more: ") != password)
+            return Status::error("the two passwords differ: the sysop's account was not made");
     }
     if (password.empty()) {
         password = generatePassword();
         madeUp = true;
     }
-    if (password.size() > kPasswordFieldChars) {
-        r.errors.push_back(fmt::format("a password has at most {} characters", kPasswordFieldChars));
-        return false;
-    }
+    if (password.size() > kPasswordFieldChars)
+        return Status::error(fmt::format("a password has at most {} characters", kPasswordFieldChars));
     std::string why;
     int slot = makeUser(b, rec, name, password, &why);
-    if (slot < 0) {
-        r.errors.push_back(
+    if (slot < 0)
+        return Status::error(
             fmt::format("the sysop's account was not made: {}", why.empty() ? "the name is taken" : why));
-        return false;
-    }
     rec.userFlags |= USER_SYSOP | USER_AIDE | USER_PERM;
     writeUser(b, rec, slot);
     updateLogTabFlags(b, rec);
     closeDataFiles(b);
-    if (!writeTables(b, true)) {
-        r.errors.push_back("could not write the table file");
-        return false;
-    }
+    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
     r.report.push_back(fmt::format("made the sysop's account {}", name));
     if (madeUp) r.report.push_back(fmt::format("its password is {}  (shown only this once: note it down)", password));
-    return true;
+    return {};
 }
 
 MakeResult makeOrUpdateBoard(const MakeOptions& options) {
     MakeResult r;
     if (sodium_init() < 0) {
-        r.errors.push_back("the password library would not start");
+        r.status = Status::error("the password library would not start");
         return r;
     }
-    std::optional<BoardSettings> s = readSettings(options, r);
-    if (!s) return r;
-    bool ok = false;
+    BoardSettings s;
+    r.status = readSettings(options, r, s);
+    if (!r.status.ok()) return r;
     switch (boardState()) {
-        case BoardState::New: ok = createBoard(*s, options, r); break;
-        case BoardState::TableFileLost: ok = rebuildTableFile(*s, r); break;
-        case BoardState::Complete: ok = updateSettings(*s, r); break;
+        case BoardState::New: r.status = createBoard(s, options, r); break;
+        case BoardState::TableFileLost: r.status = rebuildTableFile(s, r); break;
+        case BoardState::Complete: r.status = updateSettings(s, r); break;
     }
-    if (ok && options.sysopName) makeSysopAccount(options, r);
+    if (r.status.ok() && options.sysopName) r.status = makeSysopAccount(options, r);
     return r;
 }

@@ -19,7 +19,7 @@ struct MakeOptions {
 
 struct MakeResult {
     std::vector<std::string> report;  // what was made, for the person who ran the tool
-    std::vector<std::string> errors;  // empty on success
+    Status status;                    // why it stopped, when it did
 };
 
 MakeResult makeOrUpdateBoard(const MakeOptions& options);
@@ -28,8 +28,8 @@ MakeResult makeOrUpdateBoard(const MakeOptions& options);
 enum class BoardState { New, Complete, TableFileLost };
 BoardState boardState();
 // Reads vlmrcnfg.sys (copying the skeleton's in first when there is none); errors name their line.
-std::optional<BoardSettings> readSettings(const MakeOptions& options, MakeResult& result);
-bool createBoard(const BoardSettings& settings, const MakeOptions& options, MakeResult& result);
-bool rebuildTableFile(const BoardSettings& settings, MakeResult& result);
-bool updateSettings(const BoardSettings& settings, MakeResult& result);
-bool makeSysopAccount(const MakeOptions& options, MakeResult& result);
+Status readSettings(const MakeOptions& options, MakeResult& result, BoardSettings& settings);
+Status createBoard(const BoardSettings& settings, const MakeOptions& options, MakeResult& result);
+Status rebuildTableFile(const BoardSettings& settings, MakeResult& result);
+Status updateSettings(const BoardSettings& settings, MakeResult& result);
+Status makeSysopAccount(const MakeOptions& options, MakeResult& result);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "platform/runlock.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
     options.interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
     MakeResult result = makeOrUpdateBoard(options);
     for (const std::string& line : result.report) std::cout << line << "\n";
-    for (const std::string& line : result.errors) std::cerr << "vlmrcnfg: " << line << "\n";
-    return result.errors.empty() ? 0 : 1;
+    if (result.status.ok()) return 0;
+    std::istringstream lines(result.status.message());
+    for (std::string line; std::getline(lines, line);) std::cerr << "vlmrcnfg: " << line << "\n";
+    return 1;
 }

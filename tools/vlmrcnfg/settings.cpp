@@ -365,7 +365,12 @@ std::vector<std::string> settingNames() {
     return names;
 }
 
-BoardSettings parseSettings(const std::string& fileText, std::vector<SettingsError>& errors) {
+Status parseSettings(const std::string& fileText, const std::string& source, BoardSettings& out) {
+    struct Fault {
+        int line;  // 0: a default, no line of the file
+        std::string message;
+    };
+    std::vector<Fault> errors;
     std::map<std::string, const Setting*> byName;
     for (const Setting& s : settingsTable()) byName[toLowerAscii(s.name)] = &s;
 
@@ -434,5 +439,14 @@ BoardSettings parseSettings(const std::string& fileText, std::vector<SettingsErr
         if (!e.empty()) errors.push_back({l.number, fmt::format("{} {}", l.name, e)});
     }
     s.cfg.eventCount = static_cast<uint8_t>(s.events.size());
-    return s;
+    if (errors.empty()) {
+        out = std::move(s);
+        return {};
+    }
+    std::string message;
+    for (const Fault& f : errors) {
+        if (!message.empty()) message += '\n';
+        message += f.line ? fmt::format("{}:{}: {}", source, f.line, f.message) : source + ": " + f.message;
+    }
+    return Status::error(message);
 }

@@ -14,6 +14,7 @@
 
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
+#include "platform/status.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
 
@@ -41,14 +42,9 @@ struct BoardSettings {
     uint32_t mailRingSectors = 0;
 };
 
-struct SettingsError {
-    int line;
-    std::string message;
-};
-
-// Reads the settings from the text of a vlmrcnfg.sys; every error is reported with its line number.
-// The result is usable only when `errors` is empty.
-BoardSettings parseSettings(const std::string& text, std::vector<SettingsError>& errors);
+// Reads the settings from the text of a vlmrcnfg.sys called `source` into `out`, which is left alone
+// on an error. Every bad line is reported, one line of the message each: "<source>:<line>: what".
+Status parseSettings(const std::string& text, const std::string& source, BoardSettings& out);
 
 // The names of all settings, in the order the documented skeleton file lists them.
 std::vector<std::string> settingNames();

@@ -36,7 +36,7 @@ struct BrackleTest : ::testing::Test {
         ASSERT_EQ(makeBoard(), 0);
         Board b;
         b.cfg.loadQuietly = 1;
-        ASSERT_TRUE(loadTables(b, true));
+        ASSERT_TRUE(loadTables(b, true).ok());
         openDataFiles(b);
         for (int i = 0; i < 60; ++i) {
             UserRecord rec;
@@ -51,12 +51,12 @@ struct BrackleTest : ::testing::Test {
         }
         closeDataFiles(b);
         b.cfg.loadQuietly = 0;  // as the board writes it
-        ASSERT_TRUE(writeTables(b, false));
+        ASSERT_TRUE(writeTables(b, false).ok());
         std::vector<uint8_t> regis(100 * kRegis);
         for (size_t i = 0; i < regis.size(); ++i) regis[i] = static_cast<uint8_t>(i / kRegis);
         writeBytes("regisdat.sys", regis);
         before.cfg.loadQuietly = 1;
-        ASSERT_TRUE(loadTables(before, false));
+        ASSERT_TRUE(loadTables(before, false).ok());
     }
 
     int brackle(const std::string& answer, std::string& out) {
@@ -84,7 +84,7 @@ TEST_F(BrackleTest, KeepsTheMostRecentAccountsInOrder) {
 
     Board after;
     after.cfg.loadQuietly = 1;
-    ASSERT_TRUE(loadTables(after, false));
+    ASSERT_TRUE(loadTables(after, false).ok());
     EXPECT_EQ(after.cfg.logSlots, 40);
     ASSERT_EQ(after.logtab.size(), 40u);
     for (size_t i = 0; i < 40; ++i) {

@@ -31,7 +31,7 @@ struct CallLogTest : ::testing::Test {
     CallLogTest() { b.console = &console; }
 
     void useLog(uint16_t size) {
-        ASSERT_TRUE(createCallLog(kCallLogFile, size));
+        ASSERT_TRUE(createCallLog(kCallLogFile, size).ok());
         openLog(size);
     }
     void openLog(uint16_t size) {
@@ -255,7 +255,7 @@ TEST_F(CallLogTest, CallerCountIsStoredMostSignificantByteFirst) {
 
 TEST_F(CallLogTest, BrokenLogsAreReportedAndNothingIsOverwritten) {
     // A file made for 4 records while the configuration says 5.
-    ASSERT_TRUE(createCallLog(kCallLogFile, 4));
+    ASSERT_TRUE(createCallLog(kCallLogFile, 4).ok());
     openLog(5);
     EXPECT_EQ(crashCode([&] { readCallerNumber(b); }), CRASH_CALLER_READ);
     EXPECT_NE(console.text.find("calllog.sys holds 118 bytes, 5 records need 146"), std::string::npos) << console.text;
@@ -292,7 +292,7 @@ TEST_F(CallLogTest, BrokenLogsAreReportedAndNothingIsOverwritten) {
 
 TEST_F(CallLogTest, TwoProcessesNeverTakeOneSlot) {
     constexpr int kEach = 500;
-    ASSERT_TRUE(createCallLog(kCallLogFile, 2 * kEach + 7));
+    ASSERT_TRUE(createCallLog(kCallLogFile, 2 * kEach + 7).ok());
     std::vector<pid_t> children;
     for (char who : {'A', 'B'}) {
         pid_t pid = fork();

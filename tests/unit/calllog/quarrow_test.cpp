@@ -46,10 +46,10 @@ struct QuarrowTest : ::testing::Test {
         b.logtab.resize(1);
         b.roomtab.resize(1);
         b.usernames.resize(1);
-        ASSERT_TRUE(writeTables(b, false));
-        ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80));
-        ASSERT_TRUE(createEmptyRing("vlmrmail.sys", 80));
-        ASSERT_TRUE(createCallLog(kCallLogFile, size));
+        ASSERT_TRUE(writeTables(b, false).ok());
+        ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80).ok());
+        ASSERT_TRUE(createEmptyRing("vlmrmail.sys", 80).ok());
+        ASSERT_TRUE(createCallLog(kCallLogFile, size).ok());
     }
 
     static void putRecord(std::vector<uint8_t>& f, uint32_t slot, uint8_t code, const char* text, uint16_t speed) {

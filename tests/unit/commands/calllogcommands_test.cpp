@@ -17,7 +17,7 @@ struct CallLogCommandTest : ::testing::Test, CallerBoard {
         b.cfg.flags = CFG_CALLLOG;
         b.cfg.callLogSize = 8;
         b.cfg.systemName = "Testing Board";
-        ASSERT_TRUE(createCallLog("calllog.sys", 8));
+        ASSERT_TRUE(createCallLog("calllog.sys", 8).ok());
         b.callLogFile = openFile("calllog.sys", "r+b", Share::DenyNone);
         writeCallLog(b, LogKind::BroughtUp);
         writeCallLog(b, LogKind::Carrier, "240");
@@ -73,8 +73,8 @@ TEST_F(CallLogCommandTest, WithoutACallLogItSaysSo) {
 }
 
 TEST_F(CallLogCommandTest, StatusShowsTheBoardAndTheCaller) {
-    ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80));
-    ASSERT_TRUE(createEmptyRing("vlmrmail.sys", 160));
+    ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80).ok());
+    ASSERT_TRUE(createEmptyRing("vlmrmail.sys", 160).ok());
     b.msgFile = openFile("vlmrmsg.sys", "r+b", Share::DenyNone);
     b.mailFile = openFile("vlmrmail.sys", "r+b", Share::DenyNone);
     refreshHeaders(b);

@@ -17,7 +17,7 @@ protected:
         b.texts[102] = "Nobody.";
         b.texts[118] = "Choose from:";
         b.cfg.logSlots = 6;
-        ASSERT_EQ(createUserLog(b), "");
+        ASSERT_TRUE(createUserLog(b).ok());
         b.logFile = openFile(kUserLogFile, "r+b", Share::DenyNone);
         for (const char* name : {"Bob", "Bobby", "Mary Ann", "Rob"}) {
             UserRecord rec;

@@ -103,7 +103,7 @@ TEST_F(ExitPathTest, OrderlyExitWritesReasonAndTableFile) {
         Board next(clock);
         writeBytes("vlmrmsg.sys", std::vector<uint8_t>(17));
         writeBytes("vlmrmail.sys", std::vector<uint8_t>(17));
-        ASSERT_TRUE(loadTables(next, true)) << code;
+        ASSERT_TRUE(loadTables(next, true).ok()) << code;
         ASSERT_EQ(next.eventtab.size(), 1u);
         EXPECT_EQ(next.eventtab[0].flags, EVENT_EXIT) << code;
     }

@@ -58,7 +58,7 @@ struct TableFileTest : ::testing::Test {
     void writeGoodBoard() {
         Board b(clock);
         fillBoard(b);
-        ASSERT_TRUE(writeTables(b, true));
+        ASSERT_TRUE(writeTables(b, true).ok());
         writeBaseHeaders();
     }
 
@@ -66,7 +66,7 @@ struct TableFileTest : ::testing::Test {
     int load(Board& b, bool deleteAfter, bool* result = nullptr) {
         b.console = &console;
         try {
-            bool ok = loadTables(b, deleteAfter);
+            bool ok = loadTables(b, deleteAfter).ok();
             if (result) *result = ok;
             return -1;
         } catch (const ProgramExit& e) { return e.code; }
@@ -127,7 +127,7 @@ TEST_F(TableFileTest, LoadThenWriteGivesTheSameBytes) {
     EXPECT_EQ(encodeTables(b), t);
 
     std::filesystem::remove(kTableFile);
-    ASSERT_TRUE(writeTables(b, false));
+    ASSERT_TRUE(writeTables(b, false).ok());
     EXPECT_EQ(readBytes(kTableFile), t);
 }
 
@@ -152,7 +152,7 @@ TEST_F(TableFileTest, EventCountZeroAndNetworkOffLeaveTheirBlocksOut) {
     w.cfg.eventCount = 0;
     w.eventtab.clear();
     w.netBlock.netFlags = 0;  // nodeCount stays 2: ignored
-    ASSERT_TRUE(writeTables(w, false));
+    ASSERT_TRUE(writeTables(w, false).ok());
     writeBaseHeaders();
     EXPECT_EQ(readBytes(kTableFile).size(), 12u + 854 + 1493 + 128 + 15 + 136 + 192);
 
@@ -262,7 +262,7 @@ TEST_F(TableFileTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole) {
         b.cfg.systemName = "Changed";
         CapturedConsole c;
         b.console = &c;
-        bool ok = writeTables(b, true);
+        bool ok = writeTables(b, true).ok();
         bool reported = c.text.find("vlmrtabl.sys") != std::string::npos;
         _exit(!ok && reported ? 0 : 1);
     }

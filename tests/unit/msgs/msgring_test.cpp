@@ -89,13 +89,13 @@ TEST(MsgBaseHeaderLayout, FieldsAtTheirOffsetsAndSpareBytesKept) {
 }
 
 TEST_F(RingTest, EmptyRingHoldsNoStartByte) {
-    ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80));
+    ASSERT_TRUE(createEmptyRing("vlmrmsg.sys", 80).ok());
     std::vector<uint8_t> f = readBytes("vlmrmsg.sys");
     ASSERT_EQ(f.size(), 1024u + 80 * 128);
     EXPECT_EQ(std::vector<uint8_t>(f.begin(), f.begin() + 17),
               (std::vector<uint8_t>{0, 0, 0, 80, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(std::count(f.begin(), f.end(), MSG_START), 0);
-    EXPECT_FALSE(createEmptyRing("small.sys", kMinRingSectors - 1));
+    EXPECT_FALSE(createEmptyRing("small.sys", kMinRingSectors - 1).ok());
     EXPECT_FALSE(fileExists("small.sys"));
 
     useBase(f);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         b.cfg.roomSlots = 12;
         b.cfg.logSlots = 8;
-        ASSERT_EQ(createRoomFile(b), "");
+        ASSERT_TRUE(createRoomFile(b).ok());
         b.roomFile = openFile(kRoomFile, "r+b", Share::DenyNone);
         ASSERT_TRUE(b.roomFile);
     }
@@ -70,7 +70,7 @@ TEST_F(RoomTest, NewRoomFileHoldsTheThreeFixedRooms) {
     RoomRecord free;
     readRoom(b, 5, free);
     EXPECT_EQ(free.encode(), RoomRecord{}.encode()) << "a free slot is all zeros";
-    EXPECT_NE(createRoomFile(b), "") << "an existing room file is never replaced";
+    EXPECT_FALSE(createRoomFile(b).ok()) << "an existing room file is never replaced";
 }
 
 TEST_F(RoomTest, RebuildsTheRoomTableFromTheFile) {
@@ -78,7 +78,7 @@ TEST_F(RoomTest, RebuildsTheRoomTableFromTheFile) {
     auto before = b.roomtab;
     b.roomtab.clear();
     b.cfg.lastRoomId = 1;
-    ASSERT_EQ(rebuildRoomTab(b), "");
+    ASSERT_TRUE(rebuildRoomTab(b).ok());
     ASSERT_EQ(b.roomtab.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(b.roomtab[i].sameFields(before[i])) << i;
     EXPECT_EQ(b.cfg.lastRoomId, 4) << "raised to the highest id in use";
@@ -92,7 +92,7 @@ TEST_F(RoomTest, BrokenRoomFileIsReportedNotGuessedAt) {
     writeBytes(kRoomFile, bytes);
     b.roomFile = openFile(kRoomFile, "r+b", Share::DenyNone);
 
-    std::string err = rebuildRoomTab(b);
+    std::string err = rebuildRoomTab(b).message();
     EXPECT_NE(err.find("cut short"), std::string::npos) << err;
     EXPECT_EQ(b.roomtab.size(), tab.size());
     RoomRecord r;
@@ -109,7 +109,7 @@ TEST_F(RoomTest, RebuildRefusesAFileWithoutItsMailRoom) {
     mail.name = "Post";
     writeRoom(b, MAIL, mail);
     b.roomtab[0].name = "kept";
-    EXPECT_NE(rebuildRoomTab(b).find("Mail"), std::string::npos);
+    EXPECT_NE(rebuildRoomTab(b).message().find("Mail"), std::string::npos);
     EXPECT_EQ(b.roomtab[0].name, "kept");
 }
 

@@ -114,8 +114,8 @@ TEST_F(TextResourceTest, ConversionsAreCheckedAgainstWhatEachTextGets) {
         {108, "In %s minutes", false},
     };
     for (const Case& c : cases) {
-        std::string why = checkTextFits(c.text, textUse(c.n));
-        EXPECT_EQ(why.empty(), c.fits) << "text " << c.n << " \"" << c.text << "\": " << why;
+        Status fits = checkTextFits(c.text, textUse(c.n));
+        EXPECT_EQ(fits.ok(), c.fits) << "text " << c.n << " \"" << c.text << "\": " << fits.message();
     }
 }
 

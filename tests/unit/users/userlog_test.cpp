@@ -34,7 +34,7 @@ protected:
     void setUpLog(uint16_t slots) {
         b.cfg.logSlots = slots;
         b.cfg.roomSlots = 3;
-        ASSERT_EQ(createUserLog(b), "");
+        ASSERT_TRUE(createUserLog(b).ok());
         b.logFile = openFile(kUserLogFile, "r+b", Share::DenyNone);
         ASSERT_TRUE(b.logFile);
         le::put32(b.msgBaseHeader, 9, 100);   // oldest message
@@ -279,7 +279,7 @@ TEST_F(UserLogTest, RebuildsTheRecencyTableFromTheLog) {
     addAccount(2, 3, "Cal", 0, "x", 700);
     b.logtab.clear();
     b.usernames.assign(5, "stale");
-    ASSERT_EQ(rebuildLogTab(b), "");
+    ASSERT_TRUE(rebuildLogTab(b).ok());
     EXPECT_EQ(order(), (std::vector<uint16_t>{1, 3, 0, 2, 4}));
     EXPECT_EQ(b.logtab[0].ltFlags, LT_INUSE | LT_REGISTERED | LT_KEEP);
     EXPECT_EQ(b.logtab[0].lastCallDay, 900);
@@ -298,7 +298,7 @@ TEST_F(UserLogTest, TruncatedLogIsReportedAndNothingIsOverwritten) {
     b.logFile = openFile(kUserLogFile, "r+b", Share::DenyNone);
     const auto logtab = b.logtab;
 
-    std::string err = rebuildLogTab(b);
+    std::string err = rebuildLogTab(b).message();
     EXPECT_NE(err.find("cut short"), std::string::npos) << err;
     EXPECT_EQ(b.logtab, logtab);
 
@@ -309,7 +309,7 @@ TEST_F(UserLogTest, TruncatedLogIsReportedAndNothingIsOverwritten) {
     EXPECT_EQ(crashCode([&] { writeUser(b, rec, 4); }), 0x502) << "beyond the configured log";
     b.logFile.close();
     EXPECT_EQ(readBytes(kUserLogFile), bytes);
-    EXPECT_NE(createUserLog(b), "") << "an existing log is never replaced";
+    EXPECT_FALSE(createUserLog(b).ok()) << "an existing log is never replaced";
     EXPECT_EQ(readBytes(kUserLogFile), bytes);
 }
 

@@ -31,7 +31,7 @@ std::map<std::string, std::vector<uint8_t>> snapshot() {
 // Loads the board of the current directory, leaving the table file in place.
 void load(Board& b) {
     b.cfg.loadQuietly = 1;
-    ASSERT_TRUE(loadTables(b, false));
+    ASSERT_TRUE(loadTables(b, false).ok());
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ TEST(Vlmrcnfg, RebuildsALostTableFileToTheSameIndexes) {
         writeBytes("vlmrnet.sys", std::vector<uint8_t>(nodeBytes.begin(), nodeBytes.end()));
         b.netBlock.nodeCount = 1;
         b.nettab = {node.tableEntry()};
-        ASSERT_TRUE(writeTables(b, false));
+        ASSERT_TRUE(writeTables(b, false).ok());
     }
     Board before;
     load(before);

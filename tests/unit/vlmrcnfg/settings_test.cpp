@@ -8,16 +8,15 @@
 namespace {
 
 BoardSettings parseOk(const std::string& text) {
-    std::vector<SettingsError> errors;
-    BoardSettings s = parseSettings(text, errors);
-    for (const auto& e : errors) ADD_FAILURE() << "line " << e.line << ": " << e.message;
+    BoardSettings s;
+    Status parsed = parseSettings(text, "m", s);
+    if (!parsed.ok()) ADD_FAILURE() << parsed.message();
     return s;
 }
 
-std::vector<SettingsError> parseBad(const std::string& text) {
-    std::vector<SettingsError> errors;
-    parseSettings(text, errors);
-    return errors;
+Status parseBad(const std::string& text) {
+    BoardSettings s;
+    return parseSettings(text, "m", s);
 }
 
 }  // namespace
@@ -122,9 +121,11 @@ TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
         {"event = 1, 2, 3\n", 1, "expects flags"},
     };
     for (const Case& c : cases) {
-        std::vector<SettingsError> errors = parseBad(c.text);
-        ASSERT_EQ(errors.size(), 1u) << c.text;
-        EXPECT_EQ(errors[0].line, c.line) << c.text;
-        EXPECT_NE(errors[0].message.find(c.says), std::string::npos) << c.text << " -> " << errors[0].message;
+        Status parsed = parseBad(c.text);
+        const std::string& message = parsed.message();
+        ASSERT_FALSE(parsed.ok()) << c.text;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << c.text << ": one bad line, one error: " << message;
+        EXPECT_TRUE(message.starts_with("m:" + std::to_string(c.line) + ": ")) << c.text << " -> " << message;
+        EXPECT_NE(message.find(c.says), std::string::npos) << c.text << " -> " << message;
     }
 }
