@@ -4,6 +4,7 @@
 #include "commands/commandtables.h"
 #include "commands/handlers.h"
 #include "core/board.h"
+#include "rooms/roomfile.h"
 #include "term/modem.h"
 #include "text/textresource.h"
 
@@ -23,5 +24,6 @@ void installHooks(Board& b) {
     h.hangUp = [](Board& x) { hangUp(x); };
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
     h.saveMailRoutes = [](Board& x) { saveMailRoutes(x); };
+    h.checkRoomBuffer = [](Board& x) { checkRoomBuffer(x); };
     // Not yet filled: logout, schedulerTick, startNetProgram, receiveFax, transferAborted.
 }

@@ -62,6 +62,8 @@ struct Board {
     File msgFile, mailFile, roomFile, logFile, eventFile, netFile, callLogFile;
 
     // --- the run
+    bool holdTableFile = false;  // the start keeps the table file until it is done (core/tablefile.h)
+    bool tableFileHeld = false;  // ... and it is held now: the start is not done yet
     bool doorMode = false;
     bool quitRequested = false;
     int exitCode = 2;
@@ -77,6 +79,7 @@ struct Board {
     MsgCursor msgCursor;
 
     // --- call log (calllog/)
+    int lockRetryMs = 1000;       // the wait between tries for the header lock another writer holds
     uint16_t callSpeed10 = 0;     // speed of the current call in 10 bps, from the last carrier record
     bool callLogStarted = false;  // the first record since start-up has been taken
     uint16_t broughtUpDay = 0;    // when the board came up: day number

@@ -56,3 +56,19 @@ size_t containsIgnoreCase(std::string_view s, std::string_view t) {
         if (equalsIgnoreCase(s.substr(i, t.size()), t)) return i;
     return std::string_view::npos;
 }
+
+std::string printable(std::string_view s) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && u <= 0x7E) {
+            out.push_back(c);
+        } else {
+            out += "\\x";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        }
+    }
+    return out;
+}

@@ -10,6 +10,7 @@
 #include "core/exit.h"
 #include "core/fileopen.h"
 #include "formats/bytes.h"
+#include "platform/filegroup.h"
 
 namespace {
 
@@ -141,7 +142,10 @@ Status loadTables(Board& b, bool deleteAfter) {
         loadUserIndex(b);
         readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld");
         readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld");
-        if (held) remove(kHeldTableFile);
+        if (held && b.holdTableFile)
+            b.tableFileHeld = true;  // until the start is done: releaseHeldTables or restoreHeldTables
+        else if (held)
+            remove(kHeldTableFile);
         return {};
     } catch (const LoadFailure& failure) {
         if (b.cfg.loadQuietly == 1) {
@@ -158,6 +162,30 @@ Status loadTables(Board& b, bool deleteAfter) {
             b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
         throw ProgramExit{2};
     }
+}
+
+void releaseHeldTables(Board& b) {
+    if (!b.tableFileHeld) return;
+    remove(kHeldTableFile);
+    b.tableFileHeld = false;
+}
+
+void restoreHeldTables(Board& b) {
+    if (!b.tableFileHeld) return;
+    if (rename(kHeldTableFile, kTableFile) == 0) syncDirectoryOf(kTableFile);
+    b.tableFileHeld = false;
+}
+
+void recoverHeldTables() {
+    if (!fileExists(kTableFile) && fileExists(kHeldTableFile) && rename(kHeldTableFile, kTableFile) == 0)
+        syncDirectoryOf(kTableFile);
+}
+
+std::vector<uint8_t> encodeUserIndex(const Board& b) {
+    std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
+    for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
+        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
+    return index;
 }
 
 std::vector<uint8_t> encodeTables(const Board& b) {
@@ -204,15 +232,10 @@ std::vector<uint8_t> encodeTables(const Board& b) {
 }
 
 Status writeTables(Board& b, bool freeAfter) {
-    std::vector<uint8_t> table = encodeTables(b);
-    if (Status written = writeFileAtomically(kTableFile, table); !written.ok()) {
-        b.operatorMessage("Can't make " + written.message() + "\n");
-        return written;
-    }
-    std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
-    for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
-        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
-    if (Status written = writeFileAtomically(kUserIndexFile, index); !written.ok()) {
+    FileGroup group;
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    if (Status written = group.commit(); !written.ok()) {
         b.operatorMessage("Can't make " + written.message() + "\n");
         return written;
     }

@@ -50,6 +50,10 @@ char roomMarker(uint16_t flags);
 // printable (crash 1).
 void checkRoomBuffer(Board& b);
 
+// Whether the open room file fits the room table: exactly cfg.roomSlots records, each summarised by its
+// roomtab entry (name, flags, id), Mail in slot 1. The error names the file and the slot.
+Status checkRoomFile(const Board& b);
+
 // For the configuration tool:
 // Creates vlmrroom.sys with Lobby (0), Mail (1) and Aide (2), the other cfg.roomSlots slots free, and
 // lays out roomtab to match. Refuses to overwrite an existing file.

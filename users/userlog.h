@@ -51,6 +51,11 @@ bool checkUserPassword(Board& b, UserRecord& rec, int slot, std::string_view typ
 // Crashes with code 1 when a byte of the name index is neither NUL nor printable.
 void checkUserNames(const Board& b);
 
+// Whether the open user log fits the table file and the name index: exactly cfg.logSlots records, each
+// in use exactly when the index names it and under that name, with logtab saying the same; names
+// printable. The error names the files and the slot (a zero-filled, random or shortened log fails).
+Status checkUserLog(const Board& b);
+
 // For the configuration tool:
 // Creates vlmrlog.sys with cfg.logSlots free records and lays out logtab (slot i at position i, flags
 // 0) and usernames (all empty). Refuses to overwrite an existing file.

@@ -1,5 +1,6 @@
 """Helpers of the end-to-end tests: a fresh board directory made by the configuration tool, with its
 own telnet port, and the real board program started in it on a pty (its console)."""
+import hashlib
 import os
 import shutil
 import socket
@@ -53,6 +54,26 @@ class Board:
         if self.proc is not None and self.proc.isalive():
             self.proc.kill(9)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def snapshot(directory):
+    """Every file below `directory` with a digest of its bytes (or of what keeps it from being read)."""
+    files = {}
+    for root, dirs, names in os.walk(directory):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, directory)
+            if rel == "vlmrrun.lck":
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                files[rel] = "directory %o" % (os.stat(path).st_mode & 0o7777)
+                continue
+            try:
+                with open(path, "rb") as f:
+                    files[rel] = hashlib.sha256(f.read()).hexdigest()
+            except OSError as e:
+                files[rel] = "unreadable %s" % e.errno
+    return files
 
 
 def keys(child, text, pause=0.3):
