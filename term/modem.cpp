@@ -57,7 +57,6 @@ bool waitSpeedKey(Board& b) {
 
 std::string speedText(int index) {
     if (index >= 0 && index < kSpeedCount) return std::to_string(kSpeedRate10[index]);
-    if (index == kSpeedCount) return "Unknown";
     return fmt::format("{}", index);
 }
 
