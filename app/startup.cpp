@@ -13,10 +13,9 @@
 #include "core/tablefile.h"
 #include "platform/filegroup.h"
 #include "platform/portmap.h"
-#include "rooms/roomfile.h"
+#include "rooms/boardcheck.h"
 #include "term/modem.h"
 #include "text/textresource.h"
-#include "users/userlog.h"
 
 namespace {
 
@@ -70,11 +69,9 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     // No multitasker to probe for: the key wait blocks in poll().
 
     openDataFiles(b);
-    for (Status sound : {checkDataFiles(b), checkUserLog(b), checkRoomFile(b)}) {
-        if (!sound.ok()) {
-            b.operatorMessage(sound.message() + "\n");
-            throw ProgramExit{2};
-        }
+    if (Status sound = checkBoardFiles(b); !sound.ok()) {
+        b.operatorMessage(sound.message() + "\n");
+        throw ProgramExit{2};
     }
     if (b.cfg.flags & CFG_CALLLOG) readCallerNumber(b);
     for (int i = 0; i < b.netBlock.pollEntries(); ++i) b.netBlock.netPollTable[i].lastRun = kPollLastRunAtStart;

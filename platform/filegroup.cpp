@@ -111,6 +111,12 @@ Status FileGroup::commit(const std::string& dir) {
     return finishFileGroup(dir);
 }
 
+Status makeTemporaryCopy(const std::string& path, std::string& copy) {
+    std::string bytes;
+    if (Status read = readTextFile(path, size_t{1} << 31, bytes); !read.ok()) return read;
+    return writeTemporary(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), copy);
+}
+
 Status finishFileGroup(const std::string& dir) {
     const std::string commitPath = joined(dir, kCommitFile);
     std::vector<std::pair<std::string, std::string>> moves;

@@ -37,6 +37,10 @@ private:
     std::vector<Entry> files_;
 };
 
+// A private copy of `path` beside it, under a temporary's name (so that a copy a kill leaves behind
+// is removed by the next finishFileGroup); its name comes back in `copy`.
+Status makeTemporaryCopy(const std::string& path, std::string& copy);
+
 // Completes an interrupted commit in `dir` (its commit file is there: the renames it names are done)
 // and removes the temporaries that an interrupted write left behind. An error names what could not be
 // put in place; the commit file then stays for the next try.

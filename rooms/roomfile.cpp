@@ -160,23 +160,31 @@ Status checkRoomFile(const Board& b) {
 
 Status createRoomFile(Board& b) {
     if (fileExists(kRoomFile)) return Status::error(fmt::format("{} exists already", kRoomFile));
+    uint16_t savedId = b.cfg.lastRoomId;
+    std::vector<RoomTabEntry> savedTab = b.roomtab;
+    std::vector<uint8_t> bytes;
+    Status made = newRoomFile(b, bytes);
+    if (made.ok()) made = writeFileAtomically(kRoomFile, bytes);
+    if (!made.ok()) {
+        b.cfg.lastRoomId = savedId;
+        b.roomtab = std::move(savedTab);
+    }
+    return made;
+}
+
+Status newRoomFile(Board& b, std::vector<uint8_t>& bytes) {
     if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
         return Status::error(fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots));
-    uint16_t savedId = b.cfg.lastRoomId;
     std::vector<RoomRecord> rooms(b.cfg.roomSlots);
     rooms[LOBBY] = fixedRoom(b, "Lobby", ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
     rooms[MAIL] = fixedRoom(b, kMailRoomName, ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
     // The Aide room is not public: aides get in by the access rules, nobody else sees it.
     rooms[AIDE] = fixedRoom(b, "Aide", ROOM_INUSE | ROOM_PERM);
 
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     for (const RoomRecord& r : rooms) {
         auto enc = r.encode();
         bytes.insert(bytes.end(), enc.begin(), enc.end());
-    }
-    if (Status written = writeFileAtomically(kRoomFile, bytes); !written.ok()) {
-        b.cfg.lastRoomId = savedId;
-        return written;
     }
     b.roomtab.assign(b.cfg.roomSlots, RoomTabEntry{});
     for (size_t i = 0; i < rooms.size(); ++i) summariseRoom(rooms[i], b.roomtab[i]);

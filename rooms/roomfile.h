@@ -4,6 +4,9 @@
 
 #include "platform/status.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <string>
 #include <string_view>
 
@@ -58,6 +61,8 @@ Status checkRoomFile(const Board& b);
 // Creates vlmrroom.sys with Lobby (0), Mail (1) and Aide (2), the other cfg.roomSlots slots free, and
 // lays out roomtab to match. Refuses to overwrite an existing file.
 Status createRoomFile(Board& b);
+// The same into `bytes`, nothing written (for a board made as one group of files).
+Status newRoomFile(Board& b, std::vector<uint8_t>& bytes);
 // Rebuilds roomtab from the open room file when the table file is lost, and raises cfg.lastRoomId to
 // the highest id in use. A file shorter than cfg.roomSlots records, or without its Mail room, is
 // reported and nothing is changed.

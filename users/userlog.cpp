@@ -234,10 +234,15 @@ Status createUserLog(Board& b) {
     if (fileExists(kUserLogFile)) return Status::error(fmt::format("{} exists already", kUserLogFile));
     std::vector<uint8_t> zeros(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
     if (Status written = writeFileAtomically(kUserLogFile, zeros); !written.ok()) return written;
+    newUserLog(b);
+    return {};
+}
+
+std::vector<uint8_t> newUserLog(Board& b) {
     b.logtab.clear();
     for (uint16_t i = 0; i < b.cfg.logSlots; ++i) b.logtab.push_back(LogTabEntry{i, 0, 0});
     b.usernames.assign(b.cfg.logSlots, std::string());
-    return {};
+    return std::vector<uint8_t>(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
 }
 
 Status rebuildLogTab(Board& b) {

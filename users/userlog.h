@@ -4,8 +4,10 @@
 
 #include "platform/status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/userrecord.h"
 
@@ -60,6 +62,8 @@ Status checkUserLog(const Board& b);
 // Creates vlmrlog.sys with cfg.logSlots free records and lays out logtab (slot i at position i, flags
 // 0) and usernames (all empty). Refuses to overwrite an existing file.
 Status createUserLog(Board& b);
+// The bytes of such a log, with logtab and usernames laid out to match; nothing written.
+std::vector<uint8_t> newUserLog(Board& b);
 // Rebuilds logtab (in order of last call, the most recent first) and usernames from the open user log
 // when the table file is lost. A log shorter than cfg.logSlots records is reported, nothing changed.
 Status rebuildLogTab(Board& b);

@@ -1,0 +1,12 @@
+#include "rooms/boardcheck.h"
+
+#include "core/board.h"
+#include "core/datafiles.h"
+#include "rooms/roomfile.h"
+#include "users/userlog.h"
+
+Status checkBoardFiles(const Board& b) {
+    if (Status sound = checkDataFiles(b); !sound.ok()) return sound;
+    if (Status sound = checkUserLog(b); !sound.ok()) return sound;
+    return checkRoomFile(b);
+}
