@@ -25,6 +25,7 @@ struct MessageBoard : CallerBoard {
         openDataFiles(b);
         loadTexts(b);
         loadRoom(b, LOBBY);
+        b.modcfg.idleTimeout = 50;  // a wait for a key that never comes ends the test's call
     }
     ~MessageBoard() { closeDataFiles(b); }
 
@@ -44,7 +45,9 @@ struct MessageBoard : CallerBoard {
     void logIn(int slot) {
         readUser(b, b.call.curUser, slot);
         b.call.curUser.screenWidth = 80;
-        b.call.curUser.userFlags |= USER_EXPERT;
+        b.call.curUser.screenHeight = 0;          // no page pauses
+        b.call.curUser.userFlags |= USER_EXPERT;  // no hints; and no prompt after each message
+        b.call.curUser.userFlags &= static_cast<uint16_t>(~(USER_PROMPTEACH | USER_LASTOLD));
         b.call.loggedIn = true;
     }
 
