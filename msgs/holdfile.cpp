@@ -5,8 +5,8 @@
 
 Status writeHoldFile(Board& b, const HeldMessage& held) {
     std::array<uint8_t, HeldMessage::kSize> bytes = held.encode();
-    if (b.holdFileName.empty() || !writeFileAtomically(b.holdFileName, bytes)) return Status::fromErrno(b.holdFileName);
-    return {};
+    if (b.holdFileName.empty()) return Status::error("no hold file name");
+    return writeFileAtomically(b.holdFileName, bytes);
 }
 
 Status readHoldFile(Board& b, HeldMessage& held) {

@@ -21,7 +21,7 @@ struct MessageBoard : CallerBoard {
     explicit MessageBoard(const std::string& settings = "") {
         std::string all = "logSlots = 12\nroomSlots = 10\nmessageRingSectors = 80\nmailRingSectors = 80\n" + settings;
         if (makeBoard(all) != 0) ADD_FAILURE() << "vlmrcnfg failed";
-        loadTables(b, false);
+        if (Status s = loadTables(b, false); !s.ok()) ADD_FAILURE() << s.message();
         openDataFiles(b);
         loadTexts(b);
         loadRoom(b, LOBBY);
