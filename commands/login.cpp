@@ -213,7 +213,10 @@ void login(Board& b, const std::string& typed) {
     UserRecord rec;
     int slot = findUser(b, true, name, rec);
     if (slot < 0) {
-        if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
+        // A log number that names no account is no name for a new one either.
+        if (!nameOk(b, name)) {
+            showText(b, 15);
+        } else if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
             showFile(b, "closed", FILE_BLURB);
             if (askYesNo(b, false, "Do you want to leave info") == 1 && registerCaller(b)) {
                 showFile(b, "closednd", FILE_BLURB);

@@ -113,6 +113,35 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     return out;
 }
 
+std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
+    std::string out;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        size_t step = 0, from = 0;
+        while (!done) {
+            out += received();
+            while (step < script.size()) {
+                size_t at = out.find(script[step].prompt, from);
+                if (at == std::string::npos) break;
+                from = at + script[step].prompt.size();
+                send(script[step].keys);
+                ++step;
+            }
+        }
+        out += received();
+    });
+    try {
+        boardSide();
+    } catch (...) {
+        done = true;
+        reader.join();
+        throw;
+    }
+    done = true;
+    reader.join();
+    return out;
+}
+
 void PairLine::hangUpCaller() {
     if (callerFd_ >= 0) {
         close(callerFd_);
