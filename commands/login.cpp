@@ -15,6 +15,7 @@
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "msgs/msgring.h"
+#include "platform/line.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
 #include "rooms/roomnav.h"
@@ -35,6 +36,12 @@ constexpr int kGreetings = 5;
 constexpr const char* kRegistrationsFile = "regis.mai";
 constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
 
+// Where the call comes from: the network address of a telnet caller, else the caller id of the call.
+std::string callerAddress(const Board& b) {
+    std::string address = b.line ? b.line->callerAddress() : std::string();
+    return address.empty() ? b.call.callerIdText : address;
+}
+
 // Waits `tenths` before the name prompt of a slowed address. The wait sleeps (it never spins) and
 // ends early when the caller hangs up; keys typed meanwhile stay unread.
 void slowDown(Board& b, uint16_t tenths) {
@@ -52,7 +59,7 @@ void wrongPassword(Board& b, const std::string& typedName) {
     writeCallLog(b, LogKind::BadPassword, typedName);
     showText(b, 2);
     if (b.call.consoleMode) return;
-    const std::string& address = b.call.callerIdText;
+    const std::string address = callerAddress(b);
     AddressVerdict v = b.loginThrottle.noteFailure(address, b.clock);
     if (v.failures >= AddressThrottle::kSlowAfter)
         b.operatorMessage(fmt::sprintf("\n%d wrong passwords from %s: its calls are %s\n", v.failures, address,
@@ -160,7 +167,7 @@ void mailNotice(Board& b) {
 // Steps 7 to 19 of a login with the password right: the caller is in.
 void loggedIn(Board& b, UserRecord& rec, int slot) {
     Call& call = b.call;
-    b.loginThrottle.forget(call.callerIdText);
+    b.loginThrottle.forget(callerAddress(b));
     call.curUser = std::move(rec);
     call.curLogSlot = slot;
     call.loggedIn = true;
@@ -196,9 +203,10 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
 
 void refuseThrottledCaller(Board& b) {
     if (b.call.consoleMode || !b.call.online) return;
-    AddressVerdict v = b.loginThrottle.verdict(b.call.callerIdText, b.clock);
+    const std::string address = callerAddress(b);
+    AddressVerdict v = b.loginThrottle.verdict(address, b.clock);
     if (!v.refuse) return;
-    b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", b.call.callerIdText, v.failures));
+    b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", address, v.failures));
     putLine(b, kThrottleRefusal);
     hangUp(b);
     carrierLost(b);
@@ -249,7 +257,7 @@ void loginCommand(Board& b, int code) {
     std::string name;
     if (code == CMD_LOGIN) {
         endLine(b);
-        AddressVerdict v = b.loginThrottle.verdict(b.call.callerIdText, b.clock);
+        AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
         if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
         // "?" ends the answer early: the hint, then the same question with the text kept.
         for (;;) {
