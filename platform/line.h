@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct LineStatus {
     bool charWaiting = false;
@@ -43,4 +44,6 @@ public:
     // time-outs that no descriptor announces): milliseconds, 0 when something is already waiting,
     // -1 when only waitFd() matters.
     virtual int nextTimeoutMs() const { return -1; }
+    // The network address the connected caller called from; empty when the line cannot tell.
+    virtual std::string callerAddress() const { return {}; }
 };

@@ -70,6 +70,7 @@ public:
     int waitFd() const override { return epollFd_; }
     void service() override;
     int nextTimeoutMs() const override;
+    std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -114,20 +114,20 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     return out;
 }
 
-std::string PairLine::converse(const std::vector<Step>& steps, const std::function<void()>& boardSide) {
+std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
     std::string out;
     std::atomic<bool> done = false;
-    std::thread caller([&] {
+    std::thread reader([&] {
         size_t step = 0, from = 0;
         while (!done) {
-            while (step < steps.size()) {
-                size_t at = steps[step].first.empty() ? from : out.find(steps[step].first, from);
+            out += received();
+            while (step < script.size()) {
+                size_t at = out.find(script[step].prompt, from);
                 if (at == std::string::npos) break;
-                from = at + steps[step].first.size();
-                send(steps[step].second);
+                from = at + script[step].prompt.size();
+                send(script[step].keys);
                 ++step;
             }
-            out += received();
         }
         out += received();
     });
@@ -135,11 +135,11 @@ std::string PairLine::converse(const std::vector<Step>& steps, const std::functi
         boardSide();
     } catch (...) {
         done = true;
-        caller.join();
+        reader.join();
         throw;
     }
     done = true;
-    caller.join();
+    reader.join();
     return out;
 }
 
