@@ -17,6 +17,7 @@
 #include "posting/delivery.h"
 #include "posting/notices.h"
 #include "rooms/roomfile.h"
+#include "rooms/roomnav.h"
 #include "term/callersettings.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -229,6 +230,7 @@ void readMessages(Board& b, ReadMode mode, bool reverse) {
         showFile(b, (b.cfg.flags & CFG_OPEN) ? "unlogopn" : "unlogclo", FILE_BLURB);
         return;
     }
+    if (mail) loadMailList(b);  // the Mail room's list is the caller's mailbox as it stands now
     if (!callerIsExpert(b)) showText(b, TEXT_READ_HINT);
     const MsgBaseHeader h = baseHeader(b, currentBase(b));
     const uint32_t lowest = h.lowestMsgNo, highest = h.highestMsgNo;
@@ -329,7 +331,16 @@ void readMessages(Board& b, ReadMode mode, bool reverse) {
     c.echoMode = ECHO_BOTH;
 }
 
-void readGlobalNew(Board& b) { putLine(b, "Reading new messages of every room is not available yet."); }
+// The new messages of every room with some, room after room, until none is left or the caller stops.
+void readGlobalNew(Board& b) {
+    b.call.outputState = OUT_NORMAL;
+    while (b.call.outputState != OUT_STOP) {
+        atLineStart(b);
+        printOut(b, "%s> reading new Global\fGoto ", b.call.roombuf.name);
+        if (enterRoom(b, "", Marking::Goto) == LOBBY) break;
+        readMessages(b, ReadMode::New, false);
+    }
+}
 
 bool messageReadCommand(Board& b, int code) {
     const bool transfer = code >= READ_XMODEM_FIRST && code <= READ_YMODEM_LAST;

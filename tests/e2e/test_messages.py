@@ -1,0 +1,192 @@
+"""Two callers talk through the board over telnet with the system client, one after the other: Alice
+posts in a room with the editor; Bob signs up, Goto takes him there, he reads her message as new with
+its header line and answers in the room; Alice mails Bob, Bob is told of the mail at login, reads it in
+Mail>, replies, and Alice reads the reply. A mail to a group reaches its members; a forwarded mail says
+where it came from."""
+import os
+import struct
+
+import pexpect
+
+from boardtest import VLMRCNFG, keys, run_tests
+
+ROOM_RECORD = 1688
+ROOM_INUSE, ROOM_PUBLIC = 0x0001, 0x0004
+
+
+def add_room(board, slot, name, room_id):
+    """A public room written into the room file of a board that is down; the configuration tool then
+    rebuilds the table file from the data files, as after a crash."""
+    rec = bytearray(ROOM_RECORD)
+    struct.pack_into("<H", rec, 0, room_id)
+    rec[2:2 + len(name)] = name.encode("latin-1")
+    struct.pack_into("<H", rec, 42, ROOM_INUSE | ROOM_PUBLIC)
+    struct.pack_into("<HHH", rec, 138, 0xFFFF, 0xFFFF, 0xFFFF)
+    struct.pack_into("<H", rec, 150, 64)
+    with open(board.path("vlmrroom.sys"), "r+b") as f:
+        f.seek(slot * ROOM_RECORD)
+        f.write(rec)
+    os.remove(board.path("vlmrtabl.sys"))
+    out, status = pexpect.run(VLMRCNFG + " " + board.dir, withexitstatus=True, encoding="latin-1", timeout=60)
+    assert status == 0, out
+
+
+def sign_up(t, name, password):
+    """A new caller, expert, with the screen as the test's terminal has it."""
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, name + "\r", 0.05)
+    t.expect_exact("No record, enter as new user? (Y/N): ")
+    keys(t, "y")
+    t.expect_exact("Password (blank to abort)")
+    keys(t, password + "\r", 0.05)
+    t.expect_exact("confirm")
+    keys(t, password + "\r", 0.05)
+    t.expect_exact("Ok? (Y/N): ")
+    keys(t, "y")
+    t.expect_exact("expert")
+    keys(t, "y")
+    t.expect_exact("Configure: ")
+    keys(t, "q")
+    t.expect_exact("Confirm save? (Y/N): ")
+    keys(t, "y")
+    to_prompt(t, "Lobby> ")
+
+
+def to_prompt(t, prompt):
+    """Through what a login shows (the policy, the Lobby's new messages) to the room prompt; returns
+    what was shown."""
+    seen = ""
+    while True:
+        i = t.expect_exact(["Press any key to continue", "Msg: ", "Do you wish to read your new mail now", prompt],
+                           timeout=30)
+        seen += t.before
+        if i == 3:
+            return seen
+        keys(t, "n" if i != 0 else " ")
+
+
+def log_in(t, name, password):
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, name + "\r", 0.05)
+    t.expect_exact("password")
+    keys(t, password + "\r", 0.05)
+    return to_prompt(t, "Lobby> ")
+
+
+def log_out(t, name):
+    keys(t, ".ts")
+    t.expect_exact(name + " logoff")
+    t.expect(r"\w> ")  # the call goes on in the same room
+
+
+def type_message(t, text):
+    """At the editor: the text, a blank line, Save."""
+    t.expect(r"\d+-\w{3}-\d+ \d+:\d\d")  # the editor's header line
+    keys(t, text + "\r\r", 0.02)
+    t.expect_exact("Entry cmd: ")
+    keys(t, "s")
+
+
+def test_two_callers_talk_through_a_room_and_by_mail(board):
+    add_room(board, 3, "Chat", 100)
+    with open(board.path("mgroup.sys"), "w") as f:
+        f.write(">Team of two\nalice\nbob\n")
+    board.start()
+    board.wait_listening()
+
+    # Alice signs up and posts in Chat.
+    t = board.call()
+    sign_up(t, "alice", "wonder1865")
+    keys(t, ".g")
+    t.expect_exact("Goto ")
+    keys(t, "chat\r", 0.05)
+    t.expect("Chat> ")
+    keys(t, "e")
+    type_message(t, "Hello from Alice, who is new here.")
+    t.expect("Chat> ")
+    log_out(t, "Alice")
+
+    # Bob signs up; Goto takes him to Chat; the message is new, with its header line; he answers there.
+    sign_up(t, "bob", "builder42")
+    keys(t, "g")
+    t.expect_exact("Chat> ")
+    keys(t, "n")
+    t.expect(r"\d+-\w{3}-\d+ \d+:\d\d from Alice")
+    t.expect_exact("Hello from Alice, who is new here.")
+    to_prompt(t, "Chat> ")
+    keys(t, "e")
+    type_message(t, "Hello Alice, Bob here.")
+    t.expect("Chat> ")
+    log_out(t, "Bob")
+
+    # Alice reads Bob's answer, then mails Bob, and the group.
+    log_in(t, "alice", "wonder1865")
+    keys(t, "g")
+    t.expect_exact("Chat> ")
+    keys(t, "n")
+    t.expect_exact("from Bob")
+    t.expect_exact("Hello Alice, Bob here.")
+    to_prompt(t, "Chat> ")
+    keys(t, "m")
+    t.expect("Mail> ")
+    keys(t, "e")
+    t.expect_exact("recipient")
+    keys(t, "bob\r", 0.05)
+    type_message(t, "A private word for Bob.")
+    t.expect("Mail> ")
+    keys(t, "e")
+    t.expect_exact("recipient")
+    keys(t, ">team\r", 0.05)
+    type_message(t, "To the whole team.")
+    t.expect_exact("Bob")  # each member the mail reaches is named
+    t.expect("Mail> ")
+    log_out(t, "Alice")
+
+    # Bob is told of new mail at login, reads it in Mail> and replies to the first; forwards the second.
+    shown = log_in(t, "bob", "builder42")
+    assert "* You have new private Mail in Mail> *" in shown, shown
+    keys(t, "m")
+    t.expect("Mail> ")
+    keys(t, "n")
+    t.expect(r"from Alice to Bob")
+    t.expect_exact("A private word for Bob.")
+    t.expect_exact("Msg: ")
+    keys(t, "r")
+    type_message(t, "Thank you, Alice.")
+    t.expect_exact("Msg: ")
+    keys(t, "n")
+    t.expect_exact("To the whole team.")
+    t.expect_exact("Msg: ")
+    keys(t, "f")
+    t.expect_exact("recipient")
+    keys(t, "alice\r", 0.05)
+    type_message(t, "Passing it back.")
+    t.expect_exact("Msg: ")
+    keys(t, "s")
+    t.expect("Mail> ")
+    log_out(t, "Bob")
+
+    # Alice reads the reply and the forwarded mail.
+    shown = log_in(t, "alice", "wonder1865")
+    assert "* You have new private Mail in Mail> *" in shown, shown
+    keys(t, "m")
+    t.expect("Mail> ")
+    keys(t, "n")
+    t.expect_exact("from Bob to Alice")
+    t.expect_exact("Thank you, Alice.")
+    t.expect_exact("Msg: ")
+    keys(t, "n")
+    t.expect_exact("Originally from Alice to >Team of two")
+    t.expect_exact("Comment by Bob:")
+    t.expect_exact("Passing it back.")
+    t.expect_exact("Msg: ")
+    keys(t, "n")
+    t.expect("Mail> ")
+    log_out(t, "Alice")
+    t.close()
+
+
+if __name__ == "__main__":
+    run_tests([test_two_callers_talk_through_a_room_and_by_mail])
