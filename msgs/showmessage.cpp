@@ -14,13 +14,18 @@ namespace {
 
 // A word of a message text is cut into parts of at most this many characters.
 constexpr size_t kMaxTextWord = 149;
+constexpr int kPartsPerLook = 12;  // words on one line between looks at the caller's keys
 
 bool sysopSees(const Board& b) { return (b.call.curUser.userFlags & USER_SYSOP) != 0 && !b.call.printFile; }
 
 // The text word by word through the formatter, stopping when the caller asks; unchanged into a file.
-void showText(Board& b, std::string_view s) {
+// The caller's keys are looked at once a line (at a line end, or after a few words on one line): a
+// look costs the line a round of system calls, and a line is as soon as any reader can ask to stop.
+// True when the caller asked to stop or skip.
+bool showText(Board& b, std::string_view s) {
     Call& call = b.call;
     size_t pos = 0;
+    int partsSinceLook = 0;
     while (pos < s.size()) {
         size_t end = pos;
         if (s[pos] == '\f' || s[pos] == '\r') {
@@ -36,12 +41,16 @@ void showText(Board& b, std::string_view s) {
             call.printFile.write(part);
             continue;
         }
+        const uint8_t column = call.crtColumn;
         putWord(b, part);
+        if (call.crtColumn > column && ++partsSinceLook < kPartsPerLook && pos < s.size()) continue;
+        partsSinceLook = 0;
         if (checkForInterrupt(b)) {
             if (call.outputState == OUT_NEXT) endLine(b);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 }  // namespace
@@ -79,9 +88,7 @@ bool showMessage(Board& b, uint16_t sector, uint32_t msgNo) {
         return false;
     }
     atLineStart(b);
-    putText(b, messageHeader(b, m));
-    putText(b, "\n ");
-    showText(b, m.msgText);
+    if (!showText(b, messageHeader(b, m)) && !showText(b, "\n ")) showText(b, m.msgText);
     m.netDest.clear();
     return true;
 }
