@@ -1,4 +1,4 @@
-// The rules every account command applies to a new name and a new password.
+// The rule every account command applies to a new name (the password rule is core/password.h).
 #pragma once
 
 #include <string_view>
@@ -13,5 +13,4 @@ constexpr size_t kPasswordField = 20;  // passwords as typed: at most 19 charact
 // command line and from files, at most 19 printable ASCII characters.
 bool nameOk(Board& b, std::string_view name);
 
-// At least 6 characters, at least one letter and one digit.
-bool passwordOk(std::string_view password);
+// The password rule is passwordOk of core/password.h.

@@ -58,8 +58,8 @@ void saveFloors(Board& b) {
     for (size_t f = 0; f < kFloorCount; ++f)
         if (!b.floorNames[f].empty()) text += fmt::sprintf("%02d%s\n", f, b.floorNames[f]);
     std::vector<uint8_t> bytes(text.begin(), text.end());
-    if (!writeFileAtomically(resolveName(kFloorFile), bytes))
-        b.operatorMessage(fmt::sprintf("Can't write %s\n", kFloorFile));
+    Status written = writeFileAtomically(resolveName(kFloorFile), bytes);
+    if (!written.ok()) b.operatorMessage(written.message() + "\n");
 }
 
 const std::string& floorName(const Board& b, int floor) {

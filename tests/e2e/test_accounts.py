@@ -2,6 +2,7 @@
 find his settings and read marks kept; the sysop's account made by vlmrcnfg logs in three ways; wrong
 passwords from one address get it slowed and then refused while another address logs in at once."""
 import os
+import shutil
 import socket
 import struct
 import time
@@ -106,11 +107,13 @@ def test_new_caller_signs_up_and_comes_back(board):
 
 
 def test_sysop_by_name_by_sysop_and_by_log_number(board):
-    # A board whose sysop is Ada Lovelace, with her account made by the configuration tool.
-    with open(board.path("vlmrcnfg.sys")) as f:
-        settings = f.read()
-    with open(board.path("vlmrcnfg.sys"), "w") as f:
-        f.write(settings.replace('sysopName = "Sysop"', 'sysopName = "Ada Lovelace"', 1))
+    # A board made afresh with the sysop's account Ada Lovelace (the tool also makes her sysopName).
+    for name in os.listdir(board.dir):
+        path = board.path(name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif name != "vlmrport.sys":
+            os.remove(path)
     tool = pexpect.spawn(VLMRCNFG, ["--sysop", "Ada Lovelace", board.dir], encoding="latin-1", timeout=60)
     tool.expect_exact("Password for Ada Lovelace")
     tool.sendline("engine1843")

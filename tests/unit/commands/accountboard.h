@@ -24,7 +24,7 @@ protected:
 
     void SetUp() override {
         ASSERT_EQ(makeBoard(settings()), 0);
-        ASSERT_TRUE(loadTables(b, false));
+        ASSERT_TRUE(loadTables(b, false).ok());
         openDataFiles(b);
         loadTexts(b);
         for (int n : {2,   4,   15,  17,  46,  49,  53,  79, 80, 81, 84, 101, 103, 104, 105, 112, 122,
