@@ -59,7 +59,7 @@ int PairLine::receive() {
 
 bool PairLine::transmit(uint8_t c) {
     if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
-    return write(boardFd_, &c, 1) == 1;
+    return ::send(boardFd_, &c, 1, MSG_NOSIGNAL) == 1;
 }
 
 size_t PairLine::readBlock(std::span<uint8_t> out) {
@@ -72,13 +72,14 @@ size_t PairLine::readBlock(std::span<uint8_t> out) {
 
 size_t PairLine::writeBlock(std::span<const uint8_t> data) {
     if (peerGone_) return data.size();
-    ssize_t n = write(boardFd_, data.data(), data.size());
+    ssize_t n = ::send(boardFd_, data.data(), data.size(), MSG_NOSIGNAL);
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void PairLine::send(std::string_view text) {
     if (callerFd_ < 0) return;
-    [[maybe_unused]] ssize_t n = write(callerFd_, text.data(), text.size());
+    // A board that hung up closes the line: typing into it then is no signal that ends the test.
+    [[maybe_unused]] ssize_t n = ::send(callerFd_, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
 std::string PairLine::received() {
@@ -113,20 +114,20 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     return out;
 }
 
-std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
+std::string PairLine::converse(const std::vector<Step>& steps, const std::function<void()>& boardSide) {
     std::string out;
     std::atomic<bool> done = false;
-    std::thread reader([&] {
+    std::thread caller([&] {
         size_t step = 0, from = 0;
         while (!done) {
-            out += received();
-            while (step < script.size()) {
-                size_t at = out.find(script[step].prompt, from);
+            while (step < steps.size()) {
+                size_t at = steps[step].first.empty() ? from : out.find(steps[step].first, from);
                 if (at == std::string::npos) break;
-                from = at + script[step].prompt.size();
-                send(script[step].keys);
+                from = at + steps[step].first.size();
+                send(steps[step].second);
                 ++step;
             }
+            out += received();
         }
         out += received();
     });
@@ -134,11 +135,11 @@ std::string PairLine::converse(const std::vector<Step>& script, const std::funct
         boardSide();
     } catch (...) {
         done = true;
-        reader.join();
+        caller.join();
         throw;
     }
     done = true;
-    reader.join();
+    caller.join();
     return out;
 }
 

@@ -107,7 +107,7 @@ TEST_F(RegistrationTest, OverLongAnswersAreCutToTheirFields) {
 TEST_F(RegistrationTest, QuitKeepsNothingAndAnEntryForATakenNameIsDropped) {
     Script quit = {{"Login name", "ann\r"}, {"Password", "abcd1\r"}};
     Script p = personal();
-    p.back().keys = "q";
+    p.back().second = "q";
     quit.insert(quit.end(), p.begin(), p.end());
     talk(quit, [&] { EXPECT_FALSE(registerCaller(b)); });
     EXPECT_FALSE(fileExists(kRegistrationsFile));

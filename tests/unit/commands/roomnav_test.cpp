@@ -33,9 +33,6 @@ protected:
         delta = addRoom(6, "Delta", 1);
         epsilon = addRoom(7, "Epsilon", 4);
         quiet = addRoom(8, "Quiet", 0);
-        // The oldest message of a base is never new (a message is new above the mark, and the oldest
-        // mark is the oldest number): an earlier message in the Lobby keeps it out of the way.
-        post(LOBBY, 1);
         for (int r : {alpha, beta, gamma, delta, epsilon}) post(r, 2);
         logInAnn();
     }
@@ -107,8 +104,6 @@ TEST_F(RoomNavTest, MailComesFirstFromTheLobbyOnly) {
     m.author = "Bob";
     m.recipient = "Ann";
     m.msgText = "Hi\n";
-    appendMessage(b, MsgBase::Mail, m);  // to somebody else, earlier
-    relogin();
     MsgPointer p = appendMessage(b, MsgBase::Mail, m);
     b.call.curUser.mailNo[0] = p.msgNo;
     b.call.curUser.mailSector[0] = p.sector;
