@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/accountrules.h"
+#include "commands/messageeditor.h"
 #include "commands/pickuser.h"
 #include "core/board.h"
 #include "core/exit.h"
@@ -14,6 +15,8 @@
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "formats/registrationrecord.h"
+#include "posting/commit.h"
+#include "rooms/roomfile.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/showfile.h"
@@ -150,6 +153,21 @@ bool readEntry(std::ifstream& in, Entry& e) {
     return true;
 }
 
+// The sysop's mail to an account just made: written in the Mail room with the message editor.
+void mailNewUser(Board& b, const UserRecord& user, int slot) {
+    Call& call = b.call;
+    const int here = call.curRoomNo;
+    if (here != MAIL) loadRoom(b, MAIL);
+    call.curMsg = MessageRecord{};
+    call.curMsg.recipient = user.userName;
+    if (editMessage(b, false) == EditResult::Save) {
+        call.curMsg.author = call.loggedIn ? call.curUser.userName : std::string("Sysop");
+        MailAddressee to{user, slot};
+        storeMessage(b, to);
+    }
+    if (here != MAIL) loadRoom(b, here);
+}
+
 }  // namespace
 
 bool registerCaller(Board& b) {
@@ -257,6 +275,7 @@ void processRegistrations(Board& b, bool fromFile) {
                 if (b.call.loggedIn && slot == b.call.curLogSlot) b.call.curUser.userFlags |= USER_REGISTERED;
                 updateLogTabFlags(b, user);
                 writeUser(b, user, slot);
+                if (e.newAccount && askYesNo(b, false, "Send mail") == 1) mailNewUser(b, user, slot);
             }
         }
         if (!fromFile) break;

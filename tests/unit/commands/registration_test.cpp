@@ -65,7 +65,10 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     EXPECT_EQ(lines[6], "1 Navy Yard");
 
     // The sysop makes the account from the entry: the password that was typed gets in.
-    out = talk({{"Confirm", "y"}, {"Register", "y"}}, [&] { processRegistrations(b, true); });
+    // ... and writes the new user a mail.
+    out =
+        talk({{"Confirm", "y"}, {"Register", "y"}, {"Send mail", "y"}, {"", "Welcome aboard.\r\r"}, {"Entry cmd", "s"}},
+             [&] { processRegistrations(b, true); });
     EXPECT_FALSE(fileExists(kRegistrationsFile)) << out;
     std::string name = "Grace Hopper";
     UserRecord rec;
@@ -73,6 +76,7 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     ASSERT_GE(slot, 0) << out;
     EXPECT_TRUE(rec.userFlags & USER_REGISTERED);
     EXPECT_TRUE(checkPassword(rec.password, "COBOL59").match);
+    EXPECT_NE(rec.mailNo[0], 0u) << "the sysop's mail is in the new mailbox: " << out;
     auto data = readBytes(kRegistrationDataFile);
     ASSERT_GE(data.size(), (static_cast<size_t>(slot) + 1) * RegistrationRecord::kSize);
     RegistrationRecord reg = RegistrationRecord::decode(
