@@ -6,6 +6,7 @@
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
+#include "term/input.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
@@ -109,4 +110,18 @@ void listMatchingRooms(Board& b, bool downloadOnly, std::string text) {
         if (fits) putText(b, roomEntryText(b, r, true));
     }
     endLine(b);
+}
+
+int getRoomName(Board& b, std::string_view prompt, std::string& name) {
+    constexpr size_t kRoomNameField = 20;
+    for (;;) {
+        if (editLine(b, prompt, name, kRoomNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
+            return KEY_ABORTED;
+        name = normalizeSpaces(name);
+        size_t q = name.find('?');
+        if (q == std::string::npos) return 1;
+        name.erase(q);
+        atLineStart(b);
+        listMatchingRooms(b, false, name);
+    }
 }

@@ -305,4 +305,19 @@ TEST_F(RoomNavTest, FloorCommands) {
     EXPECT_EQ(room(), LOBBY) << "the caller was on the floor deleted";
 }
 
+TEST_F(RoomNavTest, NamePromptsListWhatFitsAQuestionMarkAndKeepTheText) {
+    std::string name;
+    std::string out = talk({{"room for it", "amm?"}, {"room for it", "a\r"}},
+                           [&] { EXPECT_EQ(getRoomName(b, "room for it", name), 1); });
+    EXPECT_EQ(name, "amma") << out;
+    EXPECT_TRUE(has(out, "Gamma>")) << out;
+    EXPECT_FALSE(has(out, "Alpha>")) << out;
+
+    name.clear();
+    out = talk({{"floor name", "?"}, {"floor name", "fourth\r"}}, [&] { EXPECT_EQ(getFloorName(b, name), 1); });
+    EXPECT_EQ(name, "fourth");
+    EXPECT_TRUE(has(out, "Main  First  Third  Fourth  ")) << out;
+    out = talk({{"floor name", "\x03"}}, [&] { EXPECT_EQ(getFloorName(b, name), -3); });
+}
+
 }  // namespace
