@@ -35,7 +35,7 @@ constexpr uint16_t CRASH_CALLLOG_KIND = 0x0402;   // an unknown record kind
 constexpr uint16_t CRASH_USER_READ = 0x0500;   // a user record could not be read
 constexpr uint16_t CRASH_USER_WRITE = 0x0502;  // a user record could not be written
 
-// --- 07 text resource. The first four are the classic ones; the others stop the start for a text
+// --- 07 text resource. The last three stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.
 constexpr uint16_t CRASH_TEXT_OPEN = 0x0700;      // the file cannot be opened
 constexpr uint16_t CRASH_TEXT_COUNT = 0x0701;     // the first line is not 148

@@ -46,6 +46,10 @@ int listCallLog(Board& b, std::FILE* out, const ViewerKeys& keys, bool sizeFromF
         return 1;
     }
     uint32_t slot = next[0] | (next[1] << 8);
+    if (size != 0 && slot >= size) {
+        fmt::print(out, "{}: next slot {} lies outside its {} records\n", kCallLogFile, slot, size);
+        return 1;
+    }
     for (uint32_t n = 0; n < size; ++n, slot = slot + 1 >= size ? 0 : slot + 1) {
         CallLogRecord r;
         if (!readCallLogRecord(f, slot, r)) {

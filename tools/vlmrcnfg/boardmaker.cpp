@@ -336,7 +336,10 @@ Status updateSettings(const BoardSettings& s, MakeResult& r) {
                         "data files",
                         kTableFile));
     }
-    if (Status sound = checkBoardFiles(b); !sound.ok()) return Status::error(sound.message() + "; nothing was written");
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) sound = checkBoardFiles(b);
+    closeDataFiles(b);
+    if (!sound.ok()) return Status::error(sound.message() + "; nothing was written");
     if (s.cfg.logSlots != b.cfg.logSlots || s.cfg.roomSlots != b.cfg.roomSlots ||
         s.cfg.callLogSize != b.cfg.callLogSize)
         r.report.push_back(
@@ -369,10 +372,12 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         std::string path;
         ~RemoveCopy() { std::remove(path.c_str()); }
     } removeCopy{copy};
-    openDataFiles(b);
-    b.logFile = openFile(copy, "r+b", Share::None);
-    if (Status sound = checkBoardFiles(b); !sound.ok())
-        return Status::error(sound.message() + "; the sysop's account was not made");
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) {
+        b.logFile = openFile(copy, "r+b", Share::None);
+        sound = checkBoardFiles(b);
+    }
+    if (!sound.ok()) return Status::error(sound.message() + "; the sysop's account was not made");
     UserRecord rec;
     std::string found = name;
     if (findUser(b, true, found, rec) >= 0) {
