@@ -253,8 +253,9 @@ int TelnetModem::nextTimeoutMs() const {
     if (state_ == State::Connected) {
         int ms = -1;
         if (stalled_) ms = until(stalledSince_ + milliseconds(opt_.stallTimeoutMs));
-        // Held-back output is due after the flush delay (the board flushes before it waits anyway).
-        if (!pending_.empty()) {
+        // Held-back output is due after the flush delay (the board flushes before it waits anyway);
+        // behind output the socket has refused, the socket's room wakes the wait instead.
+        if (!pending_.empty() && wire_.empty()) {
             int flushMs = until(pendingSince_ + milliseconds(opt_.flushDelayMs));
             ms = ms < 0 ? flushMs : std::min(ms, flushMs);
         }

@@ -22,6 +22,8 @@ constexpr uint32_t kRingGapSeconds = 10;
 // A transmitter that never empties (flow control held off for good) must not keep the hang-up waiting
 // forever.
 constexpr uint16_t kDrainLimitTenths = 600;
+// On the way out after an exit signal, which must act at once, a caller who reads nothing gets this long.
+constexpr uint16_t kExitDrainLimitTenths = 3;
 
 // How long a wait for room in the line lasts before it looks again; the line wakes it sooner when room
 // comes, and says so through nextTimeoutMs when it cannot.
@@ -276,7 +278,7 @@ bool haveCarrier(Board& b) {
 
 void hangUp(Board& b) {
     if (b.line) {
-        waitWhile(b, kDrainLimitTenths, [&] {
+        waitWhile(b, b.signalledExit ? kExitDrainLimitTenths : kDrainLimitTenths, [&] {
             LineStatus s = lineStatus(b);
             return s.carrier && !s.transmitterEmpty;
         });
