@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -30,6 +31,15 @@ const telnet_telopt_t kTelopts[] = {
 
 // Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
 constexpr size_t kWireChunk = 4096;
+
+// The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
+// the precise one, and its few milliseconds of lag do not matter there.
+std::chrono::steady_clock::time_point coarseNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                                 std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 std::string upper(std::string_view s) {
     std::string r;
@@ -141,7 +151,7 @@ LineStatus TelnetModem::status() {
 // and the socket is looked at only when something went out since or the look interval has passed.
 void TelnetModem::look() {
     if (listenFd_ < 0) return;
-    auto now = Clock::now();
+    auto now = coarseNow();
     bool sent = false;
     if (!pending_.empty() && now - pendingSince_ >= std::chrono::milliseconds(opt_.flushDelayMs)) {
         flushOutput();
@@ -179,7 +189,7 @@ bool TelnetModem::transmit(uint8_t c) {
     }
     // Characters collect until the board waits, a chunk is full or the flush delay has passed, so a
     // screen of text leaves in a few segments rather than one per word.
-    if (pending_.empty()) pendingSince_ = Clock::now();
+    if (pending_.empty()) pendingSince_ = coarseNow();
     pending_ += static_cast<char>(c);
     if (pending_.size() >= kWireChunk) flushOutput();
     return true;

@@ -39,6 +39,7 @@ void PairLine::setDtr(bool raised) {
     dtr = raised;
     if (!raised) {
         hangUpCaller();
+        fill();
         inbox_.clear();  // what the caller sent and the board did not read goes with the call
     }
 }
