@@ -3,6 +3,7 @@ blocked (not busy), its memory bounded and the next caller answered; one caller'
 the next; a caller right after a hang-up is answered; SIGTERM acts within a second in every state."""
 import os
 import re
+import shutil
 import socket
 import time
 
@@ -22,6 +23,9 @@ def setup(board, stall="2"):
         text = f.read()
     text = re.sub(r"(?m)^ringsToAnswer = \d+", "ringsToAnswer = 2", text)
     text = re.sub(r"(?m)^snoopOffAtStart = \w+", "snoopOffAtStart = yes", text)
+    # A fresh board made from the changed settings (the tool makes what is missing around them).
+    shutil.rmtree(board.dir)
+    os.mkdir(board.dir)
     with open(path, "w") as f:
         f.write(text)
     out, code = pexpect.run(VLMRCNFG + " " + board.dir, withexitstatus=True, encoding="latin-1", timeout=60)
@@ -160,12 +164,13 @@ PROBES = [connect_and_close, bytes_and_close, leave_while_ringing, half_close, n
 def test_probes_and_floods_leave_the_board_ready(board):
     con = setup(board)
     pid = con.pid
+    base = rss_kb(pid)
     for probe in PROBES:
         left = probe(board)
         share = busy_share(pid)
         rss = rss_kb(pid)
         assert share < 0.05, (probe.__name__, "busy", share)
-        assert rss < 64 * 1024, (probe.__name__, "memory", rss)
+        assert rss - base < 16 * 1024, (probe.__name__, "memory grew", base, rss)
         if left is not None:
             time.sleep(2.5)  # the stall time-out drops a caller who reads nothing
             left.close()
