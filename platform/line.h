@@ -30,6 +30,12 @@ public:
     virtual int receive() = 0;
     // Sends one character unless the output buffer is full; false when it was refused.
     virtual bool transmit(uint8_t c) = 0;
+    // Sends as many of `data` as the output buffer takes, as transmit would one by one; the count.
+    virtual size_t transmitSome(std::span<const uint8_t> data) {
+        size_t n = 0;
+        while (n < data.size() && transmit(data[n])) ++n;
+        return n;
+    }
     virtual void purgeOutput() = 0;
     // Moves as many bytes as the line takes or has; returns the count.
     virtual size_t readBlock(std::span<uint8_t> out) = 0;

@@ -195,6 +195,21 @@ bool TelnetModem::transmit(uint8_t c) {
     return true;
 }
 
+size_t TelnetModem::transmitSome(std::span<const uint8_t> data) {
+    if (state_ != State::Connected) {
+        for (uint8_t c : data) commandChar(c);
+        return data.size();
+    }
+    if (pending_.size() + wire_.size() >= opt_.outputLimit) flushOutput();
+    size_t held = pending_.size() + wire_.size();
+    size_t n = std::min(data.size(), held < opt_.outputLimit ? opt_.outputLimit - held : 0);
+    if (n == 0) return 0;
+    if (pending_.empty()) pendingSince_ = coarseNow();
+    pending_.append(reinterpret_cast<const char*>(data.data()), n);
+    if (pending_.size() >= kWireChunk) flushOutput();
+    return n;
+}
+
 size_t TelnetModem::writeBlock(std::span<const uint8_t> data) {
     if (state_ != State::Connected) {
         for (uint8_t c : data) commandChar(c);

@@ -80,6 +80,7 @@ public:
     LineStatus status() override;
     int receive() override;
     bool transmit(uint8_t c) override;
+    size_t transmitSome(std::span<const uint8_t> data) override;
     void purgeOutput() override;
     size_t readBlock(std::span<uint8_t> out) override;
     size_t writeBlock(std::span<const uint8_t> data) override;

@@ -44,6 +44,18 @@ void echoToConsole(Board& b, uint8_t c) {
     if (call.consoleMode || (!call.snoopOff && call.echoMode == ECHO_BOTH && c != 0x07)) consolePutChar(b, c);
 }
 
+void echoToConsole(Board& b, std::string_view s) {
+    const Call& call = b.call;
+    if (!b.console || (!call.consoleMode && (call.snoopOff || call.echoMode != ECHO_BOTH))) return;
+    if (call.consoleMode || s.find('\x07') == std::string_view::npos) {
+        b.term.consoleOut += s;
+    } else {
+        for (char c : s)
+            if (c != 0x07) b.term.consoleOut += c;  // the bell stays on the caller's side
+    }
+    if (b.term.consoleOut.size() >= kConsoleChunk) flushConsole(b);
+}
+
 void consoleWrite(Board& b, std::string_view text) {
     std::string shown(text);
     for (char& c : shown)

@@ -23,6 +23,8 @@ void flushConsole(Board& b);
 // Shows c on the console in console mode, or while snooping on a session that both ends see (echo
 // mode 2); the bell stays on the caller's side.
 void echoToConsole(Board& b, uint8_t c);
+// The same for a run of characters.
+void echoToConsole(Board& b, std::string_view s);
 
 // Writes an operator message to the console only (standard error when headless); a form feed shows as
 // a line feed.

@@ -324,6 +324,25 @@ void modemPutChar(Board& b, uint8_t c) {
     }
 }
 
+void modemPutChars(Board& b, std::span<const uint8_t> data) {
+    if (!b.line) return;
+    b.term.sentSinceCarrierTest = static_cast<uint16_t>(b.term.sentSinceCarrierTest + data.size());
+    if (b.term.sentSinceCarrierTest > 128) {
+        b.term.sentSinceCarrierTest = 0;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
+    }
+    while (!data.empty()) {
+        data = data.subspan(b.line->transmitSome(data));
+        if (data.empty()) break;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
+        if (!b.call.online && !lineStatus(b).carrier) {
+            data = data.subspan(b.line->transmitSome(data));  // nobody to send to: what is left is dropped
+            break;
+        }
+        waitDevices(b, kRoomWaitMs, false);
+    }
+}
+
 void modemSendString(Board& b, std::string_view s) {
     for (char c : s) {
         modemPutChar(b, static_cast<uint8_t>(c));

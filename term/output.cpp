@@ -53,6 +53,31 @@ void emit(Board& b, uint8_t ch) {
     }
 }
 
+// Characters of one word on their way out together: one hand-over to the console copy and the line.
+struct OutRun {
+    uint8_t buf[64];
+    size_t n = 0;
+};
+
+// outChar for a run of characters: the same state, translation and sinks, taken once.
+void outChars(Board& b, OutRun& run) {
+    if (run.n == 0) return;
+    Call& call = b.call;
+    std::span<uint8_t> s(run.buf, run.n);
+    run.n = 0;
+    call.lastChar = s.back();
+    if (!sending(call)) return;
+    for (uint8_t& c : s)
+        if (c == LF || c == 0xFF) c = ' ';
+    echoToConsole(b, std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
+    if (call.echoMode == ECHO_CONSOLE) return;
+    if (call.inTransfer) {
+        for (uint8_t c : s) callHook(b.hooks.transferPutChar, b, c);
+    } else if (call.online) {
+        modemPutChars(b, s);
+    }
+}
+
 void pagePause(Board& b) {
     Call& call = b.call;
     const bool expert = callerIsExpert(b);
@@ -172,26 +197,37 @@ void putWord(Board& b, std::string_view word) {
     // A word too long for any line is broken below; at the start of a line it needs no line end first.
     if (predicted >= width && call.crtColumn != call.leftMargin) endLine(b);
 
+    OutRun run;
     for (char cc : word) {
         uint8_t ch = static_cast<uint8_t>(cc);
         if (ch == FF) {
+            outChars(b, run);
             paragraphBreak(b);
             continue;
         }
         if (call.lastChar == LF && (ch == ' ' || (ch < 0x20 && ch != BS))) {
+            outChars(b, run);
             if (call.outputState == OUT_JUMP) call.outputState = OUT_NORMAL;
             paragraphBreak(b);
             if (ch == LF) continue;
         }
         int next = advance(b, call.crtColumn, ch);
         if (next > call.crtColumn && call.crtColumn >= width) {
+            outChars(b, run);
             endLine(b);               // the word breaks here
             if (ch == ' ') continue;  // a blank at the break is the line end itself
             next = advance(b, call.crtColumn, ch);
         }
         call.crtColumn = static_cast<uint8_t>(std::min(next, 255));
-        emit(b, ch);
+        if (call.printFile) {
+            emit(b, ch);
+        } else {
+            call.lastChar = ch;  // as outChar records it, for the paragraph test of the next character
+            run.buf[run.n++] = ch;
+            if (run.n == sizeof run.buf) outChars(b, run);
+        }
     }
+    outChars(b, run);
 }
 
 void putText(Board& b, std::string_view s) {
