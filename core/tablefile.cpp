@@ -161,6 +161,7 @@ Status loadTables(Board& b, bool deleteAfter) {
             throw ProgramExit{2};
         }
         b.operatorMessage(failure.message);
+        b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure.message ? "\n" : "", kTableFile));
         if (!fileExists(kTableFile) && !held) {
             b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
             throw ProgramExit{2};

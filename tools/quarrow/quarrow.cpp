@@ -40,6 +40,10 @@ int listCallLog(Board& b, std::FILE* out, const ViewerKeys& keys, bool sizeFromF
         fmt::print(out, "Can't open {}\n", kCallLogFile);
         return 2;
     }
+    if (f.size() > callLogFileSize(size)) {
+        fmt::print(out, "{}: {} bytes, more than its {} records: it is damaged\n", kCallLogFile, f.size(), size);
+        return 1;
+    }
     std::array<uint8_t, 2> next{};
     if (size != 0 && !f.readExact(next)) {
         fmt::print(out, "Error reading {}\n", kCallLogFile);

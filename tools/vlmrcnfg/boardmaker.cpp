@@ -330,11 +330,11 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
 Status updateSettings(const BoardSettings& s, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok()) {
-        return Status::error(
-            fmt::format("the table file {} does not load; move it away to rebuild it from the "
-                        "data files",
-                        kTableFile));
+    if (Status loaded = loadTables(b, false); !loaded.ok()) {
+        return Status::error(fmt::format("{}; nothing was written{}", loaded.message(),
+                                         loaded.message().starts_with(kTableFile)
+                                             ? " (move the table file away to rebuild it from the data files)"
+                                             : ""));
     }
     Status sound = tryOpenDataFiles(b);
     if (sound.ok()) sound = checkBoardFiles(b);
@@ -362,8 +362,8 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         return Status::error("the sysop's account was not made: " + why);
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok())
-        return Status::error("the table file does not load: the sysop's account was not made");
+    if (Status loaded = loadTables(b, false); !loaded.ok())
+        return Status::error(loaded.message() + "; the sysop's account was not made");
     // The account goes into a private copy of the user log, which then replaces the log together with
     // the table file, the name index and the settings file, as one group.
     std::string copy;
