@@ -23,8 +23,10 @@ LocalTime SystemClock::now() const {
 
 void SystemClock::pause(int ms) {
     if (ms <= 0) return;
+    // A signal ends the pause early (nanosleep returns EINTR): whoever waits looks at the time left
+    // and at the signal, so an exit signal acts at once.
     timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&req, &req) != 0) {}
+    nanosleep(&req, &req);
 }
 
 bool SystemClock::setTime(const LocalTime& t) {

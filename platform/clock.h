@@ -18,7 +18,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual LocalTime now() const = 0;
-    // Blocks the process for about `ms` milliseconds (the board's time slice while it waits).
+    // Blocks the process for about `ms` milliseconds (the board's time slice while it waits); a signal
+    // may end it sooner.
     virtual void pause(int ms) = 0;
     // Sets the system time; false when the process may not (the caller reports the refusal).
     virtual bool setTime(const LocalTime& t) = 0;
