@@ -254,11 +254,12 @@ void loginCommand(Board& b, int code) {
         showText(b, 4);
         return;
     }
+    // An address that gave wrong passwords lately waits before it may try a name.
+    AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
+    if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
     std::string name;
     if (code == CMD_LOGIN) {
         endLine(b);
-        AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
-        if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
         // "?" ends the answer early: the hint, then the same question with the text kept.
         for (;;) {
             if (editLine(b, "name", name, kNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return;

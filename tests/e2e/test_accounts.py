@@ -9,7 +9,7 @@ import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests
+from boardtest import VLMRCNFG, keys, run_tests, stop
 
 USER_RECORD = 929
 
@@ -151,6 +151,18 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
         t.expect_exact("Ada Lovelace logoff")
         t.expect("Lobby> ")
     t.close()
+    stop(board.proc)
+
+    # A door run with name= and pw= logs her in at once, at the console; Terminate ends the run.
+    con = board.start(["door", 'name="ada lovelace"', 'pw="engine1843"'])
+    con.expect_exact("(Ada Lovelace)")
+    con.expect("Lobby> ")
+    keys(con, "t")
+    con.expect_exact("Confirm? (Y/N): ")
+    keys(con, "y")
+    con.expect(pexpect.EOF)
+    con.wait()
+    assert con.exitstatus == 0, con.exitstatus
 
 
 class RawCaller:

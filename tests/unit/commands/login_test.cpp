@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/timer.h"
 #include "tests/support/tempdir.h"
 #include "tests/unit/commands/accountboard.h"
 
@@ -148,6 +149,29 @@ TEST_F(LoginTest, ThreeWrongPasswordsHangUpAndAreLogged) {
     EXPECT_FALSE(line.dtr) << "hung up";
     EXPECT_FALSE(b.call.loggedIn);
     EXPECT_EQ(b.call.pwFailures, 3);
+}
+
+TEST_F(LoginTest, AFailingAddressWaitsBeforeEitherLoginCommandAndAnotherDoesNot) {
+    account("Ann", "pass1234");
+    b.call.callerIdText = "10.1.1.1";
+    for (int i = 0; i < 4; ++i) b.loginThrottle.noteFailure("10.1.1.1", clock);
+    const uint16_t delay = b.loginThrottle.verdict("10.1.1.1", clock).delay;
+    ASSERT_GT(delay, 0);
+    auto tenths = [&] { return tenthsOfDay(clock.now()); };
+    for (int code : {8, 9}) {  // "l" and ".l name"
+        SCOPED_TRACE(code);
+        b.call.menuArg = "Ann";
+        uint32_t before = tenths();
+        Script s = {{"password", "\x03"}};
+        if (code == 8) s.insert(s.begin(), {"name", "Ann\r"});
+        talk(s, [&] { loginCommand(b, code); });
+        EXPECT_GE(tenths() - before, delay);
+    }
+    b.call.callerIdText = "10.1.1.2";
+    uint32_t before = tenths();
+    talk({{"name", "Ann\r"}, {"password", "pass1234\r"}}, [&] { loginCommand(b, 8); });
+    EXPECT_LT(tenths() - before, delay) << "another address waits for nothing";
+    EXPECT_TRUE(b.call.loggedIn);
 }
 
 TEST_F(LoginTest, NewUserPasswordRule) {
