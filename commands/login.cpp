@@ -188,6 +188,7 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
     if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
     if (b.cfg.flags2 & CFG2_BIRTHDAY) birthday(b);
     showFile(b, "logon", FILE_BLURB);
+    callHook(b.hooks.showNewRoomInfo, b);  // the Lobby's
     if (u.callCount == 1) showPolicy(b);
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);

@@ -167,7 +167,10 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
     if (hasFlag(b, USER_FLOORS) && floor != call.curFloor)
         printOutLine(b, "(going to the %s floor)", floorName(b, floor));
     call.curFloor = floor;
-    if (r == LOBBY) showSkippedRooms(b);
+    if (r == LOBBY)
+        showSkippedRooms(b);
+    else
+        callHook(b.hooks.showNewRoomInfo, b);
     showMessageCount(b);
     return r;
 }
