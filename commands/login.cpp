@@ -36,12 +36,6 @@ constexpr int kGreetings = 5;
 constexpr const char* kRegistrationsFile = "regis.mai";
 constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
 
-// Where the call comes from: the network address of a telnet caller, else the caller id of the call.
-std::string callerAddress(const Board& b) {
-    std::string address = b.line ? b.line->callerAddress() : std::string();
-    return address.empty() ? b.call.callerIdText : address;
-}
-
 // Waits `tenths` before the name prompt of a slowed address. The wait sleeps (it never spins) and
 // ends early when the caller hangs up; keys typed meanwhile stay unread.
 void slowDown(Board& b, uint16_t tenths) {
@@ -201,6 +195,12 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
 }
 
 }  // namespace
+
+std::string callerAddress(const Board& b) {
+    if (b.call.consoleMode) return {};
+    std::string address = b.line ? b.line->callerAddress() : std::string();
+    return address.empty() ? b.call.callerIdText : address;
+}
 
 void refuseThrottledCaller(Board& b) {
     if (b.call.consoleMode || !b.call.online) return;

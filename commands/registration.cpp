@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/accountrules.h"
+#include "commands/login.h"
 #include "commands/messageeditor.h"
 #include "commands/pickuser.h"
 #include "core/board.h"
@@ -83,12 +84,11 @@ bool askField(Board& b, size_t i, std::string& answer) {
 void appendEntry(Board& b, const std::vector<std::string>& answers, size_t first) {
     std::ofstream out(kRegistrationsFile, std::ios::app);
     const Call& call = b.call;
+    const std::string from = callerAddress(b);
     if (call.loggedIn) {
-        out << kRegistrationHeader << call.callerIdText << '\n'
-            << call.curUser.userName << '\n'
-            << call.curLogSlot << '\n';
+        out << kRegistrationHeader << from << '\n' << call.curUser.userName << '\n' << call.curLogSlot << '\n';
     } else {
-        out << kNewUserHeader << call.callerIdText << '\n';
+        out << kNewUserHeader << from << '\n';
     }
     for (size_t i = first; i < kQuestions.size(); ++i) out << answers[i] << '\n';
 }

@@ -36,6 +36,7 @@ protected:
 
 TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     account("Taken Name", "pass1234");
+    b.call.callerIdText = "5550199";  // what the modem's caller id gave
     Script s = {{"leave info", "y"},
                 {"Login name", "taken name\r"},  // an existing account: text 46, asked again
                 {"Login name", "grace hopper\r"},
@@ -57,7 +58,7 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     for (size_t at = 0, nl; (nl = mai.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(mai.substr(at, nl - at));
     ASSERT_EQ(lines.size(), 10u) << mai;
-    EXPECT_EQ(lines[0], "New user:");
+    EXPECT_EQ(lines[0], "New user:5550199");
     EXPECT_EQ(lines[1], "Grace Hopper");
     EXPECT_TRUE(isPasswordHash(lines[2])) << lines[2];
     EXPECT_EQ(lines[3], "Grace");
