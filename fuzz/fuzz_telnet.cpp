@@ -1,0 +1,133 @@
+// The telnet input path: the bytes a caller sends reach the board through the telnet virtual modem of
+// a real loopback connection. One modem listens for the whole run; each input is one call: ring,
+// answer, the input sent in chunks (the first byte picks their size) while the board echoes all it
+// receives, then the caller hangs up and the modem must notice. Without IAC bytes (0xFF) in the input
+// the board receives exactly what was sent, a CR NUL or CR LF folded to CR (the caller never asks
+// for binary); with them, never more than was sent.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/fuzzcheck.h"
+#include "platform/telnetmodem.h"
+
+namespace {
+
+constexpr uint8_t kIac = 0xFF;
+
+TelnetModem& modem() {
+    static TelnetModem m([] {
+        TelnetModemOptions o;
+        o.port = 0;
+        o.ringIntervalMs = 60000;  // one ring per call
+        return o;
+    }());
+    return m;
+}
+
+// Lets the modem work as the key wait does: a short wait on its descriptor, then a look at the line.
+LineStatus pump(TelnetModem& m) {
+    pollfd p{m.waitFd(), POLLIN, 0};
+    (void)poll(&p, 1, 1);
+    return m.status();
+}
+
+std::string drain(TelnetModem& m) {
+    std::string got;
+    for (int c; (c = m.receive()) >= 0;) got += static_cast<char>(c);
+    return got;
+}
+
+void discardWhatArrives(int fd) {
+    char sink[4096];
+    while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
+}
+
+int callModem(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    fuzzCheck(fd >= 0, "a caller socket can be made");
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    fuzzCheck(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0, "the caller reaches the modem");
+    int one = 1;  // each chunk leaves at once, as a caller's keystrokes do
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+// What the board must receive from input without IAC bytes sent by a caller in text mode.
+std::string textModeReceived(std::string_view sent) {
+    std::string out;
+    bool afterCr = false;
+    for (char c : sent) {
+        bool folded = afterCr && (c == '\0' || c == '\n');
+        afterCr = c == '\r';
+        if (!folded) out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzCheck(modem().listen(), "the modem listens on loopback");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    TelnetModem& m = modem();
+    size_t chunk = 1 + data[0] % 64;
+    std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    int caller = callModem(m.boundPort());
+    bool ringing = false;
+    for (int i = 0; i < 2000 && !ringing; ++i) {
+        pump(m);
+        ringing = drain(m).find("RING") != std::string::npos;
+    }
+    fuzzCheck(ringing, "a call rings");
+    for (char c : std::string_view("ATA\r")) m.transmit(static_cast<uint8_t>(c));
+    fuzzCheck(m.status().carrier, "the answer command connects");
+    (void)drain(m);  // the result text
+
+    std::string got;
+    auto takeAndEcho = [&] {
+        std::string now = drain(m);
+        for (char c : now) m.transmit(static_cast<uint8_t>(c));
+        got += now;
+        discardWhatArrives(caller);
+    };
+    for (size_t at = 0; at < sent.size(); at += chunk) {
+        std::string_view part = sent.substr(at, chunk);
+        fuzzCheck(send(caller, part.data(), part.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(part.size()),
+                  "the caller's bytes are sent");
+        pump(m);
+        takeAndEcho();
+    }
+    shutdown(caller, SHUT_WR);
+    bool carrier = true;
+    for (int i = 0; i < 5000 && carrier; ++i) {
+        carrier = pump(m).carrier;
+        takeAndEcho();
+    }
+    fuzzCheck(!carrier, "the modem notices the caller hanging up");
+    got += drain(m);
+    linger abortive{1, 0};  // no TIME_WAIT left behind per call
+    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    close(caller);
+    m.setDtr(false);
+
+    if (sent.find(static_cast<char>(kIac)) == std::string_view::npos)
+        fuzzCheck(got == textModeReceived(sent), "without IAC the board receives what was sent");
+    else
+        fuzzCheck(got.size() <= sent.size(), "the board never receives more than was sent");
+    return 0;
+}
