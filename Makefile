@@ -9,7 +9,7 @@ DEMO ?= demo
 # what they find in $(FUZZBUILD)/corpus; `make test` runs each for a few seconds after the unit tests.
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = records portmap settings tablefile textfile textline telnet
+FUZZ_TARGETS = records portmap settings tablefile textfile textline telnet msgring
 
 .PHONY: all deps build run test bench clean fuzz-build fuzz
 
