@@ -1,9 +1,11 @@
 // The telnet input path: the bytes a caller sends reach the board through the telnet virtual modem of
 // a real loopback connection. One modem listens for the whole run; each input is one call: ring,
-// answer, the input sent in chunks (the first byte picks their size) while the board echoes all it
-// receives, then the caller hangs up and the modem must notice. Without IAC bytes (0xFF) in the input
-// the board receives exactly what was sent, a CR NUL or CR LF folded to CR (the caller never asks
-// for binary); with them, never more than was sent.
+// answer, the input sent in chunks while the board echoes all it receives, then the caller hangs up
+// and the modem must notice. The first input byte picks the chunk size (low six bits) and the caller:
+// - a raw caller (bit 6 clear) sends the rest as it stands, protocol bytes and all: the board receives
+//   no more than was sent, and without IAC (0xFF) exactly that, a CR NUL or CR LF folded to CR;
+// - a correct client (bit 6 set) escapes 0xFF as IAC IAC and, with bit 7, first asks for binary: the
+//   board receives the rest exactly (binary), or with CR NUL and CR LF folded (text mode).
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr uint8_t kIac = 0xFF;
+constexpr uint8_t kWill = 0xFB;
+constexpr uint8_t kTelnetBinary = 0;
 
 TelnetModem& modem() {
     static TelnetModem m([] {
@@ -74,6 +78,17 @@ std::string textModeReceived(std::string_view sent) {
     return out;
 }
 
+// What a correct client puts on the wire for `payload`.
+std::string escaped(std::string_view payload, bool askBinary) {
+    std::string wire;
+    if (askBinary) wire = {static_cast<char>(kIac), static_cast<char>(kWill), static_cast<char>(kTelnetBinary)};
+    for (char c : payload) {
+        wire += c;
+        if (static_cast<uint8_t>(c) == kIac) wire += c;
+    }
+    return wire;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -84,8 +99,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     TelnetModem& m = modem();
-    size_t chunk = 1 + data[0] % 64;
-    std::string_view sent(reinterpret_cast<const char*>(data + 1), size - 1);
+    size_t chunk = 1 + (data[0] & 0x3F);
+    bool correctClient = data[0] & 0x40, askBinary = data[0] & 0x80;
+    std::string_view payload(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string wire = correctClient ? escaped(payload, askBinary) : std::string(payload);
+    std::string_view sent = wire;
 
     int caller = callModem(m.boundPort());
     bool ringing = false;
@@ -125,7 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close(caller);
     m.setDtr(false);
 
-    if (sent.find(static_cast<char>(kIac)) == std::string_view::npos)
+    if (correctClient && askBinary)
+        fuzzCheck(got == payload, "a binary caller's bytes arrive exactly");
+    else if (correctClient)
+        fuzzCheck(got == textModeReceived(payload), "a text-mode caller's bytes arrive with Enter folded");
+    else if (sent.find(static_cast<char>(kIac)) == std::string_view::npos)
         fuzzCheck(got == textModeReceived(sent), "without IAC the board receives what was sent");
     else
         fuzzCheck(got.size() <= sent.size(), "the board never receives more than was sent");
