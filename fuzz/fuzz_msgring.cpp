@@ -46,20 +46,39 @@ std::string withoutFF(std::string s) {
 // What reading `m` again after the board wrote it must give.
 MessageRecord asWritten(const MessageRecord& m) {
     MessageRecord w = m;
+    // The writer adds the number field (read back as originNo) for any destination it was given, also
+    // one that holds only bytes it leaves out.
+    w.originNo = m.netDest.empty() ? 0 : m.msgNo;
     for (std::string* s :
          {&w.msgText, &w.author, &w.originName, &w.originId, &w.roomName, &w.recipient, &w.netDest, &w.originSuffix})
         *s = withoutFF(*s);
     w.auxText.clear();
-    w.originNo = w.netDest.empty() ? 0 : w.msgNo;
     return w;
 }
 
-bool sameMessage(const MessageRecord& a, const MessageRecord& b) {
-    return a.msgText == b.msgText && a.msgFlags == b.msgFlags && a.originNo == b.originNo && a.msgNo == b.msgNo &&
-           a.dateCode == b.dateCode && a.timeCode == b.timeCode && a.author == b.author &&
-           a.originName == b.originName && a.originId == b.originId && a.roomName == b.roomName &&
-           a.recipient == b.recipient && a.netDest == b.netDest && a.originSuffix == b.originSuffix &&
-           a.auxText == b.auxText;
+// The first field in which two messages differ, with both values; empty when they are the same.
+std::string firstDifference(const MessageRecord& a, const MessageRecord& b) {
+    auto text = [](const std::string& s) { return "\"" + s + "\""; };
+    auto num = [](uint32_t n) { return std::to_string(n); };
+    const std::array<std::array<std::string, 3>, 14> fields{{
+        {"msgText", text(a.msgText), text(b.msgText)},
+        {"msgFlags", num(a.msgFlags), num(b.msgFlags)},
+        {"originNo", num(a.originNo), num(b.originNo)},
+        {"msgNo", num(a.msgNo), num(b.msgNo)},
+        {"dateCode", num(a.dateCode), num(b.dateCode)},
+        {"timeCode", num(a.timeCode), num(b.timeCode)},
+        {"author", text(a.author), text(b.author)},
+        {"originName", text(a.originName), text(b.originName)},
+        {"originId", text(a.originId), text(b.originId)},
+        {"roomName", text(a.roomName), text(b.roomName)},
+        {"recipient", text(a.recipient), text(b.recipient)},
+        {"netDest", text(a.netDest), text(b.netDest)},
+        {"originSuffix", text(a.originSuffix), text(b.originSuffix)},
+        {"auxText", text(a.auxText), text(b.auxText)},
+    }};
+    for (const auto& [name, x, y] : fields)
+        if (x != y) return name + ": read back " + x + ", expected " + y;
+    return {};
 }
 
 // The message read is written to the mail base alone and read back from there.
@@ -69,7 +88,8 @@ void readsBackAsWritten(Board& b, const MessageRecord& m) {
     b.mailFile = openBase("vlmrmail.sys");
     uint32_t found = findMessage(b, MsgBase::Mail, 0, m.msgNo);
     fuzzCheck(found == m.msgNo, "a message the board wrote is found again");
-    fuzzCheck(sameMessage(b.call.curMsg, asWritten(m)), "a message read, written and read again is the same");
+    std::string difference = firstDifference(b.call.curMsg, asWritten(m));
+    fuzzCheck(difference.empty(), "a message read, written and read again is the same; " + difference);
 }
 
 }  // namespace
