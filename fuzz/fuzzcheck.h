@@ -10,7 +10,9 @@
 // Stops the run when a property does not hold.
 inline void fuzzCheck(bool holds, std::string_view what) {
     if (holds) return;
-    std::fprintf(stderr, "property broken: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::fputs("property broken: ", stderr);
+    std::fwrite(what.data(), 1, what.size(), stderr);
+    std::fputs("\n", stderr);
     std::abort();
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 // Numbers the board passes (crash codes, minutes) and the extremes of an int.
 constexpr std::array kIntArgs{0, 1, -1, 0x0703, 59, INT_MAX, INT_MIN};
+// The longest an int comes out without padding: "-2147483648", or a negative one in octal with its
+// prefix ("037777777777"), or in hex with "0x".
+constexpr size_t kLongestInt = 13;
 
 // Strings the board passes: nothing, a user name (19), a line a caller typed (79).
 const std::array<std::string, 3>& stringArgs() {
@@ -58,7 +61,7 @@ void formatOneText(Board& b, int n) {
     if (use.systemAuthor || use.arg == TextArg::Plain) {
         (void)fetchText(b, n);
     } else if (use.arg == TextArg::Int) {
-        for (int i : kIntArgs) formatWith(b, n, i, std::to_string(i).size());
+        for (int i : kIntArgs) formatWith(b, n, i, kLongestInt);
     } else if (use.arg == TextArg::Str) {
         for (const std::string& s : stringArgs()) formatWith(b, n, std::string_view(s), s.size());
     } else {
