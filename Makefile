@@ -5,11 +5,12 @@ MAKEFLAGS += --no-print-directory
 BUILD ?= build
 TESTBUILD ?= build-test
 DEMO ?= demo
-# The fuzz build (clang, libFuzzer): `make fuzz` runs each target FUZZ_SECONDS, all at once, keeping
-# what they find in $(FUZZBUILD)/corpus; `make test` runs each for a few seconds after the unit tests.
+# The fuzz build (clang, libFuzzer): `make fuzz` runs every target (or those FUZZ_TARGETS names, e.g.
+# "telnet msgring") FUZZ_SECONDS, all at once, keeping what they find in $(FUZZBUILD)/corpus;
+# `make test` runs each for a few seconds after the unit tests.
 FUZZBUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = records portmap settings tablefile textfile textline telnet msgring
+FUZZ_TARGETS ?=
 
 .PHONY: all deps build run test bench clean fuzz-build fuzz
 
