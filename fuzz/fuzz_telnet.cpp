@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "fuzz/fuzzcheck.h"
@@ -53,14 +55,28 @@ void discardWhatArrives(int fd) {
     while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
 }
 
+// The loopback address the next call comes from: each call from another one, so that the closed
+// calls waiting out their TIME_WAIT never use up the ports of one address.
+in_addr nextCallerAddress() {
+    static uint32_t calls = 0;
+    uint32_t n = calls++ % (250 * 250);
+    return in_addr{htonl((127u << 24) | (1u << 16) | ((n / 250 + 1) << 8) | (n % 250 + 1))};
+}
+
 int callModem(uint16_t port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     fuzzCheck(fd >= 0, "a caller socket can be made");
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr = nextCallerAddress();
+    fuzzCheck(bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0,
+              std::string("the caller takes a loopback address: ") + std::strerror(errno));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    fuzzCheck(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0, "the caller reaches the modem");
+    fuzzCheck(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0,
+              std::string("the caller reaches the modem: ") + std::strerror(errno));
     int one = 1;  // each chunk leaves at once, as a caller's keystrokes do
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -119,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string got;
     auto takeAndEcho = [&] {
         std::string now = drain(m);
-        for (char c : now) m.transmit(static_cast<uint8_t>(c));
+        // The board echoes while the call lasts; after it, what it sends are modem commands.
+        if (m.status().carrier)
+            for (char c : now) m.transmit(static_cast<uint8_t>(c));
         got += now;
         discardWhatArrives(caller);
     };
@@ -138,8 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzzCheck(!carrier, "the modem notices the caller hanging up");
     got += drain(m);
-    linger abortive{1, 0};  // no TIME_WAIT left behind per call
-    setsockopt(caller, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
     close(caller);
     m.setDtr(false);
 
