@@ -1,5 +1,6 @@
 #include "fuzz/textproperty.h"
 
+#include <fmt/printf.h>
 #include <array>
 #include <climits>
 #include <string>
@@ -16,9 +17,6 @@ namespace {
 
 // Numbers the board passes (crash codes, minutes) and the extremes of an int.
 constexpr std::array kIntArgs{0, 1, -1, 0x0703, 59, INT_MAX, INT_MIN};
-// The longest an int comes out without padding: "-2147483648", or a negative one in octal with its
-// prefix ("037777777777"), or in hex with "0x".
-constexpr size_t kLongestInt = 13;
 
 // Strings the board passes: nothing, a user name (19), a line a caller typed (79).
 const std::array<std::string, 3>& stringArgs() {
@@ -26,18 +24,29 @@ const std::array<std::string, 3>& stringArgs() {
     return args;
 }
 
-void formatWith(Board& b, int n, const TextValue& arg, size_t argLength) {
-    // Without padding a conversion gives at most its argument: this is the most the text may come to.
-    size_t unpadded = expandCodesForFormat(b, b.texts[static_cast<size_t>(n)]).size() + argLength;
+// Text n with `arg` as the formatter gives it when every expansion code counts as one character:
+// what the load check answers for. A code's value (a date, a directory, an environment variable) may
+// still make the shown text too long, which stops the board with its own code (0703h).
+std::string formattedWithCodesAsOneCharacter(const std::string& text, const TextValue& arg) {
+    std::string format = maskCodes(text, 'c');
+    if (const int* i = std::get_if<int>(&arg)) return fmt::sprintf(format, *i);
+    if (const std::string_view* v = std::get_if<std::string_view>(&arg)) return fmt::sprintf(format, *v);
+    return fmt::sprintf(format);
+}
+
+void formatWith(Board& b, int n, const TextValue& arg) {
+    const std::string& text = b.texts[static_cast<size_t>(n)];
+    std::string passed = "text " + std::to_string(n) + " \"" + text + "\" passed the load check but ";
+    try {
+        fuzzCheck(formattedWithCodesAsOneCharacter(text, arg).size() <= kMaxFormattedText,
+                  passed + "comes out longer than a shown text may be");
+    } catch (const fmt::format_error& e) { fuzzCheck(false, passed + "the formatter refuses it: " + e.what()); }
     try {
         std::string out = formatText(b, n, arg);
         fuzzCheck(out.size() <= kMaxFormattedText, "a formatted text keeps to the limit");
     } catch (const CrashRequest& c) {
         auto* console = static_cast<QuietConsole*>(b.console);
-        std::string why = "text " + std::to_string(n) + " \"" + b.texts[static_cast<size_t>(n)] +
-                          "\" passed the load check but stops the board: " + console->said;
-        fuzzCheck(c.code == CRASH_TEXT_TOO_LONG, why);
-        fuzzCheck(unpadded > kMaxFormattedText, why);
+        fuzzCheck(c.code == CRASH_TEXT_TOO_LONG, passed + "stops the board: " + console->said);
     }
 }
 
@@ -61,11 +70,11 @@ void formatOneText(Board& b, int n) {
     if (use.systemAuthor || use.arg == TextArg::Plain) {
         (void)fetchText(b, n);
     } else if (use.arg == TextArg::Int) {
-        for (int i : kIntArgs) formatWith(b, n, i, kLongestInt);
+        for (int i : kIntArgs) formatWith(b, n, i);
     } else if (use.arg == TextArg::Str) {
-        for (const std::string& s : stringArgs()) formatWith(b, n, std::string_view(s), s.size());
+        for (const std::string& s : stringArgs()) formatWith(b, n, std::string_view(s));
     } else {
-        formatWith(b, n, TextValue{}, 0);
+        formatWith(b, n, TextValue{});
     }
 }
 

@@ -1,6 +1,7 @@
 // The property of the text resource: a text file that loads (its check passed) formats every text
-// with every argument the board may pass, without a format error and within the formatted-text
-// limit whenever the text and its argument fit it before any padding. A width such as %600s or
+// with every argument the board may pass, without a format error, and within the formatted-text limit
+// when each expansion code counts as one character (a code's value may still be longer than the
+// limit allows: the board stops then with 0703h, and only then). A width such as %600s or
 // %99999999999s that the check lets through breaks this.
 #pragma once
 
