@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "fuzz/fuzzcheck.h"
@@ -37,11 +38,14 @@ TelnetModem& modem() {
     return m;
 }
 
-// Lets the modem work as the key wait does: a short wait on its descriptor, then a look at the line.
-LineStatus pump(TelnetModem& m) {
+// Lets the modem work: a wait of at most `ms` on its descriptor, as the key wait does, then its work
+// (also when nothing woke the wait, so that no ring or hang-up waits for a clock tick). True when the
+// descriptor was readable.
+bool pump(TelnetModem& m, int ms) {
     pollfd p{m.waitFd(), POLLIN, 0};
-    (void)poll(&p, 1, 1);
-    return m.status();
+    bool ready = poll(&p, 1, ms) > 0;
+    m.service();
+    return ready;
 }
 
 std::string drain(TelnetModem& m) {
@@ -121,10 +125,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string wire = correctClient ? escaped(payload, askBinary) : std::string(payload);
     std::string_view sent = wire;
 
+    // What the board must receive; unknown for a raw caller's protocol bytes.
+    std::optional<std::string> expected;
+    if (correctClient)
+        expected = askBinary ? std::string(payload) : textModeReceived(payload);
+    else if (sent.find(static_cast<char>(kIac)) == std::string_view::npos)
+        expected = textModeReceived(sent);
+
     int caller = callModem(m.boundPort());
     bool ringing = false;
     for (int i = 0; i < 2000 && !ringing; ++i) {
-        pump(m);
+        pump(m, 1);
         ringing = drain(m).find("RING") != std::string::npos;
     }
     fuzzCheck(ringing, "a call rings");
@@ -133,11 +144,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)drain(m);  // the result text
 
     std::string got;
+    // What the board does with keys: takes them, echoes them while the call lasts (after it, what it
+    // sends are modem commands), and lets the output go as it waits for more.
     auto takeAndEcho = [&] {
         std::string now = drain(m);
-        // The board echoes while the call lasts; after it, what it sends are modem commands.
-        if (m.status().carrier)
+        if (m.status().carrier) {
             for (char c : now) m.transmit(static_cast<uint8_t>(c));
+            m.flush();
+        }
         got += now;
         discardWhatArrives(caller);
     };
@@ -145,26 +159,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string_view part = sent.substr(at, chunk);
         fuzzCheck(send(caller, part.data(), part.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(part.size()),
                   "the caller's bytes are sent");
-        pump(m);
+        pump(m, 0);
         takeAndEcho();
+    }
+    // The caller waits for all he sent to be taken (what a caller leaves unread goes with his call),
+    // or, when that is unknown, until the line has been quiet for a while.
+    for (int i = 0, quiet = 0; i < 2000 && quiet < 2 && m.status().carrier; ++i) {
+        if (expected && got.size() >= expected->size()) break;
+        size_t before = got.size();
+        bool ready = pump(m, 1);
+        takeAndEcho();
+        quiet = ready || got.size() != before ? 0 : quiet + 1;
     }
     shutdown(caller, SHUT_WR);
     bool carrier = true;
-    for (int i = 0; i < 5000 && carrier; ++i) {
-        carrier = pump(m).carrier;
+    for (int i = 0; i < 2000 && carrier; ++i) {
+        pump(m, 2);
+        carrier = m.status().carrier;
         takeAndEcho();
     }
     fuzzCheck(!carrier, "the modem notices the caller hanging up");
-    got += drain(m);
     close(caller);
     m.setDtr(false);
 
-    if (correctClient && askBinary)
-        fuzzCheck(got == payload, "a binary caller's bytes arrive exactly");
-    else if (correctClient)
-        fuzzCheck(got == textModeReceived(payload), "a text-mode caller's bytes arrive with Enter folded");
-    else if (sent.find(static_cast<char>(kIac)) == std::string_view::npos)
-        fuzzCheck(got == textModeReceived(sent), "without IAC the board receives what was sent");
+    if (expected)
+        fuzzCheck(got == *expected, correctClient ? (askBinary ? "a binary caller's bytes arrive exactly"
+                                                               : "a text-mode caller's bytes arrive with Enter folded")
+                                                  : "without IAC the board receives what was sent");
     else
         fuzzCheck(got.size() <= sent.size(), "the board never receives more than was sent");
     return 0;
