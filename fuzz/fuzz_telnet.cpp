@@ -79,8 +79,18 @@ int callModem(uint16_t port) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    fuzzCheck(connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0,
-              std::string("the caller reaches the modem: ") + std::strerror(errno));
+    int rc = connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (rc != 0 && errno == EINTR) {
+        // libFuzzer's timer interrupted the connect, which goes on: wait for it to end.
+        pollfd p{fd, POLLOUT, 0};
+        while (poll(&p, 1, 1000) < 0 && errno == EINTR) {}
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        rc = err == 0 ? 0 : -1;
+        errno = err;
+    }
+    fuzzCheck(rc == 0, std::string("the caller reaches the modem: ") + std::strerror(errno));
     int one = 1;  // each chunk leaves at once, as a caller's keystrokes do
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
@@ -157,8 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     for (size_t at = 0; at < sent.size(); at += chunk) {
         std::string_view part = sent.substr(at, chunk);
-        fuzzCheck(send(caller, part.data(), part.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(part.size()),
-                  "the caller's bytes are sent");
+        while (!part.empty()) {
+            ssize_t n = send(caller, part.data(), part.size(), MSG_NOSIGNAL);
+            fuzzCheck(n > 0 || errno == EINTR, std::string("the caller's bytes are sent: ") + std::strerror(errno));
+            if (n > 0) part.remove_prefix(static_cast<size_t>(n));
+        }
         pump(m, 0);
         takeAndEcho();
     }
