@@ -104,6 +104,14 @@ void writeCallLog(Board& b, int kind, std::string_view text) {
     if (!f.seek(0) || !f.write(next) || !f.flush()) crash(CRASH_CALLLOG_WRITE);
 }
 
+Status checkCallLog(const Board& b) {
+    if (!(b.cfg.flags & CFG_CALLLOG)) return {};
+    File& f = const_cast<File&>(b.callLogFile);  // reading moves only the file position
+    CallLogHeader h;
+    if (!f || !readHeader(f, h)) return Status::error(fmt::format("{}: its header cannot be read", kCallLogFile));
+    return validateCallLog(f.size(), b.cfg.callLogSize, h.nextSlot);
+}
+
 void readCallerNumber(Board& b) {
     if (!(b.cfg.flags & CFG_CALLLOG)) return;
     File& f = b.callLogFile;

@@ -16,8 +16,7 @@ void notAvailable(Board& b) {
 // roomcommands.cpp.
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
-    if (messageEnterCommand(b, code)) return;  // the message codes
-    notAvailable(b);
+    if (!messageEnterCommand(b, code)) notAvailable(b);  // the message codes; the others come later
 }
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;

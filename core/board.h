@@ -111,6 +111,7 @@ struct Board {
     // --- exit signals (core/exitsignal.h): readable when SIGTERM, SIGHUP or SIGINT arrived; the key
     // wait polls it beside the line and the console and then calls checkExitSignal
     int exitSignalFd = -1;
+    bool signalledExit = false;  // the exit came by signal: the hang-up on the way out waits only briefly
 
     // Shows a message for the operator on the local console, or on standard error without one.
     void operatorMessage(std::string_view text);

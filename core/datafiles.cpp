@@ -6,21 +6,44 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "core/exit.h"
 
 #include "formats/eventrecord.h"
 #include "formats/msgbaseheader.h"
 #include "formats/noderecord.h"
 
-void openDataFiles(Board& b) {
-    b.msgFile = openSysFile(b, "vlmrmsg.sys");
-    b.mailFile = openSysFile(b, "vlmrmail.sys");
-    b.roomFile = openSysFile(b, "vlmrroom.sys");
-    b.logFile = openSysFile(b, "vlmrlog.sys");
+namespace {
+
+// Opens one data file the board keeps open; `optional`: a missing one is no error.
+Status openDataFile(Board& b, File& f, const char* name, bool optional = false) {
+    f = openUnbuffered(b.clock, name, "r+b", Share::DenyNone);
+    if (f || (optional && errno == ENOENT)) return {};
+    int why = errno;
+    return Status::error(why == ENOENT ? fmt::format("No file {}", name)
+                                       : fmt::format("No file {} ({})", name, std::strerror(why)));
+}
+
+}  // namespace
+
+Status tryOpenDataFiles(Board& b) {
+    for (auto [file, name] : {std::pair{&b.msgFile, "vlmrmsg.sys"}, std::pair{&b.mailFile, "vlmrmail.sys"},
+                              std::pair{&b.roomFile, "vlmrroom.sys"}, std::pair{&b.logFile, "vlmrlog.sys"}}) {
+        if (Status opened = openDataFile(b, *file, name); !opened.ok()) return opened;
+    }
     // The event file may be missing (no events); one that is there must open.
-    b.eventFile = openUnbuffered(b.clock, kEventFile, "r+b", Share::DenyNone);
-    if (!b.eventFile && errno != ENOENT) b.eventFile = openSysFile(b, kEventFile);
-    b.netFile = openSysFile(b, "vlmrnet.sys");
-    if (b.cfg.flags & CFG_CALLLOG) b.callLogFile = openSysFile(b, "calllog.sys");
+    if (Status opened = openDataFile(b, b.eventFile, kEventFile, true); !opened.ok()) return opened;
+    if (Status opened = openDataFile(b, b.netFile, "vlmrnet.sys"); !opened.ok()) return opened;
+    if (b.cfg.flags & CFG_CALLLOG) return openDataFile(b, b.callLogFile, "calllog.sys");
+    return {};
+}
+
+void openDataFiles(Board& b) {
+    if (Status opened = tryOpenDataFiles(b); !opened.ok()) {
+        b.operatorMessage(opened.message() + "\n");
+        shutdown(2);
+    }
 }
 
 void closeDataFiles(Board& b) {

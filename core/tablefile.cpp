@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kHeldTableFile = "vlmrtabl.ld~";  // the table file between its read and success
 
 struct LoadFailure {
-    const char* message;
+    const char* message;            // the loader's own words
+    const char* file = kTableFile;  // the file that would not load
 };
 
 // The first of vlmrtabl.bad, vlmrtabl.bad.1, ... that does not exist yet.
@@ -27,8 +28,8 @@ std::string asideName() {
     return name;
 }
 
-void readBlock(File& f, std::span<uint8_t> out, const char* failure) {
-    if (!f.readExact(out)) throw LoadFailure{failure};
+void readBlock(File& f, std::span<uint8_t> out, const char* failure, const char* file = kTableFile) {
+    if (!f.readExact(out)) throw LoadFailure{failure, file};
 }
 
 void readPath(File& f, TablePath& p, const char* failure) {
@@ -47,8 +48,8 @@ bool nettabPresent(const Board& b) { return (b.netBlock.netFlags & NET_ON) && b.
 void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header, const char* missing,
                 const char* shortRead) {
     File f = openUnbuffered(b.clock, name, "rb", Share::None);
-    if (!f) throw LoadFailure{missing};
-    readBlock(f, header, shortRead);
+    if (!f) throw LoadFailure{missing, name};
+    readBlock(f, header, shortRead, name);
 }
 
 void loadTableBlocks(Board& b, File& f) {
@@ -114,11 +115,11 @@ void loadTableBlocks(Board& b, File& f) {
 
 void loadUserIndex(Board& b) {
     File f = safeOpen(b.clock, kUserIndexFile, "rb", Share::None);
-    if (!f) throw LoadFailure{"no user idx\n"};
+    if (!f) throw LoadFailure{"no user idx\n", kUserIndexFile};
     b.usernames.assign(b.cfg.logSlots, std::string());
     std::array<uint8_t, kUserNameSize> rec{};
     for (auto& name : b.usernames) {
-        readBlock(f, rec, "name ld");
+        readBlock(f, rec, "name ld", kUserIndexFile);
         name = le::getStr(rec, 0, kUserNameSize - 1);
     }
 }
@@ -148,11 +149,19 @@ Status loadTables(Board& b, bool deleteAfter) {
             remove(kHeldTableFile);
         return {};
     } catch (const LoadFailure& failure) {
-        if (b.cfg.loadQuietly == 1) {
+        std::string message = failure.message;
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        bool tableAtFault = std::string_view(failure.file) == kTableFile;
+        if (b.cfg.loadQuietly == 1 || !tableAtFault) {
+            // The table file is sound (or is to be left alone): it stays as it was.
             if (held) rename(kHeldTableFile, kTableFile);
-            return Status::error(failure.message);
+            if (b.cfg.loadQuietly == 1) return Status::error(fmt::format("{}: {}", failure.file, message));
+            b.operatorMessage(
+                fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure.file));
+            throw ProgramExit{2};
         }
         b.operatorMessage(failure.message);
+        b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure.message ? "\n" : "", kTableFile));
         if (!fileExists(kTableFile) && !held) {
             b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
             throw ProgramExit{2};

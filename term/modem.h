@@ -45,6 +45,8 @@ bool modemCharWaiting(Board& b);
 int modemGetChar(Board& b);
 // Sends c, waiting while the line's buffer is full; carrier is tested every 128 characters.
 void modemPutChar(Board& b, uint8_t c);
+// The same for a run of characters (a word of formatted output), handed to the line at once.
+void modemPutChars(Board& b, std::span<const uint8_t> data);
 // A modem command: each character followed by the modem's character pacing.
 void modemSendString(Board& b, std::string_view s);
 void modemPurgeOutput(Board& b);

@@ -12,6 +12,9 @@ import pexpect
 
 VELLMOR = os.path.abspath(sys.argv[1])
 VLMRCNFG = os.path.abspath(sys.argv[2])
+BRACKLE = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+QUARROW = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+KILLPOINTS = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
 
 
 def free_port():
@@ -21,10 +24,12 @@ def free_port():
 
 
 class Board:
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="vlmr-e2e-")
-        out = pexpect.run(VLMRCNFG + " " + self.dir, withexitstatus=True, encoding="latin-1", timeout=60)
-        assert out[1] == 0, out[0]
+    def __init__(self, directory=None):
+        """A new board, or (with `directory`) the board already in that directory, on a port of its own."""
+        self.dir = directory or tempfile.mkdtemp(prefix="vlmr-e2e-")
+        if directory is None:
+            out = pexpect.run(VLMRCNFG + " " + self.dir, withexitstatus=True, encoding="latin-1", timeout=60)
+            assert out[1] == 0, out[0]
         self.port = free_port()
         with open(os.path.join(self.dir, "vlmrport.sys"), "w") as f:
             f.write("0 telnet 127.0.0.1:%d ring-interval=0.5\n" % self.port)

@@ -37,7 +37,11 @@ void PairLine::fill() {
 
 void PairLine::setDtr(bool raised) {
     dtr = raised;
-    if (!raised) hangUpCaller();
+    if (!raised) {
+        hangUpCaller();
+        fill();
+        inbox_.clear();  // what the caller sent and the board did not read goes with the call
+    }
 }
 
 LineStatus PairLine::status() {
@@ -59,7 +63,8 @@ int PairLine::receive() {
 
 bool PairLine::transmit(uint8_t c) {
     if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
-    return ::send(boardFd_, &c, 1, MSG_NOSIGNAL) == 1;
+    outputRefused_ = ::send(boardFd_, &c, 1, MSG_NOSIGNAL) != 1;
+    return !outputRefused_;
 }
 
 size_t PairLine::readBlock(std::span<uint8_t> out) {
@@ -73,6 +78,7 @@ size_t PairLine::readBlock(std::span<uint8_t> out) {
 size_t PairLine::writeBlock(std::span<const uint8_t> data) {
     if (peerGone_) return data.size();
     ssize_t n = ::send(boardFd_, data.data(), data.size(), MSG_NOSIGNAL);
+    outputRefused_ = n <= 0 && !data.empty();
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -114,20 +120,20 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     return out;
 }
 
-std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
+std::string PairLine::converse(const std::vector<Step>& steps, const std::function<void()>& boardSide) {
     std::string out;
     std::atomic<bool> done = false;
-    std::thread reader([&] {
+    std::thread caller([&] {
         size_t step = 0, from = 0;
         while (!done) {
-            out += received();
-            while (step < script.size()) {
-                size_t at = out.find(script[step].prompt, from);
+            while (step < steps.size()) {
+                size_t at = steps[step].first.empty() ? from : out.find(steps[step].first, from);
                 if (at == std::string::npos) break;
-                from = at + script[step].prompt.size();
-                send(script[step].keys);
+                from = at + steps[step].first.size();
+                send(steps[step].second);
                 ++step;
             }
+            out += received();
         }
         out += received();
     });
@@ -135,11 +141,11 @@ std::string PairLine::converse(const std::vector<Step>& script, const std::funct
         boardSide();
     } catch (...) {
         done = true;
-        reader.join();
+        caller.join();
         throw;
     }
     done = true;
-    reader.join();
+    caller.join();
     return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/line.h"
@@ -26,6 +27,9 @@ public:
     size_t readBlock(std::span<uint8_t> out) override;
     size_t writeBlock(std::span<const uint8_t> data) override;
     int waitFd() const override { return boardFd_; }
+    // Room for output is not polled for: a refused character is tried again soon.
+    int nextTimeoutMs() const override { return outputRefused_ ? 10 : -1; }
+    bool modemSettles() const override { return settles; }
 
     // --- the caller's side
     void send(std::string_view text);  // what the caller types
@@ -33,25 +37,23 @@ public:
     // Runs `boardSide` while the caller's side reads what it sends (a socket pair holds only a little
     // unread output, one byte at a time); everything sent.
     std::string receivedDuring(const std::function<void()>& boardSide);
+    // A caller who answers prompts: while `boardSide` runs, each step's keys are typed once the board
+    // has sent the step's text (after what the steps before waited for; an empty text: at once).
+    // Returns everything sent.
+    using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
+    std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
-
-    // A caller who answers prompts as a person does: runs `boardSide` while the caller's side waits for
-    // each step's `prompt` to appear in what the board sent (after the previous step's) and only then
-    // types its `keys`. Everything sent.
-    struct Step {
-        std::string prompt;
-        std::string keys;
-    };
-    std::string converse(const std::vector<Step>& script, const std::function<void()>& boardSide);
 
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test
     bool dtr = true;
+    bool settles = true;  // a modem with settle times behind the line, as on a serial port
 
 private:
     void fill();
     int boardFd_ = -1;
     int callerFd_ = -1;
     bool peerGone_ = false;
+    bool outputRefused_ = false;
     std::string inbox_;  // read from the socket, not yet taken by the board
 };

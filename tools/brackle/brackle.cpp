@@ -12,7 +12,7 @@
 #include "core/tablefile.h"
 #include "formats/userrecord.h"
 #include "platform/filegroup.h"
-#include "users/userlog.h"
+#include "rooms/boardcheck.h"
 
 namespace {
 
@@ -57,10 +57,10 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
         return 1;
     }
     recoverHeldTables();
-    b.cfg.loadQuietly = 0;  // a table file that does not load ends the program (ProgramExit)
-    (void)loadTables(b, false);
-    openDataFiles(b);
-    Status sound = checkUserLog(b);
+    b.cfg.loadQuietly = 1;  // a table file that does not load is left where it is
+    Status sound = loadTables(b, false);
+    if (sound.ok()) sound = tryOpenDataFiles(b);
+    if (sound.ok()) sound = checkBoardFiles(b);
     closeDataFiles(b);
     if (!sound.ok()) {
         say(out, sound.message() + "\nNothing was changed.\n");

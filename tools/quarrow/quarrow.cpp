@@ -40,12 +40,20 @@ int listCallLog(Board& b, std::FILE* out, const ViewerKeys& keys, bool sizeFromF
         fmt::print(out, "Can't open {}\n", kCallLogFile);
         return 2;
     }
+    if (f.size() > callLogFileSize(size)) {
+        fmt::print(out, "{}: {} bytes, more than its {} records: it is damaged\n", kCallLogFile, f.size(), size);
+        return 1;
+    }
     std::array<uint8_t, 2> next{};
     if (size != 0 && !f.readExact(next)) {
         fmt::print(out, "Error reading {}\n", kCallLogFile);
         return 1;
     }
     uint32_t slot = next[0] | (next[1] << 8);
+    if (size != 0 && slot >= size) {
+        fmt::print(out, "{}: next slot {} lies outside its {} records\n", kCallLogFile, slot, size);
+        return 1;
+    }
     for (uint32_t n = 0; n < size; ++n, slot = slot + 1 >= size ? 0 : slot + 1) {
         CallLogRecord r;
         if (!readCallLogRecord(f, slot, r)) {

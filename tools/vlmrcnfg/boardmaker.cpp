@@ -219,11 +219,12 @@ BoardState boardState() {
 
 Status readSettings(const MakeOptions& options, MakeResult& r, BoardSettings& settings) {
     if (!fileExists(kSettingsFile)) {
-        std::error_code ec;
-        fs::copy_file(fs::path(options.skelDir) / kSettingsFile, kSettingsFile, ec);
-        if (ec)
+        std::string skeleton;
+        Status copied = readTextFile((fs::path(options.skelDir) / kSettingsFile).string(), kMaxReadFile, skeleton);
+        if (copied.ok()) copied = writeFileAtomically(kSettingsFile, bytesOf(skeleton));
+        if (!copied.ok())
             return Status::error(
-                fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir, ec.message()));
+                fmt::format("no {} here, and the skeleton's cannot be copied: {}", kSettingsFile, copied.message()));
         r.report.push_back(fmt::format("wrote {} with every setting at its default", kSettingsFile));
     }
     std::string text;
@@ -330,13 +331,16 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
 Status updateSettings(const BoardSettings& s, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok()) {
-        return Status::error(
-            fmt::format("the table file {} does not load; move it away to rebuild it from the "
-                        "data files",
-                        kTableFile));
+    if (Status loaded = loadTables(b, false); !loaded.ok()) {
+        return Status::error(fmt::format("{}; nothing was written{}", loaded.message(),
+                                         loaded.message().starts_with(kTableFile)
+                                             ? " (move the table file away to rebuild it from the data files)"
+                                             : ""));
     }
-    if (Status sound = checkBoardFiles(b); !sound.ok()) return Status::error(sound.message() + "; nothing was written");
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) sound = checkBoardFiles(b);
+    closeDataFiles(b);
+    if (!sound.ok()) return Status::error(sound.message() + "; nothing was written");
     if (s.cfg.logSlots != b.cfg.logSlots || s.cfg.roomSlots != b.cfg.roomSlots ||
         s.cfg.callLogSize != b.cfg.callLogSize)
         r.report.push_back(
@@ -359,8 +363,8 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         return Status::error("the sysop's account was not made: " + why);
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok())
-        return Status::error("the table file does not load: the sysop's account was not made");
+    if (Status loaded = loadTables(b, false); !loaded.ok())
+        return Status::error(loaded.message() + "; the sysop's account was not made");
     // The account goes into a private copy of the user log, which then replaces the log together with
     // the table file, the name index and the settings file, as one group.
     std::string copy;
@@ -369,10 +373,12 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         std::string path;
         ~RemoveCopy() { std::remove(path.c_str()); }
     } removeCopy{copy};
-    openDataFiles(b);
-    b.logFile = openFile(copy, "r+b", Share::None);
-    if (Status sound = checkBoardFiles(b); !sound.ok())
-        return Status::error(sound.message() + "; the sysop's account was not made");
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) {
+        b.logFile = openFile(copy, "r+b", Share::None);
+        sound = checkBoardFiles(b);
+    }
+    if (!sound.ok()) return Status::error(sound.message() + "; the sysop's account was not made");
     UserRecord rec;
     std::string found = name;
     if (findUser(b, true, found, rec) >= 0) {

@@ -372,6 +372,10 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
         std::string line = fileText.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos) {
+            errors.push_back({number, "holds NUL bytes: this is not a text file"});
+            continue;
+        }
         // A comment starts at a # outside quotes.
         bool inQuotes = false;
         for (size_t i = 0; i < line.size(); ++i) {
