@@ -60,8 +60,10 @@ struct Typing {
         size_t lineStart = text.rfind('\n');
         lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
         size_t blank = text.rfind(' ');
-        if (blank == std::string::npos || blank < lineStart || blank + 1 < start) {
-            endLine(b);  // one word as wide as the line: broken where it stands
+        // A word that fills its screen line (it began at the line's start) is broken where it stands.
+        if (blank == std::string::npos || blank < lineStart || blank + 1 < start ||
+            text.size() - blank - 1 >= b.call.crtColumn) {
+            endLine(b);
             return;
         }
         std::string word = text.substr(blank + 1);

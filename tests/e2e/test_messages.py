@@ -104,7 +104,8 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     keys(t, "chat\r", 0.05)
     t.expect("Chat> ")
     keys(t, "e")
-    type_message(t, "Hello from Alice, who is new here.")
+    # An 8-bit letter is kept; the byte FFh (sent by telnet as IAC IAC) cannot be stored and is dropped.
+    type_message(t, "Hello from Alice, who is new here. Caf\xe9\xff ok.")
     t.expect("Chat> ")
     log_out(t, "Alice")
 
@@ -114,7 +115,7 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     t.expect_exact("Chat> ")
     keys(t, "n")
     t.expect(r"\d+-\w{3}-\d+ \d+:\d\d from Alice")
-    t.expect_exact("Hello from Alice, who is new here.")
+    t.expect_exact("Hello from Alice, who is new here. Caf\xe9 ok.")
     to_prompt(t, "Chat> ")
     keys(t, "e")
     type_message(t, "Hello Alice, Bob here.")

@@ -164,6 +164,42 @@ TEST_F(MessagesTest, EditorKeysAndWhatTheyLeave) {
     }
 }
 
+TEST_F(MessagesTest, AnOverLongLineWrapsOnTheScreenAndIsStoredAsTyped) {
+    b.call.curMsg = MessageRecord{};
+    b.call.curMsg.author = "Ann";
+    std::string typedLine;
+    for (int i = 0; i < 30; ++i) typedLine += "word" + std::to_string(i) + " ";
+    std::string longWord(120, 'z');  // wider than the screen: broken where it stands
+    std::string out = talk({{kHeader, typedLine + longWord + "\r\r"}, {kMenu, "s"}},
+                           [&] { EXPECT_EQ(editMessage(b, false), EditResult::Save); });
+    EXPECT_EQ(b.call.curMsg.msgText, typedLine + longWord + "\n");
+    // The screen as a terminal shows it: the word that reached the edge was taken back (backspace,
+    // blank, backspace) and shown again at the start of the next line; no line is wider than 79.
+    std::vector<std::string> screen(1);
+    size_t col = 0;
+    for (char c : out.substr(out.find(kHeader) + kHeader.size())) {
+        if (c == '\r') {
+            screen.emplace_back();
+            col = 0;
+        } else if (c == '\b') {
+            col = col > 0 ? col - 1 : 0;
+        } else if (c != '\n') {
+            std::string& l = screen.back();
+            if (l.size() <= col) l.resize(col + 1, ' ');
+            l[col++] = c;
+        }
+    }
+    std::vector<std::string> lines;
+    for (std::string l : screen) {
+        while (!l.empty() && l.back() == ' ') l.pop_back();
+        if (!l.empty()) lines.push_back(l);
+    }
+    ASSERT_GE(lines.size(), 4u) << out;
+    for (const std::string& l : lines) EXPECT_LT(l.size(), 80u) << l;
+    EXPECT_EQ(lines[1].substr(0, 4), "word") << lines[1];
+    EXPECT_NE(lines[0].back(), 'd') << "no word cut in two: " << lines[0];
+}
+
 TEST_F(MessagesTest, ReplaceAndInsertActOnlyOnTheTextTypedInThisRun) {
     b.call.curMsg = MessageRecord{};
     b.call.curMsg.author = "Ann";
