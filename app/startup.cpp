@@ -12,6 +12,7 @@
 #include "core/exitsignal.h"
 #include "core/tablefile.h"
 #include "platform/portmap.h"
+#include "rooms/floors.h"
 #include "term/modem.h"
 #include "text/textresource.h"
 
@@ -52,7 +53,7 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     openTheLine(b, line);
     if (!b.doorMode && b.line) resetModem(b);
 
-    loadFloorNames(b);
+    loadFloors(b);
     loadMailRoutes(b);
     loadTexts(b);
     loadArchivers(b);

@@ -1,3 +1,5 @@
+#include "commands/accountcommands.h"
+#include "commands/aidecommands.h"
 #include "commands/calllogcommands.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
@@ -11,7 +13,19 @@ void notAvailable(Board& b) {
 }
 
 // The groups below are served by the message, file, room, floor, aide and door commands.
-void enterCommand(Board& b, int) { notAvailable(b); }
+// Codes of the Enter menu served by the account and room commands.
+constexpr int ENTER_PASSWORD = 43;
+constexpr int ENTER_ROOM = 44;
+constexpr int ENTER_LOGIN_NAME = 53;
+
+void enterCommand(Board& b, int code) {
+    switch (code) {
+        case ENTER_PASSWORD: changeOwnPassword(b); break;
+        case ENTER_ROOM: createRoom(b); break;
+        case ENTER_LOGIN_NAME: changeOwnName(b); break;
+        default: notAvailable(b); break;
+    }
+}
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
 constexpr int READ_CALLLOG = 89;
@@ -30,7 +44,6 @@ void readCommand(Board& b, int code) {
         default: notAvailable(b); break;
     }
 }
-void aideCommand(Board& b, int) { notAvailable(b); }
 void floorCommand(Board& b, int) { notAvailable(b); }
 void roomListCommand(Board& b, int) { notAvailable(b); }
 void ungotoCommand(Board& b, int) { notAvailable(b); }

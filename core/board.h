@@ -70,6 +70,9 @@ struct Board {
     std::string holdFileName;
     uint32_t callerNumber = 0;
 
+    // --- sysop switches (commands/sysopmenu.h): the network schedule treats every hour as anytime-net
+    bool forceAnytimeNet = false;
+
     // --- text resource (text/textresource.h)
     std::vector<std::string> texts;  // the 148 numbered texts as loaded, codes not yet expanded
 
@@ -85,6 +88,10 @@ struct Board {
     uint16_t lastEventDay = 0;
     uint16_t lastEventTime = 0;    // 3-second units, without the seconds
     uint16_t lastCheckMinute = 0;  // minute of the day
+
+    // --- floors (rooms/floors.h): the name of each floor number; empty = not named
+    static constexpr size_t kFloorCount = 16;
+    std::array<std::string, kFloorCount> floorNames;
 
     Call call;
     BoardHooks hooks;

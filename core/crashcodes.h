@@ -21,6 +21,10 @@ constexpr uint16_t CRASH_MSG_PUT_WRITE = 0x0104;  // putMsgByte could not write 
 constexpr uint16_t CRASH_MSG_SEEK = 0x0105;       // a sector outside the ring, or a header that is impossible
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x0106;  // seekMsg could not read its sector, or a header read failed
 
+// --- 02 node file
+constexpr uint16_t CRASH_NODE_READ = 0x0200;  // a node record could not be read
+constexpr uint16_t CRASH_NODE_SLOT = 0x0203;  // a node record written beyond the node table
+
 // --- 03 room file
 constexpr uint16_t CRASH_ROOM_READ = 0x0300;         // a room record could not be read
 constexpr uint16_t CRASH_ROOM_ID_OVERFLOW = 0x0302;  // no room id left below 8000h
@@ -35,6 +39,9 @@ constexpr uint16_t CRASH_CALLLOG_KIND = 0x0402;   // an unknown record kind
 constexpr uint16_t CRASH_USER_READ = 0x0500;   // a user record could not be read
 constexpr uint16_t CRASH_USER_WRITE = 0x0502;  // a user record could not be written
 
+// --- 06 routes and node writes
+constexpr uint16_t CRASH_NODE_WRITE = 0x0602;  // a node record could not be written
+
 // --- 07 text resource. The first four are the classic ones; the others stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.
 constexpr uint16_t CRASH_TEXT_OPEN = 0x0700;      // the file cannot be opened
@@ -44,6 +51,9 @@ constexpr uint16_t CRASH_TEXT_TOO_LONG = 0x0703;  // a formatted text came out l
 constexpr uint16_t CRASH_TEXT_MISFIT = 0x0704;    // a text's conversions do not fit its arguments
 constexpr uint16_t CRASH_TEXT_LINE = 0x0705;      // a line is longer than 158 characters
 constexpr uint16_t CRASH_TEXT_SHORT = 0x0706;     // the file ends before text 147
+
+// --- 0A floor file
+constexpr uint16_t CRASH_FLOOR_NAME = 0x0A01;  // a floor name in vlmrflor.sys is longer than 19 characters
 
 // --- 0B formatted output
 constexpr uint16_t CRASH_PRINTOUT_TOO_LONG = 0x0B01;      // printOut (and a prompt's question) over 255

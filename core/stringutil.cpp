@@ -1,5 +1,7 @@
 #include "core/stringutil.h"
 
+#include <cctype>
+
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
@@ -55,4 +57,15 @@ size_t containsIgnoreCase(std::string_view s, std::string_view t) {
     for (size_t i = 0; i + t.size() <= s.size(); ++i)
         if (equalsIgnoreCase(s.substr(i, t.size()), t)) return i;
     return std::string_view::npos;
+}
+
+std::string capitaliseWords(std::string_view s) {
+    std::string out(s);
+    bool start = true;
+    for (char& c : out) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80 && std::isalpha(u)) c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+        start = c == ' ' || c == '.' || c == '?' || c == '!';
+    }
+    return out;
 }
