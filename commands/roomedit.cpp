@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "platform/file.h"
 #include "formats/roomrecord.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
@@ -221,10 +222,7 @@ void editShares(Board& b, RoomRecord& r) {
 
 }  // namespace
 
-bool plainFileBaseName(std::string_view name) {
-    return !name.empty() && name.size() < kFileBaseField && name.find_first_of("/\\") == std::string_view::npos &&
-           name.find("..") == std::string_view::npos;
-}
+bool plainFileBaseName(std::string_view name) { return name.size() < kFileBaseField && isPlainName(name); }
 
 void setMessageSlots(RoomRecord& room, uint16_t slots) {
     size_t oldSlots = std::clamp<size_t>(room.msgSlots, 0, kMsgListSlots);

@@ -17,5 +17,5 @@ bool editRoom(Board& b);
 void setMessageSlots(RoomRecord& room, uint16_t slots);
 
 // A name for a file of the room (journal, information file, extended directory): at most 8
-// characters, and no path (no "/", "\" or "..").
+// characters that stay inside the directory (isPlainName).
 bool plainFileBaseName(std::string_view name);

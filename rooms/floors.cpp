@@ -1,7 +1,6 @@
 #include "rooms/floors.h"
 
 #include <cctype>
-#include <cerrno>
 
 #include <fmt/format.h>
 
@@ -53,10 +52,8 @@ Status saveFloors(const Board& b) {
     std::string text;
     for (size_t n = 0; n < b.floorNames.size(); ++n)
         if (!b.floorNames[n].empty()) text += fmt::format("{:02d}{}\n", n, b.floorNames[n]);
-    if (!writeFileAtomically(resolveName(kFloorFile),
-                             std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
-        return Status::fromErrno(fmt::format("Can't write {}", kFloorFile));
-    return {};
+    return writeFileAtomically(resolveName(kFloorFile),
+                               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 std::string floorName(const Board& b, int floor) {
