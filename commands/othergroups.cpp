@@ -10,8 +10,12 @@ void notAvailable(Board& b) {
     putLine(b, "That command is not available yet.");
 }
 
-// The groups below are served by the message, file, room, floor, aide and door commands.
-void enterCommand(Board& b, int) { notAvailable(b); }
+// The groups below are served by the message, file, aide and door commands; rooms and floors are in
+// roomcommands.cpp.
+void enterCommand(Board& b, int code) {
+    if (enterAccountCommand(b, code)) return;  // configuration and registration
+    notAvailable(b);
+}
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
 constexpr int READ_CALLLOG = 89;
@@ -31,8 +35,4 @@ void readCommand(Board& b, int code) {
     }
 }
 void aideCommand(Board& b, int) { notAvailable(b); }
-void floorCommand(Board& b, int) { notAvailable(b); }
-void roomListCommand(Board& b, int) { notAvailable(b); }
-void ungotoCommand(Board& b, int) { notAvailable(b); }
-void forgetCommand(Board& b, int) { notAvailable(b); }
 void doorCommand(Board& b, int) { notAvailable(b); }
