@@ -2,29 +2,19 @@
 
 #include <fmt/printf.h>
 
+#include "commands/accountrules.h"
 #include "commands/aidenotice.h"
+#include "commands/login.h"
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
-#include "msgs/msgring.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
-#include "users/namerules.h"
 #include "users/userlog.h"
 
 namespace {
-
-constexpr size_t kField = 20;
-
-// The caller's record written with his marks at the newest messages.
-void saveCaller(Board& b) {
-    UserRecord& u = b.call.curUser;
-    u.msgMark[0] = baseHeader(b, MsgBase::Msg).highestMsgNo;
-    u.mailMark[0] = baseHeader(b, MsgBase::Mail).highestMsgNo;
-    writeUser(b, u, b.call.curLogSlot);
-}
 
 // Restores echoMode when the password dialogue ends, however it ends.
 struct EchoModeGuard {
@@ -51,10 +41,10 @@ void changeOwnName(Board& b) {
     printOutLine(b, "Current: %s", u.userName);
     for (;;) {
         std::string name;
-        if (askString(b, "new name", name, kField, true) == KEY_ABORTED || name.empty()) return;
+        if (askString(b, "new name", name, kNameField, true) == KEY_ABORTED || name.empty()) return;
         std::string probe = name;
         UserRecord other;
-        if (!nameOk(name)) {
+        if (!nameOk(b, name)) {
             showText(b, 15);
         } else if (findUser(b, true, probe, other) >= 0) {
             showText(b, 16);
@@ -78,7 +68,7 @@ void changeOwnPassword(Board& b) {
     bool blurbShown = false;
     for (;;) {
         std::string pw, again;
-        if (askString(b, "New password", pw, kField, false) == KEY_ABORTED || pw.empty()) return;
+        if (askString(b, "New password", pw, kNameField, false) == KEY_ABORTED || pw.empty()) return;
         if (!passwordOk(pw)) {
             showText(b, 17);
             if (!(b.call.curUser.userFlags & USER_EXPERT) && !blurbShown) {
@@ -87,7 +77,7 @@ void changeOwnPassword(Board& b) {
             }
             continue;
         }
-        if (askString(b, "Re-enter new password to confirm", again, kField, false) == KEY_ABORTED) return;
+        if (askString(b, "Re-enter new password to confirm", again, kNameField, false) == KEY_ABORTED) return;
         if (!equalsIgnoreCase(pw, again)) {
             putLine(b, "Didn't match!");
             continue;

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr size_t kRoomNameField = 20;
 constexpr size_t kMinRoomPassword = 4;
 constexpr int kFirstFreeRoom = AIDE + 1;
 

@@ -8,10 +8,6 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
-namespace {
-constexpr size_t kRoomNameField = 20;
-}
-
 void listRoomNames(Board& b) {
     atLineStart(b);
     for (size_t r = 0; r < b.roomtab.size() && b.call.outputState == OUT_NORMAL; ++r) {
@@ -40,21 +36,5 @@ int askRoom(Board& b) {
         if (slot >= 0) return slot;
         showText(b, 113);
         typed.clear();
-    }
-}
-
-int askFloorName(Board& b, std::string& name) {
-    for (;;) {
-        if (editLine(b, "floor name", name, kRoomNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
-            return KEY_ABORTED;
-        name = normalizeSpaces(name);
-        size_t ask = name.find('?');
-        if (ask == std::string::npos) return 1;
-        name.erase(ask);
-        endLine(b);
-        showText(b, 118);
-        for (const std::string& floor : b.floorNames)
-            if (!floor.empty()) putText(b, floor + "  ");
-        endLine(b);
     }
 }

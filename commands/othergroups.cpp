@@ -12,13 +12,15 @@ void notAvailable(Board& b) {
     putLine(b, "That command is not available yet.");
 }
 
-// The groups below are served by the message, file, room, floor, aide and door commands.
+// The groups below are served by the message, file and door commands; rooms and floors are in
+// roomcommands.cpp, the aide commands in aidecommands.cpp.
 // Codes of the Enter menu served by the account and room commands.
 constexpr int ENTER_PASSWORD = 43;
 constexpr int ENTER_ROOM = 44;
 constexpr int ENTER_LOGIN_NAME = 53;
 
 void enterCommand(Board& b, int code) {
+    if (enterAccountCommand(b, code)) return;  // configuration and registration
     switch (code) {
         case ENTER_PASSWORD: changeOwnPassword(b); break;
         case ENTER_ROOM: createRoom(b); break;
@@ -44,8 +46,4 @@ void readCommand(Board& b, int code) {
         default: notAvailable(b); break;
     }
 }
-void floorCommand(Board& b, int) { notAvailable(b); }
-void roomListCommand(Board& b, int) { notAvailable(b); }
-void ungotoCommand(Board& b, int) { notAvailable(b); }
-void forgetCommand(Board& b, int) { notAvailable(b); }
 void doorCommand(Board& b, int) { notAvailable(b); }

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint8_t kNameField = 20;
 constexpr size_t kFileBaseField = 9;   // 8 characters
 constexpr size_t kDirPathField = 64;   // 63 characters
 constexpr size_t kMinRoomPassword = 4;
@@ -41,7 +40,7 @@ const KeyRow editRoomMenu[] = {
     {sysopKey('J'), "Journal", 0, 'J', nullptr},
     {'L', "Logged in only", 0, 'L', nullptr},
     {'M', "Move to floor", 0, 'M', nullptr},
-    {'N', "Name room ", kNameField, 'N', nullptr},
+    {'N', "Name room ", static_cast<uint8_t>(kRoomNameField), 'N', nullptr},
     {sysopKey('O'), "rOom aides", 0, 'O', nullptr},
     {'P', "Public", 0, 'P', nullptr},
     {'Q', "Quit edit", 0, 'Q', nullptr},
@@ -75,7 +74,7 @@ bool passwordUsable(std::string_view stored) { return isPasswordHash(stored) || 
 bool askRoomPassword(Board& b, RoomRecord& r) {
     for (;;) {
         std::string typed;
-        if (askString(b, "Pw", typed, kNameField, false) == KEY_ABORTED) return false;
+        if (askString(b, "Pw", typed, kRoomNameField, false) == KEY_ABORTED) return false;
         if (typed.size() >= kMinRoomPassword)
             r.password = hashPassword(typed);
         else if (!typed.empty())
@@ -201,7 +200,7 @@ void editShares(Board& b, RoomRecord& r) {
     for (bool share : {true, false}) {
         for (;;) {
             std::string name;
-            if (askString(b, share ? "system to share with" : "system to not share with", name, kNameField, true) ==
+            if (askString(b, share ? "system to share with" : "system to not share with", name, kRoomNameField, true) ==
                     KEY_ABORTED ||
                 name.empty())
                 break;

@@ -6,6 +6,7 @@
 #include "commands/handlers.h"
 #include "commands/lure.h"
 #include "commands/pickuser.h"
+#include "commands/registration.h"
 #include "commands/useredit.h"
 #include "core/board.h"
 #include "term/console.h"
@@ -156,9 +157,9 @@ void sysopMenu(Board& b) {
             case SYS_UNLURE: lureUser(b, -1, false); break;
             case SYS_MODEM_MODE: modemMode(b); return;
             case SYS_OUTSIDE: putLine(b, "Outside commands are not available yet: they come with outside programs."); break;
-            case SYS_EXAMINE_REGIS:
-            case SYS_REGIS_FILE:
-            case SYS_REGIS_USER: putLine(b, "Registrations are not available yet."); break;
+            case SYS_EXAMINE_REGIS: examineRegistration(b); break;
+            case SYS_REGIS_FILE: processRegistrations(b, true); break;
+            case SYS_REGIS_USER: processRegistrations(b, false); break;
             case SYS_NET: putLine(b, "The network menu is not available yet."); break;
             case SYS_SNOOP:
                 b.cfg.flags3 ^= CFG3_SNOOPOFF;

@@ -1,5 +1,7 @@
 #include "commands/useredit.h"
 
+#include "commands/accountrules.h"
+
 #include <fmt/printf.h>
 
 #include "core/board.h"
@@ -9,7 +11,6 @@
 #include "term/output.h"
 #include "text/menu.h"
 #include "text/textresource.h"
-#include "users/namerules.h"
 #include "users/userlog.h"
 
 namespace {
@@ -17,7 +18,9 @@ namespace {
 // Row codes: the key itself, but the two rows with an argument, whose codes the menu's argument help knows.
 constexpr uint8_t EDIT_NAME = 236;
 constexpr uint8_t EDIT_PASSWORD = 244;
-constexpr uint8_t kArgField = 20;
+constexpr uint8_t kArgField = kNameField;
+// Shortest password the sysop may give an account (it is asked for a better one at its next login).
+constexpr size_t kMinSysopSetPassword = 4;
 
 const KeyRow userEditMenu[] = {
     {'a', "Aide privs", 0, 'a', nullptr},
@@ -63,7 +66,7 @@ void editName(Board& b, int slot, UserRecord& rec) {
         showText(b, 82);
         return;
     }
-    if (!nameOk(name)) {
+    if (!nameOk(b, name)) {
         showText(b, 15);
         return;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/addressthrottle.h"
 #include "core/call.h"
 #include "core/hooks.h"
 #include "core/msgcursor.h"
@@ -36,6 +37,7 @@ struct TablePath {
 
 constexpr size_t kBaseHeaderSize = 17;
 constexpr size_t kUserNameSize = 20;  // a record of the name index
+constexpr size_t kFloorCount = 16;    // floor numbers 0..15
 
 struct Board {
     explicit Board(Clock& c = systemClock()) : clock(c) {}
@@ -89,9 +91,11 @@ struct Board {
     uint16_t lastEventTime = 0;    // 3-second units, without the seconds
     uint16_t lastCheckMinute = 0;  // minute of the day
 
-    // --- floors (rooms/floors.h): the name of each floor number; empty = not named
-    static constexpr size_t kFloorCount = 16;
+    // --- floors (rooms/floors.h): the names of floors 0..15 from vlmrflor.sys; empty = unnamed
     std::array<std::string, kFloorCount> floorNames;
+
+    // --- login (commands/login.cpp): the addresses that gave wrong passwords lately
+    AddressThrottle loginThrottle;
 
     Call call;
     BoardHooks hooks;

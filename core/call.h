@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/gotohistory.h"
 #include "core/timer.h"
 #include "formats/messagerecord.h"
 #include "formats/roomrecord.h"
@@ -72,4 +73,10 @@ struct Call {
 
     // --- menus (text/menu.h): the argument typed after the label of the row chosen last
     std::string menuArg;
+
+    // --- login (commands/login.cpp) and moving among rooms (rooms/roomnav.h)
+    uint16_t todayDay = 0;    // day number of today, taken at login
+    uint8_t pwFailures = 0;   // wrong passwords during this call
+    uint8_t curFloor = 0;     // the floor of the current room
+    GotoHistory gotoHistory;  // for Ungoto; emptied at every login and logout
 };

@@ -36,8 +36,10 @@ constexpr uint16_t CRASH_CALLLOG_READ = 0x0401;   // a record could not be read
 constexpr uint16_t CRASH_CALLLOG_KIND = 0x0402;   // an unknown record kind
 
 // --- 05 user log
-constexpr uint16_t CRASH_USER_READ = 0x0500;   // a user record could not be read
-constexpr uint16_t CRASH_USER_WRITE = 0x0502;  // a user record could not be written
+constexpr uint16_t CRASH_USER_READ = 0x0500;    // a user record could not be read
+constexpr uint16_t CRASH_USER_WRITE = 0x0502;   // a user record could not be written
+constexpr uint16_t CRASH_REGIS_OPEN = 0x0503;   // regisdat.sys could not be opened for update
+constexpr uint16_t CRASH_REGIS_WRITE = 0x0504;  // a registration record could not be written
 
 // --- 06 routes and node writes
 constexpr uint16_t CRASH_NODE_WRITE = 0x0602;  // a node record could not be written
@@ -53,7 +55,7 @@ constexpr uint16_t CRASH_TEXT_LINE = 0x0705;      // a line is longer than 158 c
 constexpr uint16_t CRASH_TEXT_SHORT = 0x0706;     // the file ends before text 147
 
 // --- 0A floor file
-constexpr uint16_t CRASH_FLOOR_NAME = 0x0A01;  // a floor name in vlmrflor.sys is longer than 19 characters
+constexpr uint16_t CRASH_FLOOR_NAME_LONG = 0x0A01;  // a floor name of the floor file is over 19 characters
 
 // --- 0B formatted output
 constexpr uint16_t CRASH_PRINTOUT_TOO_LONG = 0x0B01;      // printOut (and a prompt's question) over 255

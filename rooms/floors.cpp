@@ -1,24 +1,29 @@
 #include "rooms/floors.h"
 
-#include <cctype>
+#include <fmt/printf.h>
 
-#include <fmt/format.h>
+#include <fstream>
 
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
+#include "platform/file.h"
+#include "rooms/roomaccess.h"
+#include "term/input.h"
+#include "term/output.h"
 #include "text/textresource.h"
 
 namespace {
+constexpr size_t kFloorNameMax = 19;
 
-// First letter upper case, the others lower case, and upper case again after ".", "?" or "!".
-std::string asSentence(std::string_view name) {
-    std::string out(name);
+// First letter upper case, the rest lower case, a letter after ".", "?" or "!" upper case again.
+std::string sentenceCase(std::string_view s) {
+    std::string out(s);
     bool start = true;
     for (char& c : out) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter) {
+            c = start ? static_cast<char>(c & ~0x20) : static_cast<char>(c | 0x20);
             start = false;
         } else if (c == '.' || c == '?' || c == '!') {
             start = true;
@@ -26,61 +31,92 @@ std::string asSentence(std::string_view name) {
     }
     return out;
 }
-
 }  // namespace
 
 void loadFloors(Board& b) {
-    b.floorNames = {};
-    File f = openFile(resolveName(kFloorFile), "rt", Share::DenyWrite);
-    if (!f) return;
+    for (std::string& n : b.floorNames) n.clear();
+    std::ifstream in(resolveName(kFloorFile));
     std::string line;
-    while (f.readLine(line)) {
-        std::string text = normalizeSpaces(line);
-        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) continue;
+    while (std::getline(in, line)) {
+        line = normalizeSpaces(line);
+        if (line.empty() || line[0] == ' ') continue;
         size_t digits = 0;
-        int number = 0;
-        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])) && number < 100)
-            number = number * 10 + (text[digits++] - '0');
-        std::string name = text.size() > 2 ? text.substr(2) : std::string();
-        if (name.size() > kFloorNameChars) crash(CRASH_FLOOR_NAME);
-        if (number < 0 || number >= static_cast<int>(Board::kFloorCount)) continue;
-        b.floorNames[number] = name;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+        int number = digits == 0 || digits > 3 ? -1 : std::stoi(line.substr(0, digits));
+        std::string name = line.size() > 2 ? line.substr(2) : std::string();
+        if (name.size() > kFloorNameMax) crash(CRASH_FLOOR_NAME_LONG);
+        if (number < 0 || number >= static_cast<int>(kFloorCount)) {
+            b.operatorMessage(fmt::sprintf("%s: no floor %s, line left out\n", kFloorFile, line));
+            continue;
+        }
+        b.floorNames[static_cast<size_t>(number)] = name;
     }
 }
 
-Status saveFloors(const Board& b) {
+void saveFloors(Board& b) {
     std::string text;
-    for (size_t n = 0; n < b.floorNames.size(); ++n)
-        if (!b.floorNames[n].empty()) text += fmt::format("{:02d}{}\n", n, b.floorNames[n]);
-    return writeFileAtomically(resolveName(kFloorFile),
-                               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    for (size_t f = 0; f < kFloorCount; ++f)
+        if (!b.floorNames[f].empty()) text += fmt::sprintf("%02d%s\n", f, b.floorNames[f]);
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    Status written = writeFileAtomically(resolveName(kFloorFile), bytes);
+    if (!written.ok()) b.operatorMessage(written.message() + "\n");
 }
 
-std::string floorName(const Board& b, int floor) {
-    return floor >= 0 && static_cast<size_t>(floor) < b.floorNames.size() ? b.floorNames[floor] : std::string();
+const std::string& floorName(const Board& b, int floor) {
+    static const std::string none;
+    return floor >= 0 && floor < static_cast<int>(kFloorCount) ? b.floorNames[static_cast<size_t>(floor)] : none;
 }
 
 int findFloor(const Board& b, std::string_view text, bool wantUnique) {
-    int first = -1, exact = -1, count = 0;
-    for (size_t n = 0; n < b.floorNames.size(); ++n) {
-        const std::string& name = b.floorNames[n];
-        if (name.empty() || containsIgnoreCase(name, text) == std::string::npos) continue;
-        if (first < 0) first = static_cast<int>(n);
-        if (exact < 0 && equalsIgnoreCase(name, text)) exact = static_cast<int>(n);
+    int found = -1, count = 0;
+    for (size_t f = 0; f < kFloorCount; ++f) {
+        const std::string& n = b.floorNames[f];
+        if (n.empty() || containsIgnoreCase(n, text) == std::string::npos) continue;
+        if (!wantUnique) return static_cast<int>(f);
+        if (equalsIgnoreCase(n, text)) return static_cast<int>(f);
+        if (found < 0) found = static_cast<int>(f);
         ++count;
     }
-    if (!wantUnique || count == 1) return first;
-    return exact;
+    return count == 1 ? found : -1;
 }
 
 int createFloor(Board& b, std::string_view name) {
-    for (size_t n = 0; n < b.floorNames.size(); ++n) {
-        if (!b.floorNames[n].empty()) continue;
-        b.floorNames[n] = asSentence(name.substr(0, kFloorNameChars));
-        Status saved = saveFloors(b);
-        if (!saved.ok()) b.operatorMessage(saved.message() + "\n");
-        return static_cast<int>(n);
+    for (size_t f = 0; f < kFloorCount; ++f) {
+        if (!b.floorNames[f].empty()) continue;
+        b.floorNames[f] = sentenceCase(name.substr(0, kFloorNameMax));
+        saveFloors(b);
+        return static_cast<int>(f);
     }
     showText(b, 75);
     return -1;
+}
+
+int firstRoomOnFloor(const Board& b, int floor) {
+    const UserRecord& u = b.call.curUser;
+    for (size_t r = 0; r < b.roomtab.size() && r < kRoomStateSlots; ++r) {
+        const RoomTabEntry& t = b.roomtab[r];
+        if (!(t.flags & ROOM_INUSE) || t.floor != floor) continue;
+        if (r == AIDE && !(u.userFlags & USER_AIDE)) continue;
+        if ((t.flags & ROOM_REGONLY) && !(u.userFlags & USER_REGISTERED)) continue;
+        if ((t.flags & ROOM_LOGGEDONLY) && !b.call.loggedIn) continue;
+        if ((t.flags & ROOM_PUBLIC) || canSeeRoom(b, static_cast<int>(r))) return static_cast<int>(r);
+    }
+    return -1;
+}
+
+void listFloorNames(Board& b) {
+    showText(b, 118);
+    for (const std::string& n : b.floorNames)
+        if (!n.empty()) putText(b, n + "  ");
+    endLine(b);
+}
+
+int askFloorName(Board& b, std::string& name) {
+    for (;;) {
+        if (askString(b, "floor name", name, kFloorNameMax + 1, true) < 0) return KEY_ABORTED;
+        size_t q = name.find('?');
+        if (q == std::string::npos) return 1;
+        name.erase(q);
+        listFloorNames(b);
+    }
 }
