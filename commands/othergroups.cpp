@@ -1,6 +1,8 @@
 #include "commands/calllogcommands.h"
+#include "commands/entermessage.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
+#include "commands/readmessages.h"
 #include "core/board.h"
 #include "term/output.h"
 #include "text/textresource.h"
@@ -11,7 +13,9 @@ void notAvailable(Board& b) {
 }
 
 // The groups below are served by the message, file, room, floor, aide and door commands.
-void enterCommand(Board& b, int) { notAvailable(b); }
+void enterCommand(Board& b, int code) {
+    if (!messageEnterCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+}
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
 constexpr int READ_CALLLOG = 89;
@@ -27,7 +31,9 @@ void readCommand(Board& b, int code) {
             else
                 showText(b, 37);
             break;
-        default: notAvailable(b); break;
+        default:
+            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            break;
     }
 }
 void aideCommand(Board& b, int) { notAvailable(b); }

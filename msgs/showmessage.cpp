@@ -86,14 +86,18 @@ bool showMessage(Board& b, uint16_t sector, uint32_t msgNo) {
     return true;
 }
 
-bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector, uint32_t msgNo) {
-    File f = openFile(fileName, "ab", Share::None);
-    if (!f) return false;
+void showMessageToFile(Board& b, File f, uint16_t sector, uint32_t msgNo) {
     b.call.printFile = std::move(f);
-    const uint8_t column = b.call.crtColumn;
+    const uint8_t column = b.call.crtColumn;  // the screen's column is not the file's
     showMessage(b, sector, msgNo);
     endLine(b);
     b.call.printFile.close();
     b.call.crtColumn = column;
+}
+
+bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector, uint32_t msgNo) {
+    File f = openFile(fileName, "ab", Share::None);
+    if (!f) return false;
+    showMessageToFile(b, std::move(f), sector, msgNo);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/messagerecord.h"
+#include "platform/file.h"
 
 struct Board;
 
@@ -21,5 +22,7 @@ std::string messageHeader(Board& b, const MessageRecord& m);
 // never shows. False when the message was not found.
 bool showMessage(Board& b, uint16_t sector, uint32_t msgNo);
 
+// Shows the message into the open file `f` (as printFile), then closes it.
+void showMessageToFile(Board& b, File f, uint16_t sector, uint32_t msgNo);
 // Opens `fileName` for appending and shows the message into it; false when it cannot be opened.
 bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector, uint32_t msgNo);
