@@ -12,7 +12,9 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "msgs/msglist.h"
 #include "msgs/msgring.h"
+#include "posting/notices.h"
 #include "rooms/deleteroom.h"
 #include "rooms/roomaccess.h"
 #include "rooms/floors.h"
@@ -106,6 +108,20 @@ void deleteEmptyRoomsCommand(Board& b) {
     loadRoom(b, slot < 0 ? LOBBY : slot);
 }
 
+// The message an aide deleted or moved last goes into the current room; the aides are told, with the
+// message. The Mail room's list is a mailbox: nothing goes in there.
+void insertMessage(Board& b) {
+    if (b.call.curRoomNo == AIDE || b.call.curRoomNo == MAIL || b.noticeSubject.msgNo == 0) {
+        showText(b, 38);
+        return;
+    }
+    if (askYesNo(b, false, "Confirm") != 1) return;
+    addToRoomList(b.call.roombuf, b.noticeSubject);
+    storeRoom(b);
+    postNotice(b, fmt::sprintf("Following message inserted in %s> by %s", b.call.roombuf.name, callerName(b)),
+               b.noticeSubject);
+}
+
 void editRoomCommand(Board& b) {
     std::string oldName = b.call.roombuf.name;
     if (!editRoom(b)) return;
@@ -189,7 +205,7 @@ void aideCommand(Board& b, int code) {
     switch (code) {
         case AIDE_DELETE_EMPTY: deleteEmptyRoomsCommand(b); break;
         case AIDE_EDIT_ROOM: editRoomCommand(b); break;
-        case AIDE_INSERT_MESSAGE: showText(b, 38); break;
+        case AIDE_INSERT_MESSAGE: insertMessage(b); break;
         case AIDE_KILL_ROOM: killRoom(b); break;
         case AIDE_SET_DATE: setDateTime(b); break;
         case AIDE_MOVE_UPLOADS: putLine(b, "Moving uploads is not available yet: it comes with directory rooms."); break;

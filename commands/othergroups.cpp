@@ -1,8 +1,10 @@
 #include "commands/accountcommands.h"
 #include "commands/aidecommands.h"
 #include "commands/calllogcommands.h"
+#include "commands/entermessage.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
+#include "commands/readmessages.h"
 #include "core/board.h"
 #include "term/output.h"
 #include "text/textresource.h"
@@ -21,6 +23,7 @@ constexpr int ENTER_LOGIN_NAME = 53;
 
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
+    if (messageEnterCommand(b, code)) return;  // the message codes
     switch (code) {
         case ENTER_PASSWORD: changeOwnPassword(b); break;
         case ENTER_ROOM: createRoom(b); break;
@@ -43,7 +46,9 @@ void readCommand(Board& b, int code) {
             else
                 showText(b, 37);
             break;
-        default: notAvailable(b); break;
+        default:
+            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            break;
     }
 }
 void doorCommand(Board& b, int) { notAvailable(b); }

@@ -11,6 +11,8 @@
 #include "core/stringutil.h"
 #include "platform/file.h"
 #include "formats/roomrecord.h"
+#include "msgs/msglist.h"
+#include "msgs/netspool.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomshares.h"
@@ -223,16 +225,6 @@ void editShares(Board& b, RoomRecord& r) {
 
 bool plainFileBaseName(std::string_view name) { return name.size() < kFileBaseField && isPlainName(name); }
 
-void setMessageSlots(RoomRecord& room, uint16_t slots) {
-    size_t oldSlots = std::clamp<size_t>(room.msgSlots, 0, kMsgListSlots);
-    size_t keep = std::min<size_t>(oldSlots, slots);
-    std::array<MsgPointer, kMsgListSlots> list{};
-    std::copy(room.msgList.begin() + static_cast<long>(oldSlots - keep), room.msgList.begin() + static_cast<long>(oldSlots),
-              list.begin() + static_cast<long>(slots - keep));
-    room.msgList = list;
-    room.msgSlots = slots;
-}
-
 bool editRoom(Board& b) {
     if (b.call.curRoomNo == MAIL) {
         showText(b, 86);
@@ -293,7 +285,7 @@ bool editRoom(Board& b) {
                 break;
             case 'U': {
                 long max = askNumber(b, "max", kMinMsgSlots, kMsgListSlots);
-                if (max != KEY_ABORTED) setMessageSlots(copy, static_cast<uint16_t>(max));
+                if (max != KEY_ABORTED) resizeRoomList(copy, static_cast<uint16_t>(max));
                 break;
             }
             case 'W': askFlag(b, copy, "Writeable", ROOM_READONLY, false); break;

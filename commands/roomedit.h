@@ -2,19 +2,13 @@
 // reaches the room file only when the edit is confirmed.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
 struct Board;
-struct RoomRecord;
 
 // Edits roombuf through a copy. True when the changes were saved (storeRoom); the Mail room cannot be
 // edited (text 86).
 bool editRoom(Board& b);
-
-// The room's message list re-windowed for `slots` list slots (64..256): the newest messages stay at
-// the end of the list, where new ones are added, and as many of them as fit are kept.
-void setMessageSlots(RoomRecord& room, uint16_t slots);
 
 // A name for a file of the room (journal, information file, extended directory): at most 8
 // characters that stay inside the directory (isPlainName).

@@ -19,6 +19,7 @@
 #include "formats/evententry.h"
 #include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
+#include "formats/msgpointer.h"
 #include "formats/netblock.h"
 #include "formats/nettab.h"
 #include "formats/roomtab.h"
@@ -80,6 +81,10 @@ struct Board {
 
     // --- message and mail rings (msgs/): the cursor both are read and written through
     MsgCursor msgCursor;
+    // --- messages (msgs/, posting/): the message an aide deleted or moved last, which its Aide-room
+    // notice points to and Insert Message puts back; the room a message was moved to last
+    MsgPointer noticeSubject;
+    std::string lastMoveTarget = "Aide";
 
     // --- call log (calllog/)
     uint16_t callSpeed10 = 0;     // speed of the current call in 10 bps, from the last carrier record

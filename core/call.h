@@ -54,6 +54,9 @@ struct Call {
 
     // --- messages (msgs/): the message being read, entered or posted
     MessageRecord curMsg;
+    File mailGroupFile;        // "mgroup.sys", open from finding a group until its members are read
+    bool messageHeld = false;  // the hold file holds a message put aside during this call
+    bool heldNetFlag = false;  // the network flag of the message being entered, kept with a held one
 
     // --- the caller's account (users/) and the current room (rooms/)
     UserRecord curUser;  // the logged-in caller's record; all zeros while nobody is logged in

@@ -21,9 +21,10 @@ constexpr uint16_t CRASH_MSG_PUT_WRITE = 0x0104;  // putMsgByte could not write 
 constexpr uint16_t CRASH_MSG_SEEK = 0x0105;       // a sector outside the ring, or a header that is impossible
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x0106;  // seekMsg could not read its sector, or a header read failed
 
-// --- 02 node file
-constexpr uint16_t CRASH_NODE_READ = 0x0200;  // a node record could not be read
-constexpr uint16_t CRASH_NODE_SLOT = 0x0203;  // a node record written beyond the node table
+// --- 02 node file and spool files
+constexpr uint16_t CRASH_NODE_READ = 0x0200;   // a node record could not be read
+constexpr uint16_t CRASH_SPOOL_OPEN = 0x0202;  // a network spool file (or its node's record) could not be written
+constexpr uint16_t CRASH_NODE_SLOT = 0x0203;   // a node record written beyond the node table
 
 // --- 03 room file
 constexpr uint16_t CRASH_ROOM_READ = 0x0300;         // a room record could not be read

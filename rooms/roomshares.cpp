@@ -4,7 +4,6 @@
 
 #include "core/board.h"
 #include "core/exit.h"
-#include "core/stringutil.h"
 #include "formats/roomrecord.h"
 
 NodeRecord readNode(Board& b, int slot) {
@@ -22,12 +21,6 @@ void writeNode(Board& b, int slot, const NodeRecord& node) {
         !b.netFile.flush())
         crash(CRASH_NODE_WRITE);
     b.nettab[slot] = node.tableEntry();
-}
-
-int findNodeByName(const Board& b, std::string_view name) {
-    for (size_t n = 0; n < b.nettab.size(); ++n)
-        if ((b.nettab[n].nodeFlags & NODE_IN_USE) && equalsIgnoreCase(b.nettab[n].name, name)) return static_cast<int>(n);
-    return -1;
 }
 
 bool nodeSharesRoom(const NetTabEntry& node, uint16_t roomId) {

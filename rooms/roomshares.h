@@ -2,8 +2,6 @@
 // vlmrnet.sys (mirrored in nettab), as room editing and room removal change them.
 #pragma once
 
-#include <string_view>
-
 #include "formats/noderecord.h"
 
 struct Board;
@@ -16,9 +14,6 @@ NodeRecord readNode(Board& b, int slot);
 // Writes record `slot`, flushes it and mirrors it into nettab; a slot beyond the node table crashes
 // with 0x203, a failed write with 0x602.
 void writeNode(Board& b, int slot, const NodeRecord& node);
-
-// The node in use named `name` (ignoring case), or -1.
-int findNodeByName(const Board& b, std::string_view name);
 
 // The node takes the room at `roomSlot`: the item already naming its id, else the first free one, gets
 // the room's newest network message as sent so far. False (nothing changed) when all 32 items are used.
