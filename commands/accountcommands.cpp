@@ -20,7 +20,9 @@ namespace {
 struct EchoModeGuard {
     Board& b;
     uint8_t saved;
-    explicit EchoModeGuard(Board& board, uint8_t mode) : b(board), saved(board.call.echoMode) { b.call.echoMode = mode; }
+    explicit EchoModeGuard(Board& board, uint8_t mode) : b(board), saved(board.call.echoMode) {
+        b.call.echoMode = mode;
+    }
     ~EchoModeGuard() { b.call.echoMode = saved; }
     EchoModeGuard(const EchoModeGuard&) = delete;
     EchoModeGuard& operator=(const EchoModeGuard&) = delete;

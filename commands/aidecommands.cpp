@@ -16,8 +16,8 @@
 #include "msgs/msgring.h"
 #include "posting/notices.h"
 #include "rooms/deleteroom.h"
-#include "rooms/roomaccess.h"
 #include "rooms/floors.h"
+#include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomsummary.h"
 #include "term/input.h"
@@ -125,8 +125,8 @@ void insertMessage(Board& b) {
 void editRoomCommand(Board& b) {
     std::string oldName = b.call.roombuf.name;
     if (!editRoom(b)) return;
-    postAideNotice(b, fmt::sprintf("%s> edited to ", oldName) + roomSummary(b, b.call.roombuf) + " by " +
-                          callerName(b));
+    postAideNotice(b,
+                   fmt::sprintf("%s> edited to ", oldName) + roomSummary(b, b.call.roombuf) + " by " + callerName(b));
     b.call.isRoomAideHere = roomAideHere(b);
 }
 
@@ -208,7 +208,9 @@ void aideCommand(Board& b, int code) {
         case AIDE_INSERT_MESSAGE: insertMessage(b); break;
         case AIDE_KILL_ROOM: killRoom(b); break;
         case AIDE_SET_DATE: setDateTime(b); break;
-        case AIDE_MOVE_UPLOADS: putLine(b, "Moving uploads is not available yet: it comes with directory rooms."); break;
+        case AIDE_MOVE_UPLOADS:
+            putLine(b, "Moving uploads is not available yet: it comes with directory rooms.");
+            break;
         case AIDE_LURE:
             if (!(b.call.curUser.userFlags & USER_ROOMAIDE)) {
                 showText(b, 39);

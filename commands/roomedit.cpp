@@ -9,10 +9,10 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
-#include "platform/file.h"
 #include "formats/roomrecord.h"
 #include "msgs/msglist.h"
 #include "msgs/netspool.h"
+#include "platform/file.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomshares.h"
@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr size_t kFileBaseField = 9;   // 8 characters
-constexpr size_t kDirPathField = 64;   // 63 characters
+constexpr size_t kFileBaseField = 9;  // 8 characters
+constexpr size_t kDirPathField = 64;  // 63 characters
 constexpr size_t kMinRoomPassword = 4;
 constexpr uint16_t kMinMsgSlots = 64;
 constexpr long kMaxRoomAideNo = 3;

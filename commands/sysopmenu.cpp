@@ -156,7 +156,9 @@ void sysopMenu(Board& b) {
             case SYS_LURE: lureUser(b, -1, true); break;
             case SYS_UNLURE: lureUser(b, -1, false); break;
             case SYS_MODEM_MODE: modemMode(b); return;
-            case SYS_OUTSIDE: putLine(b, "Outside commands are not available yet: they come with outside programs."); break;
+            case SYS_OUTSIDE:
+                putLine(b, "Outside commands are not available yet: they come with outside programs.");
+                break;
             case SYS_EXAMINE_REGIS: examineRegistration(b); break;
             case SYS_REGIS_FILE: processRegistrations(b, true); break;
             case SYS_REGIS_USER: processRegistrations(b, false); break;

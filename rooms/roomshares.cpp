@@ -31,7 +31,8 @@ bool nodeSharesRoom(const NetTabEntry& node, uint16_t roomId) {
 bool shareRoomWith(Board& b, int nodeSlot, const RoomRecord& room, int roomSlot) {
     NodeRecord node = readNode(b, nodeSlot);
     auto& items = node.sharedRooms;
-    auto it = std::find_if(items.begin(), items.end(), [&](const SharedRoomItem& i) { return i.roomId == room.roomId; });
+    auto it =
+        std::find_if(items.begin(), items.end(), [&](const SharedRoomItem& i) { return i.roomId == room.roomId; });
     if (it == items.end())
         it = std::find_if(items.begin(), items.end(), [](const SharedRoomItem& i) { return i.roomId == 0; });
     if (it == items.end()) return false;
