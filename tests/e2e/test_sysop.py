@@ -35,6 +35,30 @@ def account(board, name):
     return None
 
 
+def text(board, n):
+    """Numbered text n of the board's text file (its first line is the count)."""
+    with open(board.path("vlmrtext.sys"), encoding="latin-1") as f:
+        return f.read().split("\n")[n + 1]
+
+
+def log_in(t, name, password):
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, name + "\r")
+    t.expect_exact("password")
+    keys(t, password + "\r", 0.05)
+
+
+def first_call_questions(t):
+    """The terminal questions of an account the sysop made, at its first login."""
+    for prompt, answer in [("expert _Vellmor_ user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
+                           ("(usually 80)", "80\r"), ("(usually 24)", "24\r"), ("tutorial of the BBS? (Y/N): ", "n"),
+                           ("Press any key to continue", " ")]:
+        t.expect_exact(prompt)
+        keys(t, answer)
+    t.expect_exact("Lobby> ")
+
+
 def sysop_menu(board):
     con = board.start()
     board.wait_listening()
@@ -68,7 +92,7 @@ def test_the_exit_entry_ends_the_board_with_its_code_and_the_table_file(board):
 
 def test_an_account_edited_at_the_console_reaches_the_user_log(board):
     make_account(board, "Ann")
-    make_account(board, "Bob")
+    old_password = make_account(board, "Bob")
     before = account(board, "Bob")
     assert before["flags"] & USER_SYSOP
     con = sysop_menu(board)
@@ -119,8 +143,30 @@ def test_an_account_edited_at_the_console_reaches_the_user_log(board):
     keys(con, "n")
     con.expect_exact("Sysop fn: ")
     assert open(board.path("vlmrlog.sys"), "rb").read() == log
-    keys(con, "xy")
-    con.expect(pexpect.EOF, timeout=30)
+
+    # Bob's next login over telnet: the new password, an aide who is no sysop, no writing, 45 minutes.
+    keys(con, "m")                     # Modem mode: callers get through again
+    con.expect_exact("MODEM mode")
+    t = board.call()
+    log_in(t, "Bob", old_password)
+    t.expect_exact(text(board, 2))     # the old password no longer works
+    log_in(t, "Bob", "secret9")
+    first_call_questions(t)
+    keys(t, ".rs")
+    t.expect(r"Time left: 4[45]:")
+    t.expect_exact("Lobby> ")
+    keys(t, ".?")
+    t.expect_exact("'A' Aide cmd")
+    keys(t, "\x03")
+    t.expect_exact("Lobby> ")
+    keys(t, "\x0c?")                  # control-L is the sysop's: refused, then the command list
+    t.expect_exact("'T' Terminate quit")
+    assert "Sysop fn" not in t.before
+    t.expect_exact("Lobby> ")
+    keys(t, "e")
+    t.expect_exact(text(board, 130))   # no write privilege
+    t.close()
+    assert stop(con) == 3
 
 
 def test_a_killed_account_is_gone_from_the_log_and_its_name(board):
@@ -141,8 +187,22 @@ def test_a_killed_account_is_gone_from_the_log_and_its_name(board):
     con.expect_exact("who")
     keys(con, "\r")
     con.expect_exact("Sysop fn: ")
-    keys(con, "q")                     # Quit back: the room prompt again
-    con.expect_exact("Lobby> ")
+    keys(con, "m")                     # Modem mode
+    con.expect_exact("MODEM mode")
+
+    t = board.call()                   # Bob can no longer log in; his name is free for a new account
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, "Bob\r")
+    t.expect_exact("No record, enter as new user? (Y/N): ")
+    keys(t, "y")
+    for prompt, answer in [("Password (blank to abort)", "garden77\r"), ("Re-enter new password", "garden77\r"),
+                           ("Ok? (Y/N): ", "y")]:
+        t.expect_exact(prompt)
+        keys(t, answer, 0.05)
+    t.expect_exact("expert _Vellmor_ user? (Y/N): ")
+    assert account(board, "Bob") is not None
+    t.close()
     assert stop(con) == 3
 
 
