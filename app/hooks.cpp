@@ -6,6 +6,7 @@
 #include "commands/login.h"
 #include "core/board.h"
 #include "rooms/floors.h"
+#include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
 #include "term/modem.h"
 #include "text/textresource.h"
@@ -29,6 +30,7 @@ void installHooks(Board& b) {
     h.hangUp = [](Board& x) { hangUp(x); };
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
     h.saveMailRoutes = [](Board& x) { saveMailRoutes(x); };
+    h.checkRoomBuffer = [](Board& x) { checkRoomBuffer(x); };
     // --- accounts and rooms
     h.logout = [](Board& x, LogoutMode mode) { logout(x, mode); };
     h.listFloorNames = [](Board& x) { listFloorNames(x); };

@@ -2,9 +2,11 @@
 #include "app/program.h"
 #include "core/board.h"
 #include "core/exitsignal.h"
+#include "platform/file.h"
 #include "platform/terminalconsole.h"
 
 int main(int argc, char** argv) {
+    restrictNewFiles();
     Board b;
     // The ending signals are the board's own (an orderly exit); the console's settings come back
     // when it is destroyed on the way out.

@@ -11,7 +11,9 @@
 #include "core/exit.h"
 #include "core/exitsignal.h"
 #include "core/tablefile.h"
+#include "platform/filegroup.h"
 #include "platform/portmap.h"
+#include "rooms/boardcheck.h"
 #include "rooms/floors.h"
 #include "term/modem.h"
 #include "text/textresource.h"
@@ -45,6 +47,13 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     installExitSignals(b);
     installHooks(b);
 
+    // What a kill part-way through a write left: a group of files to put in place, a held table file.
+    if (Status finished = finishFileGroup(); !finished.ok()) {
+        b.operatorMessage(finished.message() + "\n");
+        throw ProgramExit{2};
+    }
+    recoverHeldTables();
+    b.holdTableFile = true;
     b.cfg.loadQuietly = 0;
     (void)loadTables(b, true);  // a table file that does not load ends the start (ProgramExit)
     if (b.portOverride != -2) b.cfg.comPort = static_cast<uint8_t>(b.portOverride);
@@ -61,7 +70,12 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     // No multitasker to probe for: the key wait blocks in poll().
 
     openDataFiles(b);
+    if (Status sound = checkBoardFiles(b); !sound.ok()) {
+        b.operatorMessage(sound.message() + "\n");
+        throw ProgramExit{2};
+    }
     if (b.cfg.flags & CFG_CALLLOG) readCallerNumber(b);
     for (int i = 0; i < b.netBlock.pollEntries(); ++i) b.netBlock.netPollTable[i].lastRun = kPollLastRunAtStart;
     b.call.consoleMode = false;
+    releaseHeldTables(b);  // the start is done: from here on the table file exists only while the board is down
 }

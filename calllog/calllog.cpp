@@ -13,6 +13,10 @@
 
 namespace {
 
+// Another writer holding the header lock is waited for this many tries, b.lockRetryMs apart; then the
+// record is written without it.
+constexpr int kLockTries = 10;
+
 constexpr int kLastKind = 18;
 
 // The record code of each kind; for the kinds a sysop writes differently, the sysop's code.
@@ -56,8 +60,8 @@ void noteBroughtUp(Board& b, const LocalTime& t) {
 
 Status validateCallLog(int64_t fileSize, uint16_t size, uint16_t nextSlot) {
     if (fileSize != callLogFileSize(size))
-        return Status::error(fmt::format("{} holds {} bytes, {} records need {}", kCallLogFile, fileSize, size,
-                           callLogFileSize(size)));
+        return Status::error(
+            fmt::format("{} holds {} bytes, {} records need {}", kCallLogFile, fileSize, size, callLogFileSize(size)));
     if (nextSlot >= size)
         return Status::error(fmt::format("{}: next slot {} lies outside its {} records", kCallLogFile, nextSlot, size));
     return {};
@@ -69,12 +73,12 @@ void writeCallLog(Board& b, int kind, std::string_view text) {
     if (!(b.cfg.flags & CFG_CALLLOG)) return;
 
     File& f = b.callLogFile;
-    RegionLock lock(f, 0, lockLength(b));
+    RegionLock lock(f, 0, lockLength(b), kLockTries, b.lockRetryMs);
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLLOG_WRITE);
     if (h.nextSlot >= b.cfg.callLogSize) {
-        b.operatorMessage(
-            validateCallLog(callLogFileSize(b.cfg.callLogSize), b.cfg.callLogSize, h.nextSlot).message() + "\n");
+        b.operatorMessage(validateCallLog(callLogFileSize(b.cfg.callLogSize), b.cfg.callLogSize, h.nextSlot).message() +
+                          "\n");
         crash(CRASH_CALLLOG_WRITE);
     }
     if (kind < 0 || kind > kLastKind) crash(CRASH_CALLLOG_KIND);
@@ -100,11 +104,22 @@ void writeCallLog(Board& b, int kind, std::string_view text) {
     if (!f.seek(0) || !f.write(next) || !f.flush()) crash(CRASH_CALLLOG_WRITE);
 }
 
+Status checkCallLog(const Board& b) {
+    if (!(b.cfg.flags & CFG_CALLLOG)) return {};
+    File& f = const_cast<File&>(b.callLogFile);  // reading moves only the file position
+    CallLogHeader h;
+    if (!f || !readHeader(f, h)) return Status::error(fmt::format("{}: its header cannot be read", kCallLogFile));
+    return validateCallLog(f.size(), b.cfg.callLogSize, h.nextSlot);
+}
+
 void readCallerNumber(Board& b) {
     if (!(b.cfg.flags & CFG_CALLLOG)) return;
     File& f = b.callLogFile;
     CallLogHeader h;
-    if (!readHeader(f, h)) crash(CRASH_CALLER_READ);
+    if (!readHeader(f, h)) {
+        b.operatorMessage(fmt::format("{}: its header cannot be read\n", kCallLogFile));
+        crash(CRASH_CALLER_READ);
+    }
     Status sound = validateCallLog(f.size(), b.cfg.callLogSize, h.nextSlot);
     if (!sound.ok()) {
         b.operatorMessage(sound.message() + "\n");
@@ -119,7 +134,7 @@ void countCaller(Board& b) {
         return;
     }
     File& f = b.callLogFile;
-    RegionLock lock(f, 0, lockLength(b));
+    RegionLock lock(f, 0, lockLength(b), kLockTries, b.lockRetryMs);
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLER_WRITE);
     h.callerNumber += 1;

@@ -34,5 +34,8 @@ void countCaller(Board& b);
 // what is wrong, in words for the operator.
 Status validateCallLog(int64_t fileSize, uint16_t size, uint16_t nextSlot);
 
+// Whether the open call log fits cfg.callLogSize (when the call log is kept); for the start-up check.
+Status checkCallLog(const Board& b);
+
 // Creates an empty call log of `size` records at `path` (for the configuration tool).
 Status createCallLog(const std::string& path, uint16_t size);

@@ -6,6 +6,7 @@
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/exit.h"
+#include "core/stringutil.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ std::string callLogLine(const CallLogRecord& r, CallLogReader reader) {
     const char* label = callLogLabel(r.code);
     if (!label) return {};
     // The labels are the program's own formats; the record's text only ever fills their one %s.
-    std::string line = fmt::sprintf(label, r.code == kBroughtUpCode ? std::string("Vellmor") : r.text);
+    // A damaged record's bytes are shown escaped, never sent to the terminal as they are.
+    std::string line = fmt::sprintf(label, r.code == kBroughtUpCode ? std::string("Vellmor") : printable(r.text));
     line += fmt::sprintf("%2d-%s-%d %2d:%02d", r.day, monthName(r.month), r.year, r.hour, r.minute);
     if (isLogin(r.code)) line += speedText(r.speed, reader);
     line += ".";

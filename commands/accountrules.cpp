@@ -7,7 +7,6 @@
 #include "text/textresource.h"
 
 namespace {
-constexpr size_t kMinPassword = 6;
 constexpr int kAuthorText = 143;
 }  // namespace
 
@@ -20,11 +19,4 @@ bool nameOk(Board& b, std::string_view name) {
     if (equalsIgnoreCase(name, "new")) return false;
     if (name.find('@') != std::string_view::npos) return false;
     return !allDigits(name);
-}
-
-bool passwordOk(std::string_view password) {
-    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return password.size() >= kMinPassword && std::any_of(password.begin(), password.end(), letter) &&
-           std::any_of(password.begin(), password.end(), digit);
 }

@@ -13,5 +13,4 @@ constexpr size_t kPasswordField = 20;  // passwords as typed: at most 19 charact
 // command line and from files, at most 19 printable ASCII characters.
 bool nameOk(Board& b, std::string_view name);
 
-// At least 6 characters, at least one letter and one digit.
-bool passwordOk(std::string_view password);
+// The password rule, passwordOk, is in core/password.h.

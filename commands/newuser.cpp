@@ -9,6 +9,7 @@
 #include "commands/registration.h"
 #include "core/board.h"
 #include "core/dates.h"
+#include "core/password.h"
 #include "core/stringutil.h"
 #include "msgs/msgring.h"
 #include "rooms/roomfile.h"

@@ -65,6 +65,8 @@ struct Board {
     File msgFile, mailFile, roomFile, logFile, eventFile, netFile, callLogFile;
 
     // --- the run
+    bool holdTableFile = false;  // the start keeps the table file until it is done (core/tablefile.h)
+    bool tableFileHeld = false;  // ... and it is held now: the start is not done yet
     bool doorMode = false;
     bool quitRequested = false;
     int exitCode = 2;
@@ -87,6 +89,7 @@ struct Board {
     std::string lastMoveTarget = "Aide";
 
     // --- call log (calllog/)
+    int lockRetryMs = 1000;       // the wait between tries for the header lock another writer holds
     uint16_t callSpeed10 = 0;     // speed of the current call in 10 bps, from the last carrier record
     bool callLogStarted = false;  // the first record since start-up has been taken
     uint16_t broughtUpDay = 0;    // when the board came up: day number
@@ -111,6 +114,7 @@ struct Board {
     // --- exit signals (core/exitsignal.h): readable when SIGTERM, SIGHUP or SIGINT arrived; the key
     // wait polls it beside the line and the console and then calls checkExitSignal
     int exitSignalFd = -1;
+    bool signalledExit = false;  // the exit came by signal: the hang-up on the way out waits only briefly
 
     // Shows a message for the operator on the local console, or on standard error without one.
     void operatorMessage(std::string_view text);

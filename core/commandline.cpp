@@ -68,6 +68,18 @@ std::string decodeLoginEscapes(std::string_view in) {
 
 void parseCommandLine(Board& b, int argc, const char* const* argv) {
     if (argc < 2) return;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h" || arg == "-?")
+            usage(b,
+                  "usage: vellmor [door] [dte=RATE] [port=N] [name=\"user name\"] [pw=\"password\"]\n"
+                  "Runs the board in its board directory (the current directory).\n"
+                  "  door     run as a door: serve the caller already on the line, then end\n"
+                  "  dte=N    the line's rate in bits per second\n"
+                  "  port=N   the port of the port map (vlmrport.sys) to use instead of the configured one\n"
+                  "  name=, pw=  log this user in at once (door runs)\n"
+                  "SIGTERM, SIGHUP or SIGINT end the board in order (the table file is written).\n");
+    }
     std::string line;
     for (int i = 1; i < argc; ++i) {
         line += argv[i];

@@ -45,7 +45,7 @@ constexpr uint16_t CRASH_REGIS_WRITE = 0x0504;  // a registration record could n
 // --- 06 routes and node writes
 constexpr uint16_t CRASH_NODE_WRITE = 0x0602;  // a node record could not be written
 
-// --- 07 text resource. The first four are the classic ones; the others stop the start for a text
+// --- 07 text resource. The last three stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.
 constexpr uint16_t CRASH_TEXT_OPEN = 0x0700;      // the file cannot be opened
 constexpr uint16_t CRASH_TEXT_COUNT = 0x0701;     // the first line is not 148

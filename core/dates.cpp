@@ -18,6 +18,10 @@ uint16_t packDate(int year, int month, int day) {
 }
 
 void unpackDate(uint16_t n, int& year, int& month, int& day) {
+    if (n == 0) {  // the day before day 1: 31 December 1974
+        year = 74, month = 12, day = 31;
+        return;
+    }
     int d = static_cast<int>(n) - 1;
     year = 75 + 4 * (d / 1461);
     int r = (d % 1461) + 1;

@@ -50,6 +50,7 @@ bool exitSignalPending() { return g_signalled != 0; }
 void checkExitSignal(Board& b) {
     if (!exitSignalPending()) return;
     clearExitSignal(b);
+    b.signalledExit = true;
     shutdown(kSignalExitCode);
 }
 

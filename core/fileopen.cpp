@@ -1,11 +1,13 @@
 #include "core/fileopen.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fmt/format.h>
 
 #include "core/board.h"
 #include "core/exit.h"
+#include "core/exitsignal.h"
 #include "core/timer.h"
 
 namespace {
@@ -15,8 +17,11 @@ constexpr int kOpenAttempts = 15;
 File safeOpen(Clock& clock, const std::string& name, std::string_view mode, Share share) {
     for (int attempt = 1;; ++attempt) {
         File f = openFile(name, mode, share);
-        if (f || errno == ENOENT || errno == ENOTDIR || attempt == kOpenAttempts) return f;
+        if (f || errno != EAGAIN || attempt == kOpenAttempts) return f;
+        // Another open holds the file: worth waiting for, unless the board has been told to end.
+        if (exitSignalPending()) throw ShutdownRequest{kSignalExitCode};
         delayTenths(clock, 10);
+        errno = EAGAIN;
     }
 }
 
@@ -29,7 +34,9 @@ File openUnbuffered(Clock& clock, const std::string& name, std::string_view mode
 File openSysFile(Board& board, const std::string& name) {
     File f = openUnbuffered(board.clock, name, "r+b", Share::DenyNone);
     if (!f) {
-        board.operatorMessage(fmt::format("No file {}\n", name));
+        int why = errno;
+        board.operatorMessage(why == ENOENT ? fmt::format("No file {}\n", name)
+                                            : fmt::format("No file {} ({})\n", name, std::strerror(why)));
         shutdown(2);
     }
     return f;

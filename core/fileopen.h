@@ -9,9 +9,9 @@
 
 struct Board;
 
-// Opens with a stdio mode and a sharing mode. An open refused for any reason but a missing file
-// (another process holding the file, for one) is tried again a second later, 15 attempts in all; a
-// missing file fails at once.
+// Opens with a stdio mode and a sharing mode. An open refused because another open holds the file is
+// tried again a second later, 15 attempts in all (an ending signal cuts the wait short: the orderly
+// exit); any other reason (a missing file, no permission) fails at once, with errno saying why.
 File safeOpen(Clock& clock, const std::string& name, std::string_view mode, Share share);
 
 // safeOpen with buffering off: every read and write goes straight to the file.

@@ -107,3 +107,12 @@ PasswordCheck checkPassword(std::string_view stored, std::string_view typed) {
     bool same = equalsIgnoreCase(stored, typed);
     return {same, same};
 }
+
+bool passwordOk(std::string_view password) {
+    bool letter = false, digit = false;
+    for (char c : password) {
+        letter |= (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        digit |= c >= '0' && c <= '9';
+    }
+    return password.size() >= 6 && password.size() <= kPasswordFieldChars && letter && digit;
+}

@@ -27,3 +27,7 @@ PasswordCheck checkPassword(std::string_view stored, std::string_view typed);
 
 // True when the field holds a hash made by hashPassword.
 bool isPasswordHash(std::string_view stored);
+
+// The password rule of every account: at least 6 characters, a letter and a digit among them, and no
+// more than the field holds.
+bool passwordOk(std::string_view password);

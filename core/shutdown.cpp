@@ -40,6 +40,9 @@ void crashSteps(Board& b, uint16_t code) {
         b.operatorMessage(fmt::format("Crash {:x}\n", code));
     }
 
+    // A start that fails leaves the directory as it found it: the message is all it gives.
+    if (b.tableFileHeld) return;
+
     File f = openFile(crashFileName(b), "wt", Share::None);
     if (f) {
         f.write(fmt::format("{:x}", code));
@@ -92,12 +95,14 @@ int shutdownSteps(Board& b, int code) {
         }
     });
     step([&] {
-        if ((b.cfg.flags & CFG_CALLLOG) && code != 2)
+        if ((b.cfg.flags & CFG_CALLLOG) && code != 2 && !b.tableFileHeld)
             callHook(b.hooks.writeCallLog, b, LogKind::Exit, std::string(exitReason(code)));
     });
     step([&] { closeDataFiles(b); });
     step([&] {
-        if (code != 2) {
+        if (b.tableFileHeld) {
+            restoreHeldTables(b);  // the start did not get done: the table file is put back as it was
+        } else if (code != 2) {
             for (EventEntry& e : b.eventtab) e.flags &= static_cast<uint8_t>(~EVENT_STATUS_BITS);
             // A failed write has told the operator; the previous table file stays whole.
             (void)writeTables(b, true);
@@ -112,13 +117,16 @@ int shutdownSteps(Board& b, int code) {
 }
 
 int runExitPath(Board& b, const std::function<void()>& body) {
+    int code = 2;
     try {
         try {
             body();
-            return shutdownSteps(b, b.exitCode);
-        } catch (const ShutdownRequest& e) { return shutdownSteps(b, e.code); } catch (const CrashRequest& e) {
+            code = shutdownSteps(b, b.exitCode);
+        } catch (const ShutdownRequest& e) { code = shutdownSteps(b, e.code); } catch (const CrashRequest& e) {
             crashSteps(b, e.code);
-            return shutdownSteps(b, 2);
+            code = shutdownSteps(b, 2);
         }
-    } catch (const ProgramExit& e) { return e.code; }
+    } catch (const ProgramExit& e) { code = e.code; }
+    restoreHeldTables(b);  // an exit before the start was done, on any path
+    return code;
 }

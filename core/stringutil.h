@@ -27,3 +27,6 @@ std::string capitaliseWords(std::string_view s);
 
 // True for a non-empty text of the digits 0..9 only.
 bool allDigits(std::string_view s);
+
+// `s` with every byte outside 20h..7Eh written as \xNN: safe to show whatever a damaged file holds.
+std::string printable(std::string_view s);

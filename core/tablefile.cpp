@@ -10,13 +10,15 @@
 #include "core/exit.h"
 #include "core/fileopen.h"
 #include "formats/bytes.h"
+#include "platform/filegroup.h"
 
 namespace {
 
 constexpr const char* kHeldTableFile = "vlmrtabl.ld~";  // the table file between its read and success
 
 struct LoadFailure {
-    const char* message;
+    const char* message;            // the loader's own words
+    const char* file = kTableFile;  // the file that would not load
 };
 
 // The first of vlmrtabl.bad, vlmrtabl.bad.1, ... that does not exist yet.
@@ -26,8 +28,8 @@ std::string asideName() {
     return name;
 }
 
-void readBlock(File& f, std::span<uint8_t> out, const char* failure) {
-    if (!f.readExact(out)) throw LoadFailure{failure};
+void readBlock(File& f, std::span<uint8_t> out, const char* failure, const char* file = kTableFile) {
+    if (!f.readExact(out)) throw LoadFailure{failure, file};
 }
 
 void readPath(File& f, TablePath& p, const char* failure) {
@@ -46,8 +48,8 @@ bool nettabPresent(const Board& b) { return (b.netBlock.netFlags & NET_ON) && b.
 void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header, const char* missing,
                 const char* shortRead) {
     File f = openUnbuffered(b.clock, name, "rb", Share::None);
-    if (!f) throw LoadFailure{missing};
-    readBlock(f, header, shortRead);
+    if (!f) throw LoadFailure{missing, name};
+    readBlock(f, header, shortRead, name);
 }
 
 void loadTableBlocks(Board& b, File& f) {
@@ -113,11 +115,11 @@ void loadTableBlocks(Board& b, File& f) {
 
 void loadUserIndex(Board& b) {
     File f = safeOpen(b.clock, kUserIndexFile, "rb", Share::None);
-    if (!f) throw LoadFailure{"no user idx\n"};
+    if (!f) throw LoadFailure{"no user idx\n", kUserIndexFile};
     b.usernames.assign(b.cfg.logSlots, std::string());
     std::array<uint8_t, kUserNameSize> rec{};
     for (auto& name : b.usernames) {
-        readBlock(f, rec, "name ld");
+        readBlock(f, rec, "name ld", kUserIndexFile);
         name = le::getStr(rec, 0, kUserNameSize - 1);
     }
 }
@@ -141,14 +143,25 @@ Status loadTables(Board& b, bool deleteAfter) {
         loadUserIndex(b);
         readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld");
         readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld");
-        if (held) remove(kHeldTableFile);
+        if (held && b.holdTableFile)
+            b.tableFileHeld = true;  // until the start is done: releaseHeldTables or restoreHeldTables
+        else if (held)
+            remove(kHeldTableFile);
         return {};
     } catch (const LoadFailure& failure) {
-        if (b.cfg.loadQuietly == 1) {
+        std::string message = failure.message;
+        if (!message.empty() && message.back() == '\n') message.pop_back();
+        bool tableAtFault = std::string_view(failure.file) == kTableFile;
+        if (b.cfg.loadQuietly == 1 || !tableAtFault) {
+            // The table file is sound (or is to be left alone): it stays as it was.
             if (held) rename(kHeldTableFile, kTableFile);
-            return Status::error(failure.message);
+            if (b.cfg.loadQuietly == 1) return Status::error(fmt::format("{}: {}", failure.file, message));
+            b.operatorMessage(
+                fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure.file));
+            throw ProgramExit{2};
         }
         b.operatorMessage(failure.message);
+        b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure.message ? "\n" : "", kTableFile));
         if (!fileExists(kTableFile) && !held) {
             b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
             throw ProgramExit{2};
@@ -158,6 +171,30 @@ Status loadTables(Board& b, bool deleteAfter) {
             b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
         throw ProgramExit{2};
     }
+}
+
+void releaseHeldTables(Board& b) {
+    if (!b.tableFileHeld) return;
+    remove(kHeldTableFile);
+    b.tableFileHeld = false;
+}
+
+void restoreHeldTables(Board& b) {
+    if (!b.tableFileHeld) return;
+    if (rename(kHeldTableFile, kTableFile) == 0) syncDirectoryOf(kTableFile);
+    b.tableFileHeld = false;
+}
+
+void recoverHeldTables() {
+    if (!fileExists(kTableFile) && fileExists(kHeldTableFile) && rename(kHeldTableFile, kTableFile) == 0)
+        syncDirectoryOf(kTableFile);
+}
+
+std::vector<uint8_t> encodeUserIndex(const Board& b) {
+    std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
+    for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
+        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
+    return index;
 }
 
 std::vector<uint8_t> encodeTables(const Board& b) {
@@ -204,15 +241,10 @@ std::vector<uint8_t> encodeTables(const Board& b) {
 }
 
 Status writeTables(Board& b, bool freeAfter) {
-    std::vector<uint8_t> table = encodeTables(b);
-    if (Status written = writeFileAtomically(kTableFile, table); !written.ok()) {
-        b.operatorMessage("Can't make " + written.message() + "\n");
-        return written;
-    }
-    std::vector<uint8_t> index(size_t{b.cfg.logSlots} * kUserNameSize, 0);
-    for (size_t i = 0; i < b.cfg.logSlots && i < b.usernames.size(); ++i)
-        le::putStr(std::span(index).subspan(i * kUserNameSize, kUserNameSize), 0, kUserNameSize, b.usernames[i]);
-    if (Status written = writeFileAtomically(kUserIndexFile, index); !written.ok()) {
+    FileGroup group;
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    if (Status written = group.commit(); !written.ok()) {
         b.operatorMessage("Can't make " + written.message() + "\n");
         return written;
     }

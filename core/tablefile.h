@@ -18,10 +18,20 @@ constexpr const char* kUserIndexFile = "vlmruser.sys";
 // table file is moved aside (vlmrtabl.bad, vlmrtabl.bad.1, ...) and ProgramExit{2} is thrown.
 Status loadTables(Board& board, bool deleteAfter);
 
-// Writes the table file and the name index, each through a temporary name synced and renamed into
-// place. On a failure the message goes to the console as well, and the previous file stays whole.
+// Writes the table file and the name index as one group (platform/filegroup.h): a kill at any moment
+// leaves both old or both new. On a failure the message goes to the console as well, and the previous file stays whole.
 // With `freeAfter` the tables are released afterwards.
 Status writeTables(Board& board, bool freeAfter);
 
-// The bytes writeTables puts in the table file.
+// The bytes writeTables puts in the table file and the name index.
 std::vector<uint8_t> encodeTables(const Board& board);
+std::vector<uint8_t> encodeUserIndex(const Board& board);
+
+// The board's start holds the table file (board.holdTableFile): loadTables keeps it as vlmrtabl.ld~
+// instead of deleting it, so that a start that fails puts it back and leaves the directory as it was.
+// Once the start is done, releaseHeldTables deletes it; a failed start calls restoreHeldTables.
+void releaseHeldTables(Board& board);
+void restoreHeldTables(Board& board);
+// A held copy without a table file is what a start killed part-way left: it becomes the table file
+// again. Called with the directory's run lock held, before the table file is looked for.
+void recoverHeldTables();

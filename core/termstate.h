@@ -5,6 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
+
+constexpr int kTypedKeyMask = 0xFF;
+constexpr int kTypedKeyLineEnd = 0x100;  // one line end seen by a kept key
 
 struct TermState {
     // --- ring matcher (ringCheck)
@@ -20,8 +24,19 @@ struct TermState {
 
     // --- local console
     int pushedKey = 0;  // a key pushed back for localGetKey; 0 = none
+    // The session's copy for the console, written in one piece when the board waits (or it fills).
+    std::string consoleOut;
+    // False once the console said it has no key, until a wait sees its descriptor readable again: the
+    // key wait then asks it nothing on each pass.
+    bool consoleMayHaveKey = true;
 
     // Keys typed while output was running that were not output keys (pause, next, jump, stop): the
-    // start of the caller's next answer, returned by the next key waits in the order typed.
+    // start of the caller's next answer, returned by the next key waits in the order typed. They never
+    // answer a pause, and go with the call when it ends (resetModem).
     std::deque<int> typeAhead;
+    // Each entry is the key (kTypedKeyMask) and, above it, how many line ends of output it has seen
+    // (a stop or skip key typed during output is dropped at its second: term/output.cpp).
+    // The kept keys are one typed sequence, kept whole until used up: the board has begun to take them
+    // as answers, or they were typed before a prompt was shown.
+    bool typeAheadWhole = false;
 };

@@ -144,12 +144,18 @@ void checkBaseHeader(Board& b, MsgBase base) {
 }
 
 Status createEmptyRing(const std::string& path, uint16_t ringSectors) {
+    std::vector<uint8_t> bytes;
+    if (Status made = emptyRing(ringSectors, bytes); !made.ok()) return made.withContext(path + ": ");
+    return writeFileAtomically(path, bytes);
+}
+
+Status emptyRing(uint16_t ringSectors, std::vector<uint8_t>& bytes) {
     if (ringSectors < kMinRingSectors)
-        return Status::error(fmt::format("{}: a ring needs at least {} sectors, not {}", path, kMinRingSectors, ringSectors));
-    std::vector<uint8_t> bytes(kRingStart + kMsgSectorSize * ringSectors, 0);
+        return Status::error(fmt::format("a ring needs at least {} sectors, not {}", kMinRingSectors, ringSectors));
+    bytes.assign(kRingStart + kMsgSectorSize * ringSectors, 0);
     MsgBaseHeader h;
     h.ringSectors = ringSectors;
     h.lowestMsgNo = 1;
     h.encode(std::span<uint8_t, MsgBaseHeader::kSize>(bytes.data(), MsgBaseHeader::kSize));
-    return writeFileAtomically(path, bytes);
+    return {};
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/msgcursor.h"
 #include "formats/msgbaseheader.h"
@@ -58,3 +59,5 @@ constexpr uint16_t kMinRingSectors = 72;
 // header of a ring that has never been written, and sectors that hold no start byte. An error for a
 // ring below kMinRingSectors or a file that cannot be written.
 Status createEmptyRing(const std::string& path, uint16_t ringSectors);
+// The bytes of such a file; nothing written.
+Status emptyRing(uint16_t ringSectors, std::vector<uint8_t>& bytes);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -143,7 +145,7 @@ File openFile(const std::string& name, std::string_view mode, Share share) {
     int access = !m.writes ? O_RDONLY : (share == Share::None && !plus) ? O_WRONLY : O_RDWR;
     int flags = m.flags;
     if (share != Share::None) flags &= ~O_TRUNC;
-    int fd = ::open(real.c_str(), access | flags | O_CLOEXEC, 0644);
+    int fd = ::open(real.c_str(), access | flags | O_CLOEXEC, kNewFileMode);
     if (fd < 0) return {};
     if (share != Share::None) {
         bool refused = (m.writes && lockedByOthers(fd, kDenyWriteByte)) ||
@@ -152,7 +154,7 @@ File openFile(const std::string& name, std::string_view mode, Share share) {
                       (share != Share::DenyWrite || holdShared(fd, kDenyWriteByte));
         if (!marked) {
             ::close(fd);
-            errno = EACCES;
+            errno = EAGAIN;  // held by another open: worth trying again
             return {};
         }
         if ((m.flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
@@ -184,54 +186,107 @@ bool isPlainName(std::string_view name) {
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::fromErrno(tmp);
+Status writeTemporaryBeside(const std::string& path, std::span<const uint8_t> data, std::string& tmp) {
+    tmp = path + ".tmp-XXXXXX";
+    int fd = mkostemp(tmp.data(), O_CLOEXEC);  // O_EXCL: never follows or reuses what is there
+    if (fd < 0) return Status::fromErrno(path);
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) {
-            errno = EIO;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             break;
         }
         done += static_cast<size_t>(n);
     }
     bool ok = done == data.size() && fsync(fd) == 0;
     int e = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) {
-        // Make the rename itself durable.
-        size_t slash = path.rfind('/');
-        std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-        int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            fsync(dfd);
-            ::close(dfd);
-        }
-        return {};
-    }
-    if (ok) e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return {};
     unlink(tmp.c_str());
     return Status::fromErrno(path, e);
 }
 
-RegionLock::RegionLock(const File& f, int64_t offset, int64_t length) : fd_(f.fd()), offset_(offset), length_(length) {
+Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+    std::string tmp;
+    if (Status written = writeTemporaryBeside(path, data, tmp); !written.ok()) return written;
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        Status failed = Status::fromErrno(path);
+        unlink(tmp.c_str());
+        return failed;
+    }
+    syncDirectoryOf(path);  // makes the rename itself durable
+    return {};
+}
+
+void restrictNewFiles() {
+    mode_t old = umask(0);
+    umask(old | 077);
+}
+
+Status readTextFile(const std::string& path, size_t maxBytes, std::string& text) {
+    std::string real = resolveName(path);
+    int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Status::fromErrno(path);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Status::error(path + ": not a plain file");
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return Status::error(path + ": " + std::to_string(st.st_size) + " bytes, more than the " +
+                             std::to_string(maxBytes) + " it may hold");
+    }
+    std::string out(static_cast<size_t>(st.st_size), '\0');
+    size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            Status failed = Status::fromErrno(path);
+            ::close(fd);
+            return failed;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(done);
+    text = std::move(out);
+    return {};
+}
+
+void syncDirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    fsync(dfd);
+    ::close(dfd);
+}
+
+RegionLock::RegionLock(const File& f, int64_t offset, int64_t length, int tries, int waitMs)
+    : fd_(f.fd()), offset_(offset), length_(length) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = offset;
     fl.l_len = length;
-    while (fd_ >= 0) {
-        if (fcntl(fd_, F_OFD_SETLKW, &fl) == 0) {
+    // Short real sleeps up to the whole patience: a holder that lets go is seen at once.
+    constexpr int kSliceMs = 5;
+    const int64_t patienceMs = int64_t{std::max(tries - 1, 0)} * waitMs;
+    for (int64_t waited = 0; fd_ >= 0;) {
+        if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
             held_ = true;
             break;
         }
-        if (errno != EINTR) break;
+        if (errno == EINTR) continue;
+        if ((errno != EAGAIN && errno != EACCES) || waited >= patienceMs) break;  // not a holder, or too long
+        timespec slice{0, kSliceMs * 1000000L};
+        nanosleep(&slice, nullptr);
+        waited += kSliceMs;
     }
 }
 

@@ -54,10 +54,22 @@ private:
 };
 
 // Opens `name` with a stdio mode ("rb", "r+b", "wt", "a+t", ...). With a share other than None the
-// open honours the sharing rules and fails with EACCES when another open denies it. Data files are
+// open honours the sharing rules and fails with EAGAIN when another open denies it (every other errno
+// is a lasting reason). A file it creates is readable by its owner only (kNewFileMode). Data files are
 // opened close-on-exec, so an outside program inherits only the line it is given. errno tells why an
 // open failed.
 File openFile(const std::string& name, std::string_view mode, Share share);
+
+// The mode of every file the board and its tools create: the user log holds password hashes and the
+// audit file every key a caller typed, so nothing is readable by others.
+constexpr unsigned kNewFileMode = 0600;
+// Makes every file and directory the process creates from now on private to its owner, whatever the
+// umask it was started with (files kNewFileMode, directories 0700). Each program calls it first.
+void restrictNewFiles();
+
+// The whole of the text file `path`, at most `maxBytes` of it: an error naming the file when it does
+// not exist, cannot be read, is not a plain file, or is larger.
+Status readTextFile(const std::string& path, size_t maxBytes, std::string& text);
 
 // The name under which `name` exists in its directory, found without regard to case; `name` itself
 // when it exists as given or not at all.
@@ -69,14 +81,22 @@ bool isPlainFile(const std::string& path);
 bool isPlainName(std::string_view name);
 bool fileExists(const std::string& path);
 
-// Writes `data` to `path` through a temporary name in the same directory, synced and renamed into
-// place, so that `path` holds either the old or the new contents. The error names the file.
+// Writes `data` to `path` through a temporary name in the same directory (`path`.tmp- and six random
+// characters, created exclusively), synced and renamed into place, so that `path` holds either the old
+// or the new contents. The error names the file.
 Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
+// The first half of that: `data` written and synced under a new temporary name beside `path`, which
+// comes back in `tmp` (removed again on an error).
+Status writeTemporaryBeside(const std::string& path, std::span<const uint8_t> data, std::string& tmp);
+// Syncs the directory that holds `path`, so that a rename or creation in it survives a power cut.
+void syncDirectoryOf(const std::string& path);
 
-// An exclusive lock on a byte range of an open file, held until destroyed; waits for other holders.
+// An exclusive lock on a byte range of an open file, held until destroyed. Another process holding it
+// is waited for, in real time, for `tries` attempts `waitMs` apart; after the last one the lock is
+// simply not held (one stuck holder must not freeze the board).
 class RegionLock {
 public:
-    RegionLock(const File& f, int64_t offset, int64_t length);
+    RegionLock(const File& f, int64_t offset, int64_t length, int tries = 10, int waitMs = 1000);
     ~RegionLock();
     RegionLock(const RegionLock&) = delete;
     RegionLock& operator=(const RegionLock&) = delete;

@@ -30,6 +30,12 @@ public:
     virtual int receive() = 0;
     // Sends one character unless the output buffer is full; false when it was refused.
     virtual bool transmit(uint8_t c) = 0;
+    // Sends as many of `data` as the output buffer takes, as transmit would one by one; the count.
+    virtual size_t transmitSome(std::span<const uint8_t> data) {
+        size_t n = 0;
+        while (n < data.size() && transmit(data[n])) ++n;
+        return n;
+    }
     virtual void purgeOutput() = 0;
     // Moves as many bytes as the line takes or has; returns the count.
     virtual size_t readBlock(std::span<uint8_t> out) = 0;
@@ -39,8 +45,15 @@ public:
     virtual int waitFd() const = 0;
     // Called when waitFd() is readable: lets the line do its own work (accept, telnet protocol).
     virtual void service() {}
-    // How long the key wait may block in poll() before it must look at the line again (rings and
-    // time-outs that no descriptor announces): milliseconds, 0 when something is already waiting,
-    // -1 when only waitFd() matters.
+    // Sends what the line holds back for a fuller packet. The board calls it before it blocks, so
+    // output goes out when the board waits rather than a word at a time.
+    virtual void flush() {}
+    // True for a line with a real modem behind it, which needs its settle times (before the first look
+    // at the line, around the answer and the result text, after a hang-up); false for a line whose
+    // modem acts at once.
+    virtual bool modemSettles() const { return true; }
+    // How long a wait may block in poll() before it must look at the line again (rings, time-outs and
+    // output room that no descriptor announces): milliseconds, -1 when only waitFd() matters. A
+    // character already waiting does not shorten it: whoever wants characters asks status() first.
     virtual int nextTimeoutMs() const { return -1; }
 };

@@ -3,17 +3,17 @@
 #include "platform/file.h"
 #include "platform/serialline.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 constexpr const char* kMapFile = "vlmrport.sys";
+constexpr size_t kMaxMapFile = 1 << 20;  // a port map of a megabyte is not one a sysop wrote
 
 // Splits a line into words; a word may hold a double-quoted part with escapes. False on an open quote.
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
@@ -178,15 +178,15 @@ Status parsePortMap(std::string_view text, const std::string& source, PortMap& m
 Status loadPortMap(PortMap& map) {
     const char* env = std::getenv("VLMR_PORTMAP");
     std::string path = env && *env ? env : resolveName(kMapFile);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (env && *env) return Status::fromErrno(path);
-        map = defaultPortMap();
+    struct stat st {};
+    if (!(env && *env) && lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        map = defaultPortMap();  // no map: the default line
         return {};
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parsePortMap(text.str(), path, map);
+    // A map that is there but cannot be read is an error, never the default.
+    std::string text;
+    if (Status read = readTextFile(path, kMaxMapFile, text); !read.ok()) return read;
+    return parsePortMap(text, path, map);
 }
 
 Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::unique_ptr<Line>& line) {

@@ -27,6 +27,9 @@ const RateCode kRates[] = {
     {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
+constexpr int kModemLinesLookMs = 500;
+constexpr int kRefusedRetryMs = 10;
+
 }  // namespace
 
 unsigned standardRateCode(uint32_t bitsPerSecond) {
@@ -117,6 +120,12 @@ void SerialLine::setDtr(bool raised) {
     if (fd_ < 0) return;
     int bits = TIOCM_DTR;
     if (ioctl(fd_, raised ? TIOCMBIS : TIOCMBIC, &bits) != 0) modemLines_ = false;
+    if (!raised) {
+        // The hang-up ends the call: what its caller sent and the board did not read goes with it.
+        tcflush(fd_, TCIFLUSH);
+        in_.clear();
+        inPos_ = 0;
+    }
 }
 
 bool SerialLine::hungUp() const {
@@ -172,11 +181,15 @@ size_t SerialLine::readBlock(std::span<uint8_t> out) {
     return done;
 }
 
-bool SerialLine::transmit(uint8_t c) { return fd_ >= 0 && write(fd_, &c, 1) == 1; }
+bool SerialLine::transmit(uint8_t c) {
+    outputRefused_ = fd_ >= 0 && write(fd_, &c, 1) != 1;
+    return fd_ >= 0 && !outputRefused_;
+}
 
 size_t SerialLine::writeBlock(std::span<const uint8_t> data) {
     if (fd_ < 0) return 0;
     ssize_t n = write(fd_, data.data(), data.size());
+    outputRefused_ = n <= 0 && !data.empty();
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
@@ -185,8 +198,9 @@ void SerialLine::purgeOutput() {
 }
 
 int SerialLine::nextTimeoutMs() const {
-    if (inPos_ < in_.size()) return 0;
-    return fd_ >= 0 ? 500 : -1;
+    if (fd_ < 0) return -1;
+    // The device's readiness for output is not polled: a refused character is tried again soon.
+    return outputRefused_ ? kRefusedRetryMs : kModemLinesLookMs;
 }
 
 int SerialLine::waitFd() const { return fd_ >= 0 && !hungUp() ? fd_ : -1; }

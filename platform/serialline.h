@@ -10,7 +10,7 @@
 // through termios2 with BOTHER, and where the driver refuses that, to the nearest standard rate.
 //
 // On a device without modem-control lines (a pty, some USB adapters) the ioctls fail; the line then
-// degrades as follows: setDtr does nothing, carrier is "the other side is still open" (no hang-up seen
+// degrades as follows: setDtr only drops unread input, carrier is "the other side is still open" (no hang-up seen
 // on the descriptor), and the ring indicator is never up.
 //
 // What only a real port and modem can show (not covered by the tests on a pty): DTR actually dropping
@@ -48,7 +48,8 @@ public:
     size_t writeBlock(std::span<const uint8_t> data) override;
     // The device, unless the other side has hung up (a pty whose master closed would wake poll forever).
     int waitFd() const override;
-    // Carrier and ring come through no descriptor: the key wait looks at them twice a second.
+    // Carrier and ring come through no descriptor: the key wait looks at them twice a second (and
+    // sooner while output is refused).
     int nextTimeoutMs() const override;
 
 private:
@@ -60,7 +61,8 @@ private:
     std::string error_;
     int fd_ = -1;
     uint32_t rate_ = 38400;
-    bool modemLines_ = true;  // false once TIOCMGET has failed: a device without them
+    bool modemLines_ = true;      // false once TIOCMGET has failed: a device without them
+    bool outputRefused_ = false;  // the last write found the device's buffer full
     std::vector<uint8_t> in_;
     size_t inPos_ = 0;
 };

@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -30,6 +31,15 @@ const telnet_telopt_t kTelopts[] = {
 
 // Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
 constexpr size_t kWireChunk = 4096;
+
+// The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
+// the precise one, and its few milliseconds of lag do not matter there.
+std::chrono::steady_clock::time_point coarseNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                                 std::chrono::nanoseconds(ts.tv_nsec));
+}
 
 std::string upper(std::string_view s) {
     std::string r;
@@ -120,14 +130,15 @@ void TelnetModem::setDtr(bool raised) {
     // Dropping DTR hangs up and puts the modem back on hook, in command state.
     if (state_ == State::Connected) dropCaller();
     offHook_ = false;
+    answering_ = false;
     command_.clear();
 }
 
 LineStatus TelnetModem::status() {
-    service();
+    look();
     LineStatus s;
     s.charWaiting = !input_.empty();
-    s.transmitterEmpty = pending_.empty() && wire_.empty();
+    s.transmitterEmpty = pending_.empty() && wire_.empty() && !kernelHolds_;
     s.carrier = state_ == State::Connected;
     if (state_ == State::Ringing && opt_.ringText.empty()) {
         auto sinceRing = (Clock::now() - ringStarted_) % std::chrono::milliseconds(std::max(opt_.ringIntervalMs, 2));
@@ -136,8 +147,21 @@ LineStatus TelnetModem::status() {
     return s;
 }
 
+// The cheap look the board takes between words: held output goes out once it has waited long enough,
+// and the socket is looked at only when something went out since or the look interval has passed.
+void TelnetModem::look() {
+    if (listenFd_ < 0) return;
+    auto now = coarseNow();
+    bool sent = false;
+    if (!pending_.empty() && now - pendingSince_ >= std::chrono::milliseconds(opt_.flushDelayMs)) {
+        flushOutput();
+        sent = true;
+    }
+    if (sent || now >= nextLook_ || (state_ == State::Ringing && now >= nextRing_)) service();
+}
+
 int TelnetModem::receive() {
-    if (input_.empty()) service();
+    if (input_.empty()) look();
     if (input_.empty()) return -1;
     int c = input_.front();
     input_.pop_front();
@@ -146,7 +170,7 @@ int TelnetModem::receive() {
 }
 
 size_t TelnetModem::readBlock(std::span<uint8_t> out) {
-    if (input_.empty()) service();
+    if (input_.empty()) look();
     size_t n = std::min(out.size(), input_.size());
     std::copy_n(input_.begin(), n, out.begin());
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
@@ -163,15 +187,27 @@ bool TelnetModem::transmit(uint8_t c) {
         flushOutput();
         if (pending_.size() + wire_.size() >= opt_.outputLimit) return false;
     }
-    // Characters collect until the board next looks at the line (or a chunk is full), so a screen
-    // of text leaves in a few segments rather than one per character.
+    // Characters collect until the board waits, a chunk is full or the flush delay has passed, so a
+    // screen of text leaves in a few segments rather than one per word.
+    if (pending_.empty()) pendingSince_ = coarseNow();
     pending_ += static_cast<char>(c);
-    if (pending_.size() >= kWireChunk) {
-        flushOutput();
-    } else if (pending_.size() == 1) {
-        updateInterest();
-    }
+    if (pending_.size() >= kWireChunk) flushOutput();
     return true;
+}
+
+size_t TelnetModem::transmitSome(std::span<const uint8_t> data) {
+    if (state_ != State::Connected) {
+        for (uint8_t c : data) commandChar(c);
+        return data.size();
+    }
+    if (pending_.size() + wire_.size() >= opt_.outputLimit) flushOutput();
+    size_t held = pending_.size() + wire_.size();
+    size_t n = std::min(data.size(), held < opt_.outputLimit ? opt_.outputLimit - held : 0);
+    if (n == 0) return 0;
+    if (pending_.empty()) pendingSince_ = coarseNow();
+    pending_.append(reinterpret_cast<const char*>(data.data()), n);
+    if (pending_.size() >= kWireChunk) flushOutput();
+    return n;
 }
 
 size_t TelnetModem::writeBlock(std::span<const uint8_t> data) {
@@ -189,38 +225,43 @@ size_t TelnetModem::writeBlock(std::span<const uint8_t> data) {
 
 void TelnetModem::purgeOutput() { pending_.clear(); }
 
+void TelnetModem::flush() {
+    if (state_ == State::Connected && !pending_.empty()) flushOutput();
+}
+
 void TelnetModem::service() {
     if (listenFd_ < 0) return;
+    auto now = Clock::now();
+    nextLook_ = now + std::chrono::milliseconds(opt_.lookIntervalMs);
     // One look at what is ready spares a failed accept and a failed read on every call.
     epoll_event ready[4];
-    bool newCaller = false, callReadable = false;
+    bool newCaller = false, callReady = false;
     int n = epoll_wait(epollFd_, ready, 4, 0);
     for (int i = 0; i < n; ++i) {
         if (ready[i].data.fd == listenFd_)
             newCaller = true;
-        else if (ready[i].data.fd == callFd_ && (ready[i].events & ~static_cast<uint32_t>(EPOLLOUT)))
-            callReadable = true;
+        else if (ready[i].data.fd == callFd_)
+            callReady = true;
+    }
+    // The current call first: a caller who has just hung up must be let go before the next one is
+    // taken, or the next one would hear busy.
+    if (state_ == State::Ringing) {
+        if (callReady && callerGone()) dropCaller();
+        if (state_ == State::Ringing && now >= nextRing_) ring(now);
+    } else if (state_ == State::Connected) {
+        if (callReady) readCaller();
+        bool due = !pending_.empty() && now - pendingSince_ >= std::chrono::milliseconds(opt_.flushDelayMs);
+        if (state_ == State::Connected && (due || !wire_.empty() || kernelHolds_)) flushOutput();
     }
     if (newCaller) acceptCallers();
-    auto now = Clock::now();
-    if (state_ == State::Ringing) {
-        if (now >= nextRing_) ring(now);
-        // A caller who hangs up while it rings (what he typed stays unread until the answer).
-        pollfd p{callFd_, POLLRDHUP, 0};
-        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) dropCaller();
-    } else if (state_ == State::Connected) {
-        if (callReadable) readCaller();
-        if (state_ == State::Connected) flushOutput();
-        if (state_ == State::Connected && stalled_ &&
-            now - stalledSince_ >= std::chrono::milliseconds(opt_.stallTimeoutMs)) {
-            dropCaller();
-        }
+    if (state_ == State::Connected && stalled_ &&
+        now - stalledSince_ >= std::chrono::milliseconds(opt_.stallTimeoutMs)) {
+        dropCaller();
     }
     updateInterest();
 }
 
 int TelnetModem::nextTimeoutMs() const {
-    if (!input_.empty()) return 0;
     using std::chrono::milliseconds;
     auto now = Clock::now();
     auto until = [&](Clock::time_point t) {
@@ -234,8 +275,24 @@ int TelnetModem::nextTimeoutMs() const {
         auto since = std::chrono::duration_cast<milliseconds>(now - ringStarted_).count();
         return static_cast<int>(half - since % half);
     }
-    if (state_ == State::Connected && stalled_) return until(stalledSince_ + milliseconds(opt_.stallTimeoutMs));
+    if (state_ == State::Connected) {
+        int ms = -1;
+        if (stalled_) ms = until(stalledSince_ + milliseconds(opt_.stallTimeoutMs));
+        // Held-back output is due after the flush delay (the board flushes before it waits anyway);
+        // behind output the socket has refused, the socket's room wakes the wait instead.
+        if (!pending_.empty() && wire_.empty()) {
+            int flushMs = until(pendingSince_ + milliseconds(opt_.flushDelayMs));
+            ms = ms < 0 ? flushMs : std::min(ms, flushMs);
+        }
+        return ms;
+    }
     return -1;
+}
+
+bool TelnetModem::callerGone() const {
+    if (callFd_ < 0) return true;
+    pollfd p{callFd_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 void TelnetModem::acceptCallers() {
@@ -244,28 +301,41 @@ void TelnetModem::acceptCallers() {
         socklen_t len = sizeof sa;
         int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;  // EAGAIN, or an aborted connection: nothing more to take now
+        // The call in progress may have ended without the board having looked yet.
+        if (state_ != State::Idle && callerGone()) dropCaller();
         if (state_ != State::Idle || offHook_) {
             refuseCaller(fd);
             continue;
         }
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        // A small kernel buffer keeps the output the board may still purge in our own hands.
-        int sendBuffer = 16 * 1024;
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-        kernelQueued_ = 0;
-        callFd_ = fd;
-        callerAddress_ = peerAddress(sa);
-        state_ = State::Ringing;
-        firstRingDone_ = false;
-        ringStarted_ = Clock::now();
-        nextRing_ = ringStarted_;
-        callInterest_ = 0;
-        epoll_event ev{};
-        ev.data.fd = fd;
-        epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-        updateInterest();
+        takeCaller(fd, sa);
     }
+}
+
+void TelnetModem::takeCaller(int fd, const sockaddr_storage& sa) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A small kernel buffer keeps the output the board may still purge in our own hands.
+    int sendBuffer = 16 * 1024;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    kernelHolds_ = false;
+    callFd_ = fd;
+    callerAddress_ = peerAddress(sa);
+    callInterest_ = 0;
+    epoll_event ev{};
+    ev.data.fd = fd;
+    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
+    if (answering_) {
+        // The board answered already and waits for carrier: no ring, the call is on at once.
+        answering_ = false;
+        state_ = State::Ringing;
+        answer();
+        return;
+    }
+    state_ = State::Ringing;
+    firstRingDone_ = false;
+    ringStarted_ = Clock::now();
+    nextRing_ = ringStarted_;
+    updateInterest();
 }
 
 void TelnetModem::refuseCaller(int fd) {
@@ -289,6 +359,7 @@ void TelnetModem::deliver(std::string_view text) { input_.insert(input_.end(), t
 
 void TelnetModem::commandChar(uint8_t c) {
     if (c == '\r') {
+        answering_ = false;  // any command ends a wait for a caller to answer
         std::string line = upper(command_);
         command_.clear();
         if (line.starts_with("AT")) runCommand(line);
@@ -304,6 +375,7 @@ void TelnetModem::runCommand(const std::string& line) {
             answer();
         } else {
             deliver("\r\nNO CARRIER\r\n");
+            answering_ = !offHook_;
         }
         return;
     }
@@ -344,6 +416,15 @@ void TelnetModem::readCaller() {
         ssize_t n = recv(callFd_, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
             telnet_recv(telnet_, buf, static_cast<size_t>(n));
+            // Replies the caller's requests provoke: sent as they come, and dropped with him when he
+            // provokes more than he reads.
+            if (wire_.size() >= kWireChunk) flushOutput();
+            if (state_ == State::Connected && pending_.size() + wire_.size() > opt_.outputLimit + opt_.protocolLimit) {
+                dropCaller();
+                return;
+            }
+            // A short read took all there was: the next readiness says when there is more.
+            if (static_cast<size_t>(n) < sizeof buf) return;
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
@@ -382,7 +463,6 @@ void TelnetModem::receivedData(const char* data, size_t size) {
 
 void TelnetModem::flushOutput() {
     if (state_ != State::Connected) return;
-    bool progress = false;
     for (;;) {
         if (wire_.size() < kWireChunk && !pending_.empty()) {
             size_t n = std::min(pending_.size(), kWireChunk);
@@ -393,7 +473,7 @@ void TelnetModem::flushOutput() {
         ssize_t n = send(callFd_, wire_.data(), wire_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             wire_.erase(0, static_cast<size_t>(n));
-            progress = true;
+            kernelHolds_ = true;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -401,20 +481,21 @@ void TelnetModem::flushOutput() {
         dropCaller();
         return;
     }
-    // Bytes the kernel still holds count too: a caller who stops reading leaves them there. With
-    // nothing sent now and nothing held before, nothing can be held now.
-    int queued = 0;
-    if ((progress || kernelQueued_ > 0) && ioctl(callFd_, SIOCOUTQ, &queued) != 0) queued = 0;
-    if (queued < kernelQueued_) progress = true;
-    kernelQueued_ = queued;
-    bool waiting = !wire_.empty() || !pending_.empty() || queued > 0;
-    if (!waiting || progress) {
-        stalled_ = waiting;
-        stalledSince_ = Clock::now();
-    } else if (!stalled_) {
-        stalled_ = true;
-        stalledSince_ = Clock::now();
+    // What the socket still holds matters only once our own queue is empty (a hang-up waits for it).
+    if (wire_.empty() && pending_.empty() && kernelHolds_) {
+        int queued = 0;
+        if (ioctl(callFd_, SIOCOUTQ, &queued) != 0 || queued == 0) kernelHolds_ = false;
     }
+    noteBacklog();
+    updateInterest();
+}
+
+// A caller who reads nothing, or a byte now and then, keeps the output above half the limit: that is
+// a stall, however much he takes. Output that falls below half again ends it.
+void TelnetModem::noteBacklog() {
+    bool backlog = pending_.size() + wire_.size() > opt_.outputLimit / 2;
+    if (backlog && !stalled_) stalledSince_ = Clock::now();
+    stalled_ = backlog;
 }
 
 void TelnetModem::dropCaller() {
@@ -429,9 +510,11 @@ void TelnetModem::dropCaller() {
     }
     state_ = State::Idle;
     callInterest_ = 0;
+    input_.clear();  // what the caller typed and the board did not read goes with him
     pending_.clear();
     wire_.clear();
     stalled_ = false;
+    kernelHolds_ = false;
     command_.clear();
 }
 
@@ -440,7 +523,8 @@ void TelnetModem::updateInterest() {
     uint32_t want = EPOLLRDHUP;  // while it rings: only a hang-up wakes the board
     if (state_ == State::Connected) {
         if (input_.size() < opt_.inputLimit) want |= EPOLLIN;
-        if (!wire_.empty() || !pending_.empty()) want |= EPOLLOUT;
+        // Room in the socket matters only for output it has refused; held-back output is sent by flush.
+        if (!wire_.empty()) want |= EPOLLOUT;
     }
     if (want == callInterest_) return;
     epoll_event ev{};

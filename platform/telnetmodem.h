@@ -9,12 +9,23 @@
 // - In command state the board's output is read as AT command lines ("AT...\r"): the answer command
 //   connects (the result text, carrier up, telnet negotiation), any other answers "\r\nOK\r\n";
 //   "ATH1" takes the line off hook (new callers hear busy) and "ATH0"/"ATZ" put it back. There is no
-//   escape to command state from a call: only lowering DTR hangs up.
+//   escape to command state from a call: only lowering DTR hangs up. The answer command with nobody
+//   ringing says "NO CARRIER" and leaves the modem waiting to answer: a caller who connects before the
+//   next command or DTR change is connected at once (the board may still be waiting for carrier after
+//   a caller left in the moment it answered).
 // - Connected, the line is an 8-bit clean telnet session (echo, suppress-go-ahead and binary
 //   negotiated by libtelnet; 0xFF escaped both ways). From a client not in binary mode, CR NUL and CR LF
 //   arrive as one CR.
-// - One caller at a time; another caller hears the busy text and is disconnected at once.
-// - Output is buffered without blocking; a caller who stops reading for `stallTimeoutMs` loses the call.
+// - One caller at a time; another caller hears the busy text and is disconnected at once. A caller
+//   whose connection has ended is let go before the next is taken, so a caller right after a hang-up
+//   is answered, not told busy. What a caller sent and the board did not read goes with his call.
+// - Output collects until the board waits (flush), a chunk is full, or `flushDelayMs` has passed, so
+//   text leaves in full segments; the look for the caller's keys between words costs no system call
+//   until output has gone out or `lookIntervalMs` has passed.
+// - Everything held for one caller is bounded: output past `outputLimit` is refused (the board waits),
+//   received characters past `inputLimit` stay in the socket, and telnet replies the caller provokes
+//   past `outputLimit + protocolLimit` drop him. A caller whose output stays above half the limit for
+//   `stallTimeoutMs` (he reads nothing, or a byte now and then) loses the call.
 //
 // All work happens in service() (and in status()/receive(), which call it), never in a thread.
 #pragma once
@@ -27,6 +38,8 @@
 #include <memory>
 #include <string>
 
+struct sockaddr_storage;
+
 struct TelnetModemOptions {
     std::string address = "127.0.0.1";  // numeric address or host name to listen on
     uint16_t port = 2323;               // 0 = any free port (see TelnetModem::boundPort)
@@ -36,9 +49,12 @@ struct TelnetModemOptions {
     std::string resultText = "CONNECT 38400";
     std::string busyText = "\r\nBUSY\r\n";
     int ringIntervalMs = 2000;
-    int stallTimeoutMs = 60000;      // output refused this long without progress drops the call
-    size_t outputLimit = 64 * 1024;  // bytes held for the caller before transmit refuses
-    size_t inputLimit = 64 * 1024;   // bytes received ahead of the board before reading pauses
+    int stallTimeoutMs = 60000;        // output above half the limit this long drops the call
+    size_t outputLimit = 64 * 1024;    // bytes held for the caller before transmit refuses
+    size_t inputLimit = 64 * 1024;     // bytes received ahead of the board before reading pauses
+    size_t protocolLimit = 16 * 1024;  // telnet replies held past the output limit before the drop
+    int flushDelayMs = 10;             // the longest output waits for more before it is sent
+    int lookIntervalMs = 10;           // the longest status() goes without looking at the socket
 };
 
 struct telnet_t;
@@ -64,18 +80,27 @@ public:
     LineStatus status() override;
     int receive() override;
     bool transmit(uint8_t c) override;
+    size_t transmitSome(std::span<const uint8_t> data) override;
     void purgeOutput() override;
     size_t readBlock(std::span<uint8_t> out) override;
     size_t writeBlock(std::span<const uint8_t> data) override;
     int waitFd() const override { return epollFd_; }
     void service() override;
+    void flush() override;
+    bool modemSettles() const override { return false; }
     int nextTimeoutMs() const override;
+
+    // Bytes held for the current caller: received and not yet read, output not yet in the socket.
+    size_t heldBytes() const { return input_.size() + pending_.size() + wire_.size(); }
 
 private:
     using Clock = std::chrono::steady_clock;
     enum class State { Idle, Ringing, Connected };
 
+    void look();
+    bool callerGone() const;
     void acceptCallers();
+    void takeCaller(int fd, const sockaddr_storage& sa);
     void refuseCaller(int fd);
     void ring(Clock::time_point now);
     void commandChar(uint8_t c);
@@ -86,6 +111,7 @@ private:
     void dropCaller();
     void deliver(std::string_view text);
     void updateInterest();
+    void noteBacklog();
     static void telnetEvent(telnet_t* t, union telnet_event_t* ev, void* self);
     void receivedData(const char* data, size_t size);
 
@@ -105,13 +131,16 @@ private:
     bool firstRingDone_ = false;
 
     telnet_t* telnet_ = nullptr;
-    bool remoteBinary_ = false;  // the caller sends binary: no CR NUL / CR LF folding
-    bool afterCr_ = false;       // the last byte received in text mode was CR
-    std::string command_;        // the AT command line being collected
-    std::deque<uint8_t> input_;  // received for the board
-    std::string pending_;        // the board's output not yet escaped
-    std::string wire_;           // escaped output not yet written to the socket
-    Clock::time_point stalledSince_{};
+    bool remoteBinary_ = false;         // the caller sends binary: no CR NUL / CR LF folding
+    bool afterCr_ = false;              // the last byte received in text mode was CR
+    std::string command_;               // the AT command line being collected
+    std::deque<uint8_t> input_;         // received for the board
+    std::string pending_;               // the board's output not yet escaped
+    std::string wire_;                  // escaped output not yet written to the socket
+    Clock::time_point pendingSince_{};  // when pending_ got its first byte
+    Clock::time_point nextLook_{};      // status() looks at the socket again from here on
+    Clock::time_point stalledSince_{};  // when the output last rose above half the limit
     bool stalled_ = false;
-    int kernelQueued_ = 0;  // bytes the socket held at the last look
+    bool answering_ = false;    // the answer command came with nobody ringing: answer the next caller
+    bool kernelHolds_ = false;  // bytes sent that the socket may still hold (looked at lazily)
 };

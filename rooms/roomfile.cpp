@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
+#include "core/tablefile.h"
 #include "rooms/roomaccess.h"
 #include "users/userlog.h"
 
@@ -125,25 +126,65 @@ RoomRecord fixedRoom(Board& b, const char* name, uint16_t flags) {
 
 }  // namespace
 
+Status checkRoomFile(const Board& b) {
+    const int64_t needed = int64_t{b.cfg.roomSlots} * static_cast<int64_t>(RoomRecord::kSize);
+    if (!b.roomFile) return Status::error(fmt::format("{}: not open", kRoomFile));
+    if (b.roomFile.size() != needed)
+        return Status::error(fmt::format("{}: {} bytes, but its {} rooms are {} bytes: it is damaged or cut short",
+                                         kRoomFile, b.roomFile.size(), b.cfg.roomSlots, needed));
+    if (b.roomtab.size() != b.cfg.roomSlots)
+        return Status::error(
+            fmt::format("{}: {} rooms in the room table for {} slots", kTableFile, b.roomtab.size(), b.cfg.roomSlots));
+    File& f = const_cast<File&>(b.roomFile);  // reading moves only the file position
+    std::array<uint8_t, RoomRecord::kSize> bytes{};
+    for (int slot = 0; slot < b.cfg.roomSlots; ++slot) {
+        if (!f.seek(int64_t{slot} * static_cast<int64_t>(RoomRecord::kSize)) || !f.readExact(bytes))
+            return Status::fromErrno(kRoomFile);
+        RoomRecord rec = RoomRecord::decode(bytes);
+        RoomTabEntry summary = b.roomtab[slot];
+        summariseRoom(rec, summary);
+        const RoomTabEntry& tab = b.roomtab[slot];
+        if (summary.name != tab.name || summary.flags != tab.flags || summary.roomId != tab.roomId)
+            return Status::error(fmt::format("{} and {} disagree at room {}: the file holds \"{}\", the table \"{}\"",
+                                             kRoomFile, kTableFile, slot, printable(rec.name), printable(tab.name)));
+        for (char c : rec.name)
+            if (c < 0x20 || c > 0x7E)
+                return Status::error(fmt::format("{}: the name of room {} holds byte {:02X}h", kRoomFile, slot,
+                                                 static_cast<uint8_t>(c)));
+    }
+    if (!(b.roomtab[MAIL].flags & ROOM_INUSE) || b.roomtab[MAIL].name != kMailRoomName)
+        return Status::error(
+            fmt::format("{}: room 1 is \"{}\", not the Mail room", kRoomFile, printable(b.roomtab[MAIL].name)));
+    return {};
+}
+
 Status createRoomFile(Board& b) {
     if (fileExists(kRoomFile)) return Status::error(fmt::format("{} exists already", kRoomFile));
+    uint16_t savedId = b.cfg.lastRoomId;
+    std::vector<RoomTabEntry> savedTab = b.roomtab;
+    std::vector<uint8_t> bytes;
+    Status made = newRoomFile(b, bytes);
+    if (made.ok()) made = writeFileAtomically(kRoomFile, bytes);
+    if (!made.ok()) {
+        b.cfg.lastRoomId = savedId;
+        b.roomtab = std::move(savedTab);
+    }
+    return made;
+}
+
+Status newRoomFile(Board& b, std::vector<uint8_t>& bytes) {
     if (b.cfg.roomSlots < 3 || b.cfg.roomSlots > kMaxRoomSlots)
         return Status::error(fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots));
-    uint16_t savedId = b.cfg.lastRoomId;
     std::vector<RoomRecord> rooms(b.cfg.roomSlots);
     rooms[LOBBY] = fixedRoom(b, "Lobby", ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
     rooms[MAIL] = fixedRoom(b, kMailRoomName, ROOM_INUSE | ROOM_PUBLIC | ROOM_PERM);
     // The Aide room is not public: aides get in by the access rules, nobody else sees it.
     rooms[AIDE] = fixedRoom(b, "Aide", ROOM_INUSE | ROOM_PERM);
 
-    std::vector<uint8_t> bytes;
+    bytes.clear();
     for (const RoomRecord& r : rooms) {
         auto enc = r.encode();
         bytes.insert(bytes.end(), enc.begin(), enc.end());
-    }
-    if (Status written = writeFileAtomically(kRoomFile, bytes); !written.ok()) {
-        b.cfg.lastRoomId = savedId;
-        return written;
     }
     b.roomtab.assign(b.cfg.roomSlots, RoomTabEntry{});
     for (size_t i = 0; i < rooms.size(); ++i) summariseRoom(rooms[i], b.roomtab[i]);
@@ -156,7 +197,8 @@ Status rebuildRoomTab(Board& b) {
         return Status::error(fmt::format("{} room slots: there must be 3 to {}", b.cfg.roomSlots, kMaxRoomSlots));
     int64_t whole = b.roomFile.size() / static_cast<int64_t>(RoomRecord::kSize);
     if (whole < b.cfg.roomSlots)
-        return Status::error(fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole, b.cfg.roomSlots));
+        return Status::error(
+            fmt::format("{} is cut short: {} whole records of the {} configured", kRoomFile, whole, b.cfg.roomSlots));
 
     std::vector<RoomTabEntry> tab(b.cfg.roomSlots);
     uint16_t highest = 0;

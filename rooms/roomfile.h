@@ -4,6 +4,9 @@
 
 #include "platform/status.h"
 
+#include <cstdint>
+#include <vector>
+
 #include <string>
 #include <string_view>
 
@@ -50,10 +53,16 @@ char roomMarker(uint16_t flags);
 // printable (crash 1).
 void checkRoomBuffer(Board& b);
 
+// Whether the open room file fits the room table: exactly cfg.roomSlots records, each summarised by its
+// roomtab entry (name, flags, id), Mail in slot 1. The error names the file and the slot.
+Status checkRoomFile(const Board& b);
+
 // For the configuration tool:
 // Creates vlmrroom.sys with Lobby (0), Mail (1) and Aide (2), the other cfg.roomSlots slots free, and
 // lays out roomtab to match. Refuses to overwrite an existing file.
 Status createRoomFile(Board& b);
+// The same into `bytes`, nothing written (for a board made as one group of files).
+Status newRoomFile(Board& b, std::vector<uint8_t>& bytes);
 // Rebuilds roomtab from the open room file when the table file is lost, and raises cfg.lastRoomId to
 // the highest id in use. A file shorter than cfg.roomSlots records, or without its Mail room, is
 // reported and nothing is changed.

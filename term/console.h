@@ -16,11 +16,15 @@ struct Board;
 bool localKeyWaiting(Board& b);
 // The pushed-back key first, else the keyboard's; 0 for a key without a character code, -1 for none.
 int localGetKey(Board& b);
-// Shows one character on the console (nothing when the board runs headless).
+// Shows one character on the console (nothing when the board runs headless). Characters are held
+// back and written together when the board waits (flushConsole), or in chunks.
 void consolePutChar(Board& b, uint8_t c);
+void flushConsole(Board& b);
 // Shows c on the console in console mode, or while snooping on a session that both ends see (echo
 // mode 2); the bell stays on the caller's side.
 void echoToConsole(Board& b, uint8_t c);
+// The same for a run of characters.
+void echoToConsole(Board& b, std::string_view s);
 
 // Writes an operator message to the console only (standard error when headless); a form feed shows as
 // a line feed.

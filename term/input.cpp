@@ -103,6 +103,7 @@ void echoKey(Board& b, uint8_t c) {
             break;
         default: consolePutChar(b, c); break;
     }
+    flushConsole(b);
 }
 
 int getKey(Board& b, bool echo) {
@@ -120,6 +121,7 @@ void eraseChar(Board& b) {
     outChar(b, BS);
     outChar(b, ' ');
     outChar(b, BS);
+    flushConsole(b);
 }
 
 int getLine(Board& b, std::string& buffer, size_t size, bool helpable) {

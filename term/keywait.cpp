@@ -15,8 +15,12 @@
 namespace {
 
 constexpr int CTRL_A = 0x01, CTRL_K = 0x0B, CTRL_L = 0x0C, CTRL_P = 0x10, CTRL_S = 0x13, TAB = 0x09;
-// The longest the wait blocks without looking around: the scheduler works on the minute.
-constexpr int kTickMs = 1000;
+// Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
+// wait needs to look around no sooner.
+int msToNextMinute(const Board& b) {
+    LocalTime t = b.clock.now();
+    return (60 - t.second) * 1000 - t.hundredths * 10;
+}
 
 int enterConsoleMode(Board& b, uint8_t echoMode) {
     b.call.echoMode = ECHO_MODEM;
@@ -82,8 +86,10 @@ void leaveConsoleMode(Board& b) {
 
 int waitForKey(Board& b) {
     if (!b.term.typeAhead.empty()) {
-        int c = b.term.typeAhead.front();
+        int c = b.term.typeAhead.front() & kTypedKeyMask;
         b.term.typeAhead.pop_front();
+        // Keys the board has begun to take as answers are one typed sequence, kept whole.
+        b.term.typeAheadWhole = !b.term.typeAhead.empty();
         return c;
     }
     return waitForNewKey(b);
@@ -150,8 +156,13 @@ int waitForNewKey(Board& b) {
         // e. scheduler, then block until something happens
         callHook(b.hooks.schedulerTick, b);
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
-        int ms = kTickMs;
-        if (watched && idleLimit) ms = std::min<int>(ms, static_cast<int>(tenthsLeft(b.clock, call.idleTimer)) * 100);
+        // Wake only when something is due: the scheduler's next minute, the idle time-out, or what
+        // the line asks for (rings); keys, callers and signals wake the wait through their descriptors.
+        int ms = b.hooks.schedulerTick ? msToNextMinute(b) : -1;
+        if (watched && idleLimit) {
+            int idleMs = static_cast<int>(tenthsLeft(b.clock, call.idleTimer)) * 100;
+            ms = ms < 0 ? idleMs : std::min(ms, idleMs);
+        }
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);
     }

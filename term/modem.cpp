@@ -22,8 +22,21 @@ constexpr uint32_t kRingGapSeconds = 10;
 // A transmitter that never empties (flow control held off for good) must not keep the hang-up waiting
 // forever.
 constexpr uint16_t kDrainLimitTenths = 600;
+// On the way out after an exit signal, which must act at once, a caller who reads nothing gets this long.
+constexpr uint16_t kExitDrainLimitTenths = 3;
+
+// How long a wait for room in the line lasts before it looks again; the line wakes it sooner when room
+// comes, and says so through nextTimeoutMs when it cannot.
+constexpr int kRoomWaitMs = 1000;
 
 uint32_t secondOfDay(const Board& b) { return tenthsOfDay(b.clock.now()) / 10; }
+
+// The settle times of a real modem (before the first look at the line, around the answer and the
+// result text, after a hang-up); a line whose modem acts at once skips them.
+void settle(Board& b, uint16_t tenths) {
+    if (b.line && !b.line->modemSettles()) return;
+    lineDelay(b, tenths);
+}
 
 LineStatus lineStatus(Board& b) { return b.line ? b.line->status() : LineStatus{}; }
 
@@ -57,7 +70,6 @@ bool waitSpeedKey(Board& b) {
 
 std::string speedText(int index) {
     if (index >= 0 && index < kSpeedCount) return std::to_string(kSpeedRate10[index]);
-    if (index == kSpeedCount) return "Unknown";
     return fmt::format("{}", index);
 }
 
@@ -85,19 +97,24 @@ void resetModem(Board& b) {
         b.line->setDtr(false);
         waitWhile(b, 10, [&] { return lineStatus(b).carrier; });
         dropped = !lineStatus(b).carrier;
-        lineDelay(b, 5);
+        settle(b, 5);
         setLineRate(b, b.modcfg.portRate10);
         b.line->setDtr(true);  // a driver's line setup raises DTR again
-        lineDelay(b, 5);
+        settle(b, 5);
     }
     if (!dropped) crash(CRASH_CARRIER_STUCK);
+    // Nothing of the call before reaches the next: what its caller typed ahead goes with it (the line
+    // drops what it had not delivered when DTR fell).
+    b.term.typeAhead.clear();
+    b.term.typeAheadWhole = false;
+    b.term.recvWindow = {};
     if (!b.modcfg.initString1.empty()) {
         modemSendString(b, b.modcfg.initString1);
-        lineDelay(b, b.modcfg.initDelay1);
+        settle(b, b.modcfg.initDelay1);
     }
     if (!b.modcfg.initString2.empty()) {
         modemSendString(b, b.modcfg.initString2);
-        lineDelay(b, b.modcfg.initDelay2);
+        settle(b, b.modcfg.initDelay2);
     }
     modemPurgeOutput(b);
 }
@@ -118,7 +135,7 @@ bool ringCheck(Board& b) {
 
     if (!m.callerIdPrefix.empty() && c == static_cast<uint8_t>(m.callerIdPrefix[t.callerIdPos])) {
         if (++t.callerIdPos == m.callerIdPrefix.size()) {
-            lineDelay(b, 5);
+            settle(b, 5);
             std::string id;
             while (modemCharWaiting(b)) {
                 int d = b.line->receive();
@@ -151,7 +168,7 @@ bool ringCheck(Board& b) {
 
 void answerCall(Board& b) {
     if (!b.line) return;
-    lineDelay(b, 5);
+    settle(b, 5);
     modemPurgeOutput(b);
     if (!b.modcfg.answerString.empty()) modemSendString(b, b.modcfg.answerString);
     waitWhile(b, static_cast<uint32_t>(b.modcfg.answerTimeout) * 10, [&] { return !lineStatus(b).carrier; });
@@ -162,7 +179,7 @@ void answerCall(Board& b) {
 }
 
 int readResultCode(Board& b) {
-    lineDelay(b, 10);
+    settle(b, 10);
     if (!modemCharWaiting(b)) return -1;
     std::string line;
     while (modemCharWaiting(b)) {
@@ -224,7 +241,7 @@ bool detectSpeed(Board& b) {
     }
     if (found) {
         callHook(b.hooks.writeCallLog, b, LogKind::Carrier, speedText(index));
-        lineDelay(b, b.modcfg.connectSettleDelay);
+        settle(b, b.modcfg.connectSettleDelay);
     }
     return found;
 }
@@ -235,7 +252,7 @@ void startCall(Board& b) {
     if (b.cfg.flags & CFG_CALLLOG) {
         if (b.hooks.countCaller && !b.hooks.countCaller(b)) crash(CRASH_CALLER_WRITE);
     }
-    lineDelay(b, 10);
+    settle(b, 10);
     modemPurgeOutput(b);
     callHook(b.hooks.showBanner, b);
     if (b.cfg.flags2 & CFG2_MUSTLOGIN) {
@@ -255,17 +272,17 @@ bool haveCarrier(Board& b) {
     if (!b.line) return false;
     if (lineStatus(b).carrier) return true;
     if (!b.call.online) return false;
-    lineDelay(b, 5);
+    settle(b, 5);  // a real modem's carrier may flicker; a virtual one's is gone for good
     return lineStatus(b).carrier;
 }
 
 void hangUp(Board& b) {
     if (b.line) {
-        waitWhile(b, kDrainLimitTenths, [&] {
+        waitWhile(b, b.signalledExit ? kExitDrainLimitTenths : kDrainLimitTenths, [&] {
             LineStatus s = lineStatus(b);
             return s.carrier && !s.transmitterEmpty;
         });
-        lineDelay(b, 10);
+        settle(b, 10);
         b.line->setDtr(false);
     }
     b.call.callLimit = 0;
@@ -303,14 +320,33 @@ void modemPutChar(Board& b, uint8_t c) {
             if (!b.line->transmit(c)) return;
             break;
         }
-        waitDevices(b, 10, false);
+        waitDevices(b, kRoomWaitMs, false);
+    }
+}
+
+void modemPutChars(Board& b, std::span<const uint8_t> data) {
+    if (!b.line) return;
+    b.term.sentSinceCarrierTest = static_cast<uint16_t>(b.term.sentSinceCarrierTest + data.size());
+    if (b.term.sentSinceCarrierTest > 128) {
+        b.term.sentSinceCarrierTest = 0;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
+    }
+    while (!data.empty()) {
+        data = data.subspan(b.line->transmitSome(data));
+        if (data.empty()) break;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
+        if (!b.call.online && !lineStatus(b).carrier) {
+            data = data.subspan(b.line->transmitSome(data));  // nobody to send to: what is left is dropped
+            break;
+        }
+        waitDevices(b, kRoomWaitMs, false);
     }
 }
 
 void modemSendString(Board& b, std::string_view s) {
     for (char c : s) {
         modemPutChar(b, static_cast<uint8_t>(c));
-        lineDelay(b, b.modcfg.charPacing);
+        settle(b, b.modcfg.charPacing);
     }
 }
 
@@ -339,7 +375,7 @@ void modemWriteBlock(Board& b, std::span<const uint8_t> data) {
         data = data.subspan(n);
         if (data.empty()) break;
         if (b.call.online && !haveCarrier(b)) carrierLost(b);
-        if (n == 0) waitDevices(b, 10, false);
+        if (n == 0) waitDevices(b, kRoomWaitMs, false);
     }
 }
 

@@ -11,10 +11,11 @@
 
 struct Board;
 
-// Line speeds divided by ten, index 0 to 11 (300 to 38400 bps); index 12 is "Unknown".
+// Line speeds divided by ten, index 0 to 11 (300 to 38400 bps).
 constexpr int kSpeedCount = 12;
 constexpr uint16_t kSpeedRate10[kSpeedCount] = {30, 120, 240, 480, 720, 960, 1200, 1440, 1680, 1920, 2880, 3840};
-// The speed-table text of `index` ("30" .. "3840", "Unknown" for 12), or the index in digits above 12.
+// The call-log text of speed index `index`: the speed-table entry ("30" .. "3840") for 0 to 11, the
+// index itself in digits from 12 on.
 std::string speedText(int index);
 
 // True when the line exists and initialises (port -1: always true). Lowers DTR and gives the line
@@ -44,6 +45,8 @@ bool modemCharWaiting(Board& b);
 int modemGetChar(Board& b);
 // Sends c, waiting while the line's buffer is full; carrier is tested every 128 characters.
 void modemPutChar(Board& b, uint8_t c);
+// The same for a run of characters (a word of formatted output), handed to the line at once.
+void modemPutChars(Board& b, std::span<const uint8_t> data);
 // A modem command: each character followed by the modem's character pacing.
 void modemSendString(Board& b, std::string_view s);
 void modemPurgeOutput(Board& b);

@@ -53,6 +53,31 @@ void emit(Board& b, uint8_t ch) {
     }
 }
 
+// Characters of one word on their way out together: one hand-over to the console copy and the line.
+struct OutRun {
+    uint8_t buf[64];
+    size_t n = 0;
+};
+
+// outChar for a run of characters: the same state, translation and sinks, taken once.
+void outChars(Board& b, OutRun& run) {
+    if (run.n == 0) return;
+    Call& call = b.call;
+    std::span<uint8_t> s(run.buf, run.n);
+    run.n = 0;
+    call.lastChar = s.back();
+    if (!sending(call)) return;
+    for (uint8_t& c : s)
+        if (c == LF || c == 0xFF) c = ' ';
+    echoToConsole(b, std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
+    if (call.echoMode == ECHO_CONSOLE) return;
+    if (call.inTransfer) {
+        for (uint8_t c : s) callHook(b.hooks.transferPutChar, b, c);
+    } else if (call.online) {
+        modemPutChars(b, s);
+    }
+}
+
 void pagePause(Board& b) {
     Call& call = b.call;
     const bool expert = callerIsExpert(b);
@@ -63,7 +88,10 @@ void pagePause(Board& b) {
         outChar(b, BEL);
     else
         putString(b, prompt);
-    int key = waitForKey(b);
+    // Only a key typed at the pause answers it: keys typed ahead during the output wait for the next
+    // prompt.
+    int key = waitForNewKey(b);
+    if (key > 0 && call.echoMode != ECHO_STARS) auditKey(b, static_cast<uint8_t>(key));
     handleOutputKey(b, key);
 
     uint8_t state = call.outputState;
@@ -84,6 +112,25 @@ void pagePause(Board& b) {
         call.lineCount = 0;
 }
 
+bool isStopOrSkipKey(int raw) {
+    uint8_t key = translateKey(raw & kTypedKeyMask);
+    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - ('a' - 'A'));
+    return key == CTRL_N || key == 'J' || key == CTRL_O || key == 'N' || key == CTRL_C || key == 'S';
+}
+
+// Stop, next and jump keys typed while output could not be interrupted are kept for the line they
+// were typed on and the next: there they are a caller's answer typed while its prompt is still being
+// shown ("Secret" typed before "Password: " has gone out). At their second line end the output has
+// moved on, and they must neither answer a later prompt (S would run a command, control-C abort it)
+// nor act on later output. Keys the board has begun to take as answers stay whole.
+void ageTypedOutputKeys(Board& b) {
+    auto& keys = b.term.typeAhead;
+    if (keys.empty() || b.term.typeAheadWhole) return;
+    std::erase_if(keys, [](int k) { return isStopOrSkipKey(k) && k >= kTypedKeyLineEnd; });
+    for (int& k : keys)
+        if (isStopOrSkipKey(k)) k += kTypedKeyLineEnd;
+}
+
 }  // namespace
 
 void outChar(Board& b, uint8_t c) {
@@ -101,6 +148,7 @@ void outChar(Board& b, uint8_t c) {
 
 void endLine(Board& b) {
     Call& call = b.call;
+    ageTypedOutputKeys(b);
     call.crtColumn = call.leftMargin;
     if (call.printFile) {
         call.printFile.write("\r\n");
@@ -133,6 +181,7 @@ void endLine(Board& b) {
         else
             putString(b, std::string(call.leftMargin, ' '));
     }
+    flushConsole(b);
 }
 
 void atLineStart(Board& b) {
@@ -148,26 +197,37 @@ void putWord(Board& b, std::string_view word) {
     // A word too long for any line is broken below; at the start of a line it needs no line end first.
     if (predicted >= width && call.crtColumn != call.leftMargin) endLine(b);
 
+    OutRun run;
     for (char cc : word) {
         uint8_t ch = static_cast<uint8_t>(cc);
         if (ch == FF) {
+            outChars(b, run);
             paragraphBreak(b);
             continue;
         }
         if (call.lastChar == LF && (ch == ' ' || (ch < 0x20 && ch != BS))) {
+            outChars(b, run);
             if (call.outputState == OUT_JUMP) call.outputState = OUT_NORMAL;
             paragraphBreak(b);
             if (ch == LF) continue;
         }
         int next = advance(b, call.crtColumn, ch);
         if (next > call.crtColumn && call.crtColumn >= width) {
+            outChars(b, run);
             endLine(b);               // the word breaks here
             if (ch == ' ') continue;  // a blank at the break is the line end itself
             next = advance(b, call.crtColumn, ch);
         }
         call.crtColumn = static_cast<uint8_t>(std::min(next, 255));
-        emit(b, ch);
+        if (call.printFile) {
+            emit(b, ch);
+        } else {
+            call.lastChar = ch;  // as outChar records it, for the paragraph test of the next character
+            run.buf[run.n++] = ch;
+            if (run.n == sizeof run.buf) outChars(b, run);
+        }
     }
+    outChars(b, run);
 }
 
 void putText(Board& b, std::string_view s) {
@@ -186,6 +246,7 @@ void putText(Board& b, std::string_view s) {
         pos = end;
         if (checkForInterrupt(b)) break;
     }
+    flushConsole(b);
 }
 
 void putLine(Board& b, std::string_view s) {
@@ -195,8 +256,7 @@ void putLine(Board& b, std::string_view s) {
 
 namespace {
 
-// Keys typed ahead are kept up to this many; past it the caller is typing faster than the board can
-// show, and further keys wait in the line until the output ends.
+// Keys typed ahead are kept up to this many.
 constexpr size_t kTypeAheadLimit = 256;
 
 // The keys that act on running output: pause always, next, jump and stop unless it is uninterruptible.
@@ -207,23 +267,31 @@ bool isOutputKey(uint8_t key, bool priority) {
     return key == CTRL_N || key == 'J' || key == CTRL_O || key == 'N' || key == CTRL_C || key == 'S';
 }
 
+// The key read at a pause: a new one, never one typed ahead.
+int pauseKey(Board& b) {
+    int raw = waitForNewKey(b);
+    if (raw > 0 && b.call.echoMode != ECHO_STARS) auditKey(b, static_cast<uint8_t>(raw));
+    return translateKey(raw);
+}
+
 }  // namespace
 
 bool checkForInterrupt(Board& b) {
     Call& call = b.call;
     bool abandon = false;
     // Every waiting key is read: an output key acts on the output, any other is the start of the
-    // caller's next answer and is kept, in order, for the next key wait.
-    while (!abandon && b.term.typeAhead.size() < kTypeAheadLimit &&
-           ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
+    // caller's next answer and is kept, in order, for the next key wait (the keys that would stop or
+    // skip, typed while output cannot be interrupted, only for a line or so: ageTypedOutputKeys). Past
+    // the limit the caller is typing faster than any answer needs, and the rest is dropped.
+    while (!abandon && ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
         int raw = waitForNewKey(b);
         if (raw <= 0) continue;  // a hot key, already handled
         uint8_t key = translateKey(raw);
         if (isOutputKey(key, call.outputState == OUT_PRIORITY)) {
             if (call.echoMode != ECHO_STARS) auditKey(b, static_cast<uint8_t>(raw));
             abandon = handleOutputKey(b, key);
-        } else if (key != 0) {  // a key the input routines would drop anyway is not kept
-            b.term.typeAhead.push_back(raw);
+        } else if (key != 0 && b.term.typeAhead.size() < kTypeAheadLimit) {
+            b.term.typeAhead.push_back(raw);  // a key the input routines would drop anyway is not kept
         }
     }
     if (call.online && !haveCarrier(b)) carrierLost(b);
@@ -235,7 +303,7 @@ bool handleOutputKey(Board& b, int c) {
     if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
     const bool priority = call.outputState == OUT_PRIORITY;
     if (c == CTRL_S || c == 'P') {
-        int k = getKey(b, false);
+        int k = pauseKey(b);
         if (k >= 'a' && k <= 'z') k -= 'a' - 'A';
         call.lineCount = 0;
         if (k == 'D' && (callerIsAide(b) || call.isRoomAideHere)) call.deleteRequest = true;

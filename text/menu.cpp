@@ -46,7 +46,10 @@ void keepKeysTypedAhead(Board& b) {
     while (b.term.typeAhead.size() < kTypeAheadLimit &&
            ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
         int raw = waitForNewKey(b);
-        if (raw > 0 && translateKey(raw) != 0) b.term.typeAhead.push_back(raw);
+        if (raw > 0 && translateKey(raw) != 0) {
+            b.term.typeAhead.push_back(raw);
+            b.term.typeAheadWhole = true;  // typed before the prompt: one sequence, kept whole
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "text/showfile.h"
 
 #include <dirent.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <string>
@@ -15,6 +16,28 @@
 #include "text/showfiledirective.h"
 #include "text/textresource.h"
 
+namespace {
+
+// A help or blurb file larger than this is not a text anybody wrote for callers.
+constexpr size_t kMaxShownFile = 4 << 20;
+
+}  // namespace
+
+Status readShowableFile(const std::string& path, std::string& text) {
+    if (Status read = readTextFile(path, kMaxShownFile, text); !read.ok()) return read;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        // Text, with the controls a text for a terminal may hold: tab, line ends, form feed, bell,
+        // backspace, escape (colour codes) and the end-of-file mark.
+        bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x07 && c != 0x08 &&
+                       c != 0x1B && c != 0x1A;
+        if (control || c == 0x7F)
+            return Status::error(
+                fmt::format("{}: byte {:02X}h at offset {}: not a text file, shown to nobody", path, c, i));
+    }
+    return {};
+}
+
 void showFile(Board& b, std::string_view name, int kind) {
     Call& c = b.call;
     c.outputState = OUT_PRIORITY;
@@ -28,14 +51,21 @@ void showFile(Board& b, std::string_view name, int kind) {
     else
         path = std::string(name);
 
-    File f;
     // A topic or blurb name typed or passed in must stay a plain name inside its directory.
     bool acceptable = kind == FILE_PATH ? name.find(':') == std::string_view::npos : isPlainName(name);
+    std::string text;
+    bool found = false;
     if (acceptable) {
         std::string real = resolveName(path);
-        if (isPlainFile(real)) f = openFile(real, "rt", Share::DenyWrite);
+        if (isPlainFile(real)) {
+            Status readable = readShowableFile(real, text);
+            if (readable.ok())
+                found = true;
+            else
+                b.operatorMessage(readable.message() + "\n");  // a damaged file is shown to nobody
+        }
     }
-    if (!f) {
+    if (!found) {
         if (kind == FILE_HELP)
             showText(b, 146, name);
         else if (!equalsIgnoreCase(name, "logoff") && !equalsIgnoreCase(name, "logon"))
@@ -50,8 +80,13 @@ void showFile(Board& b, std::string_view name, int kind) {
         showText(b, 135);
     c.outputState = OUT_NORMAL;
 
-    std::string line;
-    while (c.outputState != OUT_STOP && f.readLine(line)) {
+    size_t pos = 0;
+    while (c.outputState != OUT_STOP && pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) nl = text.size();
+        std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         int value = 0;
         switch (marginDirective(line, value)) {
             case MarginDirective::Left: c.leftMargin = static_cast<uint8_t>(value); break;
@@ -59,7 +94,6 @@ void showFile(Board& b, std::string_view name, int kind) {
             case MarginDirective::None: putText(b, expandCodes(b, line) + "\n"); break;
         }
     }
-    f.close();
     endLine(b);
     c.outputState = OUT_NORMAL;
     c.leftMargin = savedLeft;

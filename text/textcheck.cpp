@@ -7,6 +7,9 @@
 
 namespace {
 
+// The widest field or precision a conversion may ask for.
+constexpr int kMaxConversionField = 255;
+
 // What an expansion code turns into for the check: a character that is no part of any conversion, so
 // that a '%' right before a code (whose value the formatter would read) is refused.
 constexpr char kCodeMark = '\x01';
@@ -36,7 +39,7 @@ Status checkTextFits(std::string_view text, const TextUse& use) {
     if (use.systemAuthor) {
         if (!equalsIgnoreCase(text, kSystemAuthorName))
             return Status::error(fmt::format("this text is the author name of the board's notices and must read \"{}\"",
-                               kSystemAuthorName));
+                                             kSystemAuthorName));
         return {};
     }
     std::string s = maskCodes(text, kCodeMark);
@@ -55,30 +58,42 @@ Status checkTextFits(std::string_view text, const TextUse& use) {
         while (i < s.size() && isDigit(s[i])) ++i;
         if (i < s.size() && s[i] == '$' && i > widthStart)
             return Status::error(fmt::format("a conversion names its argument by position"));
+        std::string_view width = std::string_view(s).substr(widthStart, i - widthStart);
+        std::string_view precision;
         if (i < s.size() && s[i] == '.') {
-            ++i;
+            size_t precisionStart = ++i;
             while (i < s.size() && isDigit(s[i])) ++i;
+            precision = std::string_view(s).substr(precisionStart, i - precisionStart);
         }
-        if (i >= s.size()) return Status::error(fmt::format("a '%' ends the text without a conversion (write %% for a percent sign)"));
+        // A formatted text must fit its 511 characters: a wider field would stop the board when shown.
+        for (std::string_view field : {width, precision}) {
+            if (field.size() > 3 || (!field.empty() && std::stoi(std::string(field)) > kMaxConversionField))
+                return Status::error(fmt::format("conversion {} asks for {} characters, at most {} are allowed",
+                                                 s.substr(start, i - start + 1), field, kMaxConversionField));
+        }
+        if (i >= s.size())
+            return Status::error(fmt::format("a '%' ends the text without a conversion (write %% for a percent sign)"));
         char c = s[i];
         std::string conv(s.substr(start, i - start + 1));
-        if (c == '*') return Status::error(fmt::format("conversion {} takes its width or precision from an argument", conv));
+        if (c == '*')
+            return Status::error(fmt::format("conversion {} takes its width or precision from an argument", conv));
         if (c == 'n') return Status::error(fmt::format("conversion {} is not allowed", conv));
         if (c == 'h' || c == 'l' || c == 'L' || c == 'q' || c == 'j' || c == 'z' || c == 't')
             return Status::error(fmt::format("conversion {} has a length modifier", conv));
         bool intConv = c == 'd' || c == 'i' || c == 'u' || c == 'x' || c == 'X' || c == 'o';
         bool strConv = c == 's';
         if (!intConv && !strConv)
-            return Status::error(fmt::format(
-                "'%' is followed by {}, which is no conversion this board uses "
-                "(write %% for a percent sign)",
-                shown(c)));
+            return Status::error(
+                fmt::format("'%' is followed by {}, which is no conversion this board uses "
+                            "(write %% for a percent sign)",
+                            shown(c)));
         if (++conversions > 1)
-            return Status::error(fmt::format("conversion {} is one too many: this text gets {}", conv, argName(use.arg)));
+            return Status::error(
+                fmt::format("conversion {} is one too many: this text gets {}", conv, argName(use.arg)));
         bool fits = (use.arg == TextArg::Int && intConv) || (use.arg == TextArg::Str && strConv);
         if (!fits)
             return Status::error(fmt::format("conversion {} does not fit: this text gets {}{}", conv, argName(use.arg),
-                               use.arg == TextArg::None ? " (write %% for a percent sign)" : ""));
+                                             use.arg == TextArg::None ? " (write %% for a percent sign)" : ""));
     }
     return {};
 }

@@ -10,6 +10,7 @@
 #include "core/exit.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/tablefile.h"
 #include "formats/bytes.h"
 #include "formats/roomrecord.h"
 
@@ -184,22 +185,68 @@ void checkUserNames(const Board& b) {
             if (c < 0x20 || c > 0x7E) crash(CRASH_USERNAME_BYTE);
 }
 
+Status checkUserLog(const Board& b) {
+    const int64_t needed = int64_t{b.cfg.logSlots} * static_cast<int64_t>(UserRecord::kSize);
+    if (!b.logFile) return Status::error(fmt::format("{}: not open", kUserLogFile));
+    if (b.logFile.size() != needed)
+        return Status::error(fmt::format("{}: {} bytes, but its {} records are {} bytes: it is damaged or cut short",
+                                         kUserLogFile, b.logFile.size(), b.cfg.logSlots, needed));
+    if (b.usernames.size() != b.cfg.logSlots || b.logtab.size() != b.cfg.logSlots)
+        return Status::error(
+            fmt::format("{}: {} names for {} slots", kUserIndexFile, b.usernames.size(), b.cfg.logSlots));
+    std::vector<uint8_t> ltFlagsOf(b.cfg.logSlots, 0);
+    std::vector<bool> listed(b.cfg.logSlots, false);
+    for (const LogTabEntry& e : b.logtab) {
+        if (e.logSlot >= b.cfg.logSlots || listed[e.logSlot])
+            return Status::error(fmt::format("{}: its user table lists slot {} wrongly", kTableFile, e.logSlot));
+        listed[e.logSlot] = true;
+        ltFlagsOf[e.logSlot] = e.ltFlags;
+    }
+    File& f = const_cast<File&>(b.logFile);  // reading moves only the file position
+    std::array<uint8_t, UserRecord::kSize> bytes{};
+    for (uint16_t slot = 0; slot < b.cfg.logSlots; ++slot) {
+        const std::string& indexed = b.usernames[slot];
+        for (char c : indexed)
+            if (c < 0x20 || c > 0x7E)
+                return Status::error(fmt::format("{}: the name of slot {} holds byte {:02X}h", kUserIndexFile, slot,
+                                                 static_cast<uint8_t>(c)));
+        if (!f.seek(int64_t{slot} * static_cast<int64_t>(UserRecord::kSize)) || !f.readExact(bytes))
+            return Status::fromErrno(kUserLogFile);
+        UserRecord rec = UserRecord::decode(bytes);
+        bool inUse = rec.inUse();
+        if (inUse != !indexed.empty() || (inUse && rec.userName != indexed))
+            return Status::error(fmt::format("{} and {} disagree at slot {}: the log holds {}, the index {}",
+                                             kUserLogFile, kUserIndexFile, slot,
+                                             inUse ? '"' + printable(rec.userName) + '"' : std::string("no account"),
+                                             indexed.empty() ? std::string("no name") : '"' + indexed + '"'));
+        if (inUse != ((ltFlagsOf[slot] & LT_INUSE) != 0))
+            return Status::error(fmt::format("{} and {} disagree at slot {}: the table says the account is {}",
+                                             kUserLogFile, kTableFile, slot, inUse ? "free" : "in use"));
+    }
+    return {};
+}
+
 Status createUserLog(Board& b) {
     if (fileExists(kUserLogFile)) return Status::error(fmt::format("{} exists already", kUserLogFile));
     std::vector<uint8_t> zeros(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
     if (Status written = writeFileAtomically(kUserLogFile, zeros); !written.ok()) return written;
+    newUserLog(b);
+    return {};
+}
+
+std::vector<uint8_t> newUserLog(Board& b) {
     b.logtab.clear();
     for (uint16_t i = 0; i < b.cfg.logSlots; ++i) b.logtab.push_back(LogTabEntry{i, 0, 0});
     b.usernames.assign(b.cfg.logSlots, std::string());
-    return {};
+    return std::vector<uint8_t>(static_cast<size_t>(b.cfg.logSlots) * UserRecord::kSize, 0);
 }
 
 Status rebuildLogTab(Board& b) {
     if (!b.logFile) return Status::error(fmt::format("{} is not open", kUserLogFile));
     int64_t whole = b.logFile.size() / static_cast<int64_t>(UserRecord::kSize);
     if (whole < b.cfg.logSlots)
-        return Status::error(fmt::format("{} is cut short: {} whole records of the {} configured", kUserLogFile, whole,
-                           b.cfg.logSlots));
+        return Status::error(
+            fmt::format("{} is cut short: {} whole records of the {} configured", kUserLogFile, whole, b.cfg.logSlots));
 
     std::vector<LogTabEntry> entries;
     std::vector<std::string> names(b.cfg.logSlots);

@@ -4,8 +4,10 @@
 
 #include "platform/status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/userrecord.h"
 
@@ -51,10 +53,17 @@ bool checkUserPassword(Board& b, UserRecord& rec, int slot, std::string_view typ
 // Crashes with code 1 when a byte of the name index is neither NUL nor printable.
 void checkUserNames(const Board& b);
 
+// Whether the open user log fits the table file and the name index: exactly cfg.logSlots records, each
+// in use exactly when the index names it and under that name, with logtab saying the same; names
+// printable. The error names the files and the slot (a zero-filled, random or shortened log fails).
+Status checkUserLog(const Board& b);
+
 // For the configuration tool:
 // Creates vlmrlog.sys with cfg.logSlots free records and lays out logtab (slot i at position i, flags
 // 0) and usernames (all empty). Refuses to overwrite an existing file.
 Status createUserLog(Board& b);
+// The bytes of such a log, with logtab and usernames laid out to match; nothing written.
+std::vector<uint8_t> newUserLog(Board& b);
 // Rebuilds logtab (in order of last call, the most recent first) and usernames from the open user log
 // when the table file is lost. A log shorter than cfg.logSlots records is reported, nothing changed.
 Status rebuildLogTab(Board& b);

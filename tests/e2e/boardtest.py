@@ -1,5 +1,6 @@
 """Helpers of the end-to-end tests: a fresh board directory made by the configuration tool, with its
 own telnet port, and the real board program started in it on a pty (its console)."""
+import hashlib
 import os
 import shutil
 import socket
@@ -11,6 +12,9 @@ import pexpect
 
 VELLMOR = os.path.abspath(sys.argv[1])
 VLMRCNFG = os.path.abspath(sys.argv[2])
+BRACKLE = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else None
+QUARROW = os.path.abspath(sys.argv[4]) if len(sys.argv) > 4 else None
+KILLPOINTS = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else None
 
 
 def free_port():
@@ -20,10 +24,12 @@ def free_port():
 
 
 class Board:
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="vlmr-e2e-")
-        out = pexpect.run(VLMRCNFG + " " + self.dir, withexitstatus=True, encoding="latin-1", timeout=60)
-        assert out[1] == 0, out[0]
+    def __init__(self, directory=None):
+        """A new board, or (with `directory`) the board already in that directory, on a port of its own."""
+        self.dir = directory or tempfile.mkdtemp(prefix="vlmr-e2e-")
+        if directory is None:
+            out = pexpect.run(VLMRCNFG + " " + self.dir, withexitstatus=True, encoding="latin-1", timeout=60)
+            assert out[1] == 0, out[0]
         self.port = free_port()
         with open(os.path.join(self.dir, "vlmrport.sys"), "w") as f:
             f.write("0 telnet 127.0.0.1:%d ring-interval=0.5\n" % self.port)
@@ -53,6 +59,26 @@ class Board:
         if self.proc is not None and self.proc.isalive():
             self.proc.kill(9)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def snapshot(directory):
+    """Every file below `directory` with a digest of its bytes (or of what keeps it from being read)."""
+    files = {}
+    for root, dirs, names in os.walk(directory):
+        for name in dirs + names:
+            path = os.path.join(root, name)
+            rel = os.path.relpath(path, directory)
+            if rel == "vlmrrun.lck":
+                continue
+            if os.path.isdir(path) and not os.path.islink(path):
+                files[rel] = "directory %o" % (os.stat(path).st_mode & 0o7777)
+                continue
+            try:
+                with open(path, "rb") as f:
+                    files[rel] = hashlib.sha256(f.read()).hexdigest()
+            except OSError as e:
+                files[rel] = "unreadable %s" % e.errno
+    return files
 
 
 def keys(child, text, pause=0.3):

@@ -1,11 +1,12 @@
-"""How the board ends: usage errors (0), a crash (2, its crash file, no table file, no restart until
-the configuration tool has run), and SIGTERM (the table file written, the board starts again from it)."""
+"""How the board ends: usage errors (0), a start that fails (2, the directory left as it was, so that
+the board starts once the fault is mended), and SIGTERM (the table file written, the board starts
+again from it)."""
 import os
 import shlex
 
 import pexpect
 
-from boardtest import VELLMOR, keys, run_tests, stop
+from boardtest import VELLMOR, keys, run_tests, snapshot, stop
 
 
 def run(board, args=()):
@@ -24,18 +25,22 @@ def test_usage_errors_exit_with_zero(board):
     assert os.path.exists(board.path("vlmrtabl.sys"))
 
 
-def test_crash_leaves_its_file_and_no_table_file(board):
+def test_a_failed_start_leaves_the_board_as_it_was(board):
     # A text file with the wrong count: the text resource stops the start.
     with open(board.path("vlmrtext.sys"), "r+b") as f:
+        good = f.read(3)
+        f.seek(0)
         f.write(b"147")
+    before = snapshot(board.dir)
     out, code = run(board)
     assert code == 2, (code, out)
-    assert "Crash! Check VLMRTEXT.SYS!" in out, out
-    with open(board.path("crash.000")) as f:
-        assert f.read() == "701"
-    assert not os.path.exists(board.path("vlmrtabl.sys"))
-    out, code = run(board)
-    assert code == 2 and "no table" in out, (code, out)
+    assert "Crash! Check VLMRTEXT.SYS!" in out and "vlmrtext.sys line 1" in out, out
+    assert snapshot(board.dir) == before, "the failed start changed nothing: no crash file, the table file kept"
+    with open(board.path("vlmrtext.sys"), "r+b") as f:
+        f.write(good)
+    con = board.start()
+    board.wait_listening()
+    assert stop(con) == 3
 
 
 def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
@@ -62,5 +67,5 @@ def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
     assert os.path.exists(board.path("vlmrtabl.sys"))
 
 
-run_tests([test_usage_errors_exit_with_zero, test_crash_leaves_its_file_and_no_table_file,
+run_tests([test_usage_errors_exit_with_zero, test_a_failed_start_leaves_the_board_as_it_was,
            test_sigterm_writes_the_table_file_and_the_board_starts_again])

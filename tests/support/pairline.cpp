@@ -37,7 +37,11 @@ void PairLine::fill() {
 
 void PairLine::setDtr(bool raised) {
     dtr = raised;
-    if (!raised) hangUpCaller();
+    if (!raised) {
+        hangUpCaller();
+        fill();
+        inbox_.clear();  // what the caller sent and the board did not read goes with the call
+    }
 }
 
 LineStatus PairLine::status() {
@@ -59,7 +63,8 @@ int PairLine::receive() {
 
 bool PairLine::transmit(uint8_t c) {
     if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
-    return write(boardFd_, &c, 1) == 1;
+    outputRefused_ = write(boardFd_, &c, 1) != 1;
+    return !outputRefused_;
 }
 
 size_t PairLine::readBlock(std::span<uint8_t> out) {
@@ -73,6 +78,7 @@ size_t PairLine::readBlock(std::span<uint8_t> out) {
 size_t PairLine::writeBlock(std::span<const uint8_t> data) {
     if (peerGone_) return data.size();
     ssize_t n = write(boardFd_, data.data(), data.size());
+    outputRefused_ = n <= 0 && !data.empty();
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 

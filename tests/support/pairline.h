@@ -25,6 +25,9 @@ public:
     size_t readBlock(std::span<uint8_t> out) override;
     size_t writeBlock(std::span<const uint8_t> data) override;
     int waitFd() const override { return boardFd_; }
+    // Room for output is not polled for: a refused character is tried again soon.
+    int nextTimeoutMs() const override { return outputRefused_ ? 10 : -1; }
+    bool modemSettles() const override { return settles; }
 
     // --- the caller's side
     void send(std::string_view text);  // what the caller types
@@ -37,11 +40,13 @@ public:
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test
     bool dtr = true;
+    bool settles = true;  // a modem with settle times behind the line, as on a serial port
 
 private:
     void fill();
     int boardFd_ = -1;
     int callerFd_ = -1;
     bool peerGone_ = false;
+    bool outputRefused_ = false;
     std::string inbox_;  // read from the socket, not yet taken by the board
 };

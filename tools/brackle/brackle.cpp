@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/datafiles.h"
 #include "core/fileopen.h"
 #include "core/tablefile.h"
 #include "formats/userrecord.h"
+#include "platform/filegroup.h"
+#include "rooms/boardcheck.h"
 
 namespace {
 
@@ -24,23 +27,17 @@ void say(FILE* out, const std::string& text) {
     fflush(out);
 }
 
-File openOrStop(Board& b, const char* name, const char* mode) {
-    File f = safeOpen(b.clock, name, mode, Share::None);
-    if (!f) throw Stop{name};
-    return f;
+// The whole of `name`; a file that is there but cannot be read stops the run.
+std::string readWhole(const char* name, const char* failure) {
+    std::string bytes;
+    if (!readTextFile(resolveName(name), size_t{1} << 31, bytes).ok()) throw Stop{failure};
+    return bytes;
 }
 
-// Copies record `from` of `in` to record `to` of `out`.
-void copyRecord(File& in, File& out, size_t size, size_t from, size_t to, const char* readFail, const char* writeFail) {
-    std::vector<uint8_t> rec(size);
-    if (!in.seek(static_cast<int64_t>(from * size)) || !in.readExact(rec)) throw Stop{readFail};
-    if (!out.seek(static_cast<int64_t>(to * size)) || !out.write(rec)) throw Stop{writeFail};
-}
-
-void replace(const char* current, const char* oldName, const char* newName) {
-    remove(oldName);
-    rename(current, oldName);
-    rename(newName, current);
+// Record `from` of `in`, `size` bytes; a record past the end stops the run.
+std::span<const uint8_t> recordOf(const std::string& in, size_t size, size_t from, const char* failure) {
+    if ((from + 1) * size > in.size()) throw Stop{failure};
+    return std::span(reinterpret_cast<const uint8_t*>(in.data()) + from * size, size);
 }
 
 }  // namespace
@@ -54,18 +51,21 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
     say(out, "respective databases, else you will have a fun disaster on your\n");
     say(out, "hands.  You have been WARNED.\n");
 
-    b.cfg.loadQuietly = 0;  // a table file that does not load ends the program (ProgramExit)
-    (void)loadTables(b, true);
-    // What goes back into the table file when the run stops or is abandoned.
-    const uint16_t oldSlots = b.cfg.logSlots;
-    const std::vector<LogTabEntry> oldLogtab = b.logtab;
-    const std::vector<std::string> oldNames = b.usernames;
-    auto restoreTables = [&] {
-        b.cfg.logSlots = oldSlots;
-        b.logtab = oldLogtab;
-        b.usernames = oldNames;
-        (void)writeTables(b, true);  // a failure is told on the console
-    };
+    // What an earlier run or start left part-way is completed or undone first.
+    if (Status finished = finishFileGroup(); !finished.ok()) {
+        say(out, finished.message() + "\n");
+        return 1;
+    }
+    recoverHeldTables();
+    b.cfg.loadQuietly = 1;  // a table file that does not load is left where it is
+    Status sound = loadTables(b, false);
+    if (sound.ok()) sound = tryOpenDataFiles(b);
+    if (sound.ok()) sound = checkBoardFiles(b);
+    closeDataFiles(b);
+    if (!sound.ok()) {
+        say(out, sound.message() + "\nNothing was changed.\n");
+        return 1;
+    }
 
     say(out, fmt::format("Current size is {}\n", b.cfg.logSlots));
     long n;
@@ -79,45 +79,48 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
             break;
         }
     }
-    if (n <= 0) {
-        restoreTables();
-        return 0;
-    }
+    if (n <= 0) return 0;  // the table file was never moved: nothing to put back
 
     say(out, "\nDoing it, hang out...");
     try {
-        File oldLog = openOrStop(b, "vlmrlog.sys", "rb");
-        File newLog = openOrStop(b, "vlmrlog.new", "wb");
-        File oldRegis = safeOpen(b.clock, "regisdat.sys", "rb", Share::None);
-        File newRegis;
-        if (oldRegis) newRegis = openOrStop(b, "regisdat.new", "wb");
+        std::string oldLog = readWhole("vlmrlog.sys", "log read");
+        bool haveRegis = fileExists(resolveName("regisdat.sys"));
+        std::string oldRegis = haveRegis ? readWhole("regisdat.sys", "regis read") : std::string();
 
         std::vector<LogTabEntry> logtab = b.logtab;
         std::vector<std::string> names(static_cast<size_t>(n));
+        std::vector<uint8_t> newLog, newRegis;
         for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
             size_t s = logtab[i].logSlot;
-            std::array<uint8_t, UserRecord::kSize> rec{};
-            if (!oldLog.seek(static_cast<int64_t>(s * UserRecord::kSize)) || !oldLog.readExact(rec))
-                throw Stop{"log read"};
-            if (!newLog.seek(static_cast<int64_t>(i * UserRecord::kSize)) || !newLog.write(rec))
-                throw Stop{"log write"};
-            if (oldRegis) copyRecord(oldRegis, newRegis, kRegistrationSize, s, i, "regis read", "regis write");
+            std::span<const uint8_t> rec = recordOf(oldLog, UserRecord::kSize, s, "log read");
+            newLog.insert(newLog.end(), rec.begin(), rec.end());
+            if (haveRegis) {
+                std::span<const uint8_t> regis = recordOf(oldRegis, kRegistrationSize, s, "regis read");
+                newRegis.insert(newRegis.end(), regis.begin(), regis.end());
+            }
             logtab[i].logSlot = static_cast<uint16_t>(i);
-            names[i] = UserRecord::decode(rec).userName;
+            names[i] =
+                UserRecord::decode(std::span<const uint8_t, UserRecord::kSize>(rec.data(), UserRecord::kSize)).userName;
         }
-        oldLog.close();
-        if (!newLog.flush() || !newLog.close()) throw Stop{"log write"};
-        if (newRegis && (!newRegis.flush() || !newRegis.close())) throw Stop{"regis write"};
-        oldRegis.close();
-
         logtab.resize(static_cast<size_t>(n));
         b.logtab = logtab;
         b.usernames = names;
         b.cfg.logSlots = static_cast<uint16_t>(n);
-        if (!writeTables(b, true).ok()) throw Stop{"table write"};
+
+        // The old log and registrations stay as .old copies; everything changes as one group, so a kill
+        // at any moment leaves the old board or the new one.
+        FileGroup group;
+        group.add("vlmrlog.old", std::vector<uint8_t>(oldLog.begin(), oldLog.end()));
+        group.add(resolveName("vlmrlog.sys"), std::move(newLog));
+        if (haveRegis) {
+            group.add("regisdat.old", std::vector<uint8_t>(oldRegis.begin(), oldRegis.end()));
+            group.add(resolveName("regisdat.sys"), std::move(newRegis));
+        }
+        group.add(kTableFile, encodeTables(b));
+        group.add(kUserIndexFile, encodeUserIndex(b));
+        if (Status committed = group.commit(); !committed.ok()) throw Stop{"write: " + committed.message()};
     } catch (const Stop& stop) {
         say(out, fmt::format("\nBarf-O-la - {} -\n", stop.message));
-        restoreTables();
         return 1;
     }
 
@@ -126,8 +129,5 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
     say(out, "to Vellmor (ie PLUM, MINGLE), WILL HAVE TO HAVE ALL THEIR\n");
     say(out, "DATA FILES WIPED CLEAN.  User's log numbers HAVE CHANGED!\n");
     say(out, "(this is your FINAL warning!)\n");
-
-    replace("vlmrlog.sys", "vlmrlog.old", "vlmrlog.new");
-    if (fileExists("regisdat.new")) replace("regisdat.sys", "regisdat.old", "regisdat.new");
     return 0;
 }

@@ -1,7 +1,6 @@
 // brackle: shrinks the user log of the board in the current directory. Run it while the board is down.
 #include <termios.h>
 #include <unistd.h>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -9,6 +8,7 @@
 
 #include "core/board.h"
 #include "core/exit.h"
+#include "platform/file.h"
 #include "platform/runlock.h"
 #include "tools/brackle/brackle.h"
 
@@ -78,6 +78,7 @@ long askSize(const std::string& label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    restrictNewFiles();
     if (argc > 1) {
         std::cout << "Usage: brackle\n"
                      "Shrinks the user log of the board in the current directory to a new number of slots,\n"
@@ -89,12 +90,6 @@ int main(int argc, char** argv) {
         std::cerr << "brackle: the board in this directory is running; stop it first.\n";
         return 1;
     }
-    // From here on the table file exists only in memory: signals wait until it is written back.
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, nullptr);
-
     Board board;
     int code;
     try {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/board.h"
+#include "platform/file.h"
 #include "tools/quarrow/quarrow.h"
 
 namespace {
@@ -44,6 +45,7 @@ private:
 }  // namespace
 
 int main(int argc, char**) {
+    restrictNewFiles();
     if (argc > 1) {
         std::fputs("usage: quarrow (in the board directory)\n", stderr);
         return 0;

@@ -15,9 +15,12 @@
 #include "core/stringutil.h"
 #include "core/tablefile.h"
 #include "formats/calllogrecord.h"
+#include "formats/eventrecord.h"
 #include "formats/noderecord.h"
 #include "formats/roomrecord.h"
 #include "msgs/msgring.h"
+#include "platform/filegroup.h"
+#include "rooms/boardcheck.h"
 #include "rooms/roomfile.h"
 #include "users/userlog.h"
 
@@ -29,25 +32,15 @@ constexpr const char* kSettingsFile = "vlmrcnfg.sys";
 // The data files a board cannot run without; any of them present means a board is here.
 constexpr const char* kDataFiles[] = {"vlmrlog.sys", "vlmrroom.sys", "vlmrmsg.sys", "vlmrmail.sys", "vlmrnet.sys"};
 
-std::string readWholeFile(const std::string& name) {
-    File f = openFile(name, "rb", Share::None);
-    std::string text;
-    if (!f) return text;
-    std::array<uint8_t, 4096> buf{};
-    while (size_t n = f.read(buf)) text.append(reinterpret_cast<const char*>(buf.data()), n);
-    return text;
-}
+// The largest file this tool reads whole: far more than any settings file, node file or skeleton file.
+constexpr size_t kMaxReadFile = 64 << 20;
 
-Status writeWholeFile(const std::string& name, std::span<const uint8_t> data) {
-    return writeFileAtomically(name, data).withContext("cannot write ");
-}
+std::vector<uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Copies the skeleton's files that are not in the board directory yet: a sysop's own texts stay.
 Status copySkeleton(const std::string& skelDir, MakeResult& r) {
     std::error_code ec;
-    if (!fs::is_directory(skelDir, ec)) {
-        return Status::error(fmt::format("no skeleton directory {}", skelDir));
-    }
+    if (!fs::is_directory(skelDir, ec)) { return Status::error(fmt::format("no skeleton directory {}", skelDir)); }
     int copied = 0;
     for (auto it = fs::recursive_directory_iterator(skelDir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
@@ -55,8 +48,11 @@ Status copySkeleton(const std::string& skelDir, MakeResult& r) {
         if (it->is_directory()) {
             fs::create_directories(rel, ec);
         } else if (!fs::exists(rel)) {
-            fs::copy_file(it->path(), rel, ec);
-            if (ec) break;
+            // Whole or not at all: a copy cut short would never be made again.
+            std::string bytes;
+            Status copiedOne = readTextFile(it->path().string(), kMaxReadFile, bytes);
+            if (copiedOne.ok()) copiedOne = writeFileAtomically(rel.string(), bytesOf(bytes));
+            if (!copiedOne.ok()) return copiedOne.withContext("copying the skeleton: ");
             ++copied;
         }
     }
@@ -92,18 +88,19 @@ void applySettings(Board& b, const BoardSettings& s) {
     b.doorwayPath.value = s.doorwayPath;
 }
 
-Status writeEventFile(const BoardSettings& s) {
+std::vector<uint8_t> eventFileBytes(const BoardSettings& s) {
     std::vector<uint8_t> bytes;
     for (const EventDetail& d : s.eventDetails) {
         std::vector<uint8_t> rec = d.encode();
         bytes.insert(bytes.end(), rec.begin(), rec.end());
     }
-    return writeWholeFile("vlmrevnt.sys", bytes);
+    return bytes;
 }
 
 // The node table from the node file; a file that is not a whole number of records is reported.
 Status readNodeTable(Board& b) {
-    std::string bytes = readWholeFile("vlmrnet.sys");
+    std::string bytes;
+    if (Status read = readTextFile(resolveName("vlmrnet.sys"), kMaxReadFile, bytes); !read.ok()) return read;
     if (bytes.size() % NodeRecord::kSize != 0) {
         return Status::error(
             fmt::format("vlmrnet.sys is {} bytes, not a whole number of {}-byte node records: "
@@ -112,7 +109,8 @@ Status readNodeTable(Board& b) {
     }
     size_t count = bytes.size() / NodeRecord::kSize;
     if (count > 205) {
-        return Status::error(fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep", count));
+        return Status::error(
+            fmt::format("vlmrnet.sys holds {} node records, more than the 205 a board can keep", count));
     }
     b.nettab.clear();
     for (size_t i = 0; i < count; ++i) {
@@ -143,16 +141,54 @@ Status countRecords(const std::string& name, size_t header, size_t recordSize, u
     return {};
 }
 
-Status createCallLogFile(uint16_t size) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(callLogFileSize(size)), 0);
-    return writeWholeFile(kCallLogFile, bytes);
+std::vector<uint8_t> emptyCallLog(uint16_t size) {
+    return std::vector<uint8_t>(static_cast<size_t>(callLogFileSize(size)), 0);
 }
 
 std::string generatePassword() {
-    // 12 characters from an alphabet without look-alikes: about 70 bits.
+    // 12 characters from an alphabet without look-alikes: about 70 bits, with a letter and a digit.
     static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzACDEFGHJKLMNPQRSTUVWXYZ23456789";
     std::string out;
-    for (int i = 0; i < 12; ++i) out.push_back(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+    while (!passwordOk(out)) {
+        out.clear();
+        for (int i = 0; i < 12; ++i) out.push_back(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
+    }
+    return out;
+}
+
+// What is wrong with `name` as the sysop's account name; empty when nothing is.
+std::string sysopNameProblem(const std::string& name) {
+    if (name.empty()) return "the sysop needs a name";
+    if (name.size() > 19) return fmt::format("\"{}\" is longer than the 19 characters of a name", name);
+    for (char c : name)
+        if (c < 0x20 || c > 0x7E) return "a name holds only printable characters";
+    if (name.find('@') != std::string::npos) return "a name may hold no @ (that addresses another system)";
+    if (name.find_first_not_of("0123456789") == std::string::npos) return "a name of digits only is a log number";
+    return {};
+}
+
+// The settings file with its sysopName line saying `name` (added when it has none).
+std::string withSysopName(const std::string& settings, const std::string& name) {
+    std::string line = "sysopName = \"" + name + "\"";
+    std::string out;
+    bool replaced = false;
+    size_t pos = 0;
+    while (pos < settings.size()) {
+        size_t nl = settings.find('\n', pos);
+        size_t end = nl == std::string::npos ? settings.size() : nl;
+        std::string_view l = std::string_view(settings).substr(pos, end - pos);
+        size_t start = l.find_first_not_of(" \t");
+        if (!replaced && start != std::string_view::npos && startsWithIgnoreCase(l.substr(start), "sysopName") &&
+            l.find('=') != std::string_view::npos) {
+            out += line;
+            replaced = true;
+        } else {
+            out += l;
+        }
+        if (nl != std::string::npos) out += '\n';
+        pos = end + 1;
+    }
+    if (!replaced) out += (out.empty() || out.back() == '\n' ? "" : "\n") + line + "\n";
     return out;
 }
 
@@ -183,14 +219,18 @@ BoardState boardState() {
 
 Status readSettings(const MakeOptions& options, MakeResult& r, BoardSettings& settings) {
     if (!fileExists(kSettingsFile)) {
-        std::error_code ec;
-        fs::copy_file(fs::path(options.skelDir) / kSettingsFile, kSettingsFile, ec);
-        if (ec)
+        std::string skeleton;
+        Status copied = readTextFile((fs::path(options.skelDir) / kSettingsFile).string(), kMaxReadFile, skeleton);
+        if (copied.ok()) copied = writeFileAtomically(kSettingsFile, bytesOf(skeleton));
+        if (!copied.ok())
             return Status::error(
-                fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir, ec.message()));
+                fmt::format("no {} here, and the skeleton's cannot be copied: {}", kSettingsFile, copied.message()));
         r.report.push_back(fmt::format("wrote {} with every setting at its default", kSettingsFile));
     }
-    Status parsed = parseSettings(readWholeFile(kSettingsFile), kSettingsFile, settings);
+    std::string text;
+    if (Status read = readTextFile(kSettingsFile, kMaxReadFile, text); !read.ok())
+        return Status::error(read.message() + "\nnothing was written");
+    Status parsed = parseSettings(text, kSettingsFile, settings);
     if (!parsed.ok()) return Status::error(parsed.message() + "\nnothing was written");
     return {};
 }
@@ -214,24 +254,26 @@ Status createBoard(const BoardSettings& s, const MakeOptions& options, MakeResul
         if (*dir) fs::create_directories(dir, ec);
     }
 
-    if (Status made = createUserLog(b); !made.ok()) return made;
-    if (Status made = createRoomFile(b); !made.ok()) return made;
+    // Every data file and the table file as one group: a kill part-way leaves no board at all, and
+    // the next run makes it again.
+    FileGroup group;
+    group.add(kUserLogFile, newUserLog(b));
+    std::vector<uint8_t> bytes;
+    if (Status made = newRoomFile(b, bytes); !made.ok()) return made;
+    group.add(kRoomFile, std::move(bytes));
     for (auto [name, sectors] :
          {std::pair{"vlmrmsg.sys", s.messageRingSectors}, std::pair{"vlmrmail.sys", s.mailRingSectors}}) {
-        if (Status made = createEmptyRing(name, static_cast<uint16_t>(sectors)); !made.ok())
-            return made.withContext("cannot make ");
+        if (Status made = emptyRing(static_cast<uint16_t>(sectors), bytes); !made.ok())
+            return made.withContext(std::string(name) + ": ");
+        group.add(name, std::move(bytes));
     }
-    if (Status made = createCallLogFile(b.cfg.callLogSize); !made.ok()) return made;
-    if (Status made = writeWholeFile("vlmrnet.sys", {}); !made.ok()) return made;
-    if (Status made = writeEventFile(s); !made.ok()) return made;
-    if (!fileExists("vlmrflor.sys")) {
-        std::string floors = "00Main Floor\n";
-        Status made =
-            writeWholeFile("vlmrflor.sys", std::span(reinterpret_cast<const uint8_t*>(floors.data()), floors.size()));
-        if (!made.ok()) return made;
-    }
-
-    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
+    group.add(kCallLogFile, emptyCallLog(b.cfg.callLogSize));
+    group.add("vlmrnet.sys", {});
+    group.add(kEventFile, eventFileBytes(s));
+    if (!fileExists("vlmrflor.sys")) group.add("vlmrflor.sys", bytesOf("00Main Floor\n"));
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");
     r.report.push_back(
         fmt::format("made a new board: {} user slots, {} rooms (Lobby, Mail, Aide), "
                     "message base of {} sectors, mail base of {}, call log of {} records",
@@ -251,21 +293,22 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
     if (Status counted = countRecords("vlmrroom.sys", 0, RoomRecord::kSize, 128, b.cfg.roomSlots); !counted.ok())
         return counted;
     if (fileExists(kCallLogFile)) {
-        Status counted =
-            countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535, b.cfg.callLogSize);
+        Status counted = countRecords(kCallLogFile, kCallLogHeaderSize, CallLogRecord::kSize, 65535, b.cfg.callLogSize);
         if (!counted.ok()) return counted;
     }
     b.cfg.lastRoomId = 0;
     b.logFile = openFile(resolveName("vlmrlog.sys"), "rb", Share::None);
     b.roomFile = openFile(resolveName("vlmrroom.sys"), "rb", Share::None);
-    if (Status rebuilt = rebuildLogTab(b); !rebuilt.ok()) return Status::error(rebuilt.message() + "; nothing was written");
+    if (Status rebuilt = rebuildLogTab(b); !rebuilt.ok())
+        return Status::error(rebuilt.message() + "; nothing was written");
     if (Status rebuilt = rebuildRoomTab(b); !rebuilt.ok())
         return Status::error(rebuilt.message() + "; nothing was written");
     b.logFile.close();
     b.roomFile.close();
     if (Status read = readNodeTable(b); !read.ok()) return read;
+    FileGroup group;
     if (!fileExists(kCallLogFile) && (b.cfg.flags & CFG_CALLLOG)) {
-        if (Status made = createCallLogFile(b.cfg.callLogSize); !made.ok()) return made;
+        group.add(kCallLogFile, emptyCallLog(b.cfg.callLogSize));
         r.report.push_back("made a new call log: the old one was missing");
     }
     applySettings(b, s);
@@ -274,8 +317,10 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
             fmt::format("note: the data files hold {} user slots and {} rooms; {} says {} and {}. "
                         "The files win.",
                         b.cfg.logSlots, b.cfg.roomSlots, kSettingsFile, s.cfg.logSlots, s.cfg.roomSlots));
-    if (Status written = writeEventFile(s); !written.ok()) return written;
-    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
+    group.add(kEventFile, eventFileBytes(s));
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");
     r.report.push_back(
         fmt::format("rebuilt the table file from the data files: {} user slots, {} rooms "
                     "(last room id {}), {} nodes",
@@ -286,12 +331,16 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
 Status updateSettings(const BoardSettings& s, MakeResult& r) {
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok()) {
-        return Status::error(
-            fmt::format("the table file {} does not load; move it away to rebuild it from the "
-                        "data files",
-                        kTableFile));
+    if (Status loaded = loadTables(b, false); !loaded.ok()) {
+        return Status::error(fmt::format("{}; nothing was written{}", loaded.message(),
+                                         loaded.message().starts_with(kTableFile)
+                                             ? " (move the table file away to rebuild it from the data files)"
+                                             : ""));
     }
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) sound = checkBoardFiles(b);
+    closeDataFiles(b);
+    if (!sound.ok()) return Status::error(sound.message() + "; nothing was written");
     if (s.cfg.logSlots != b.cfg.logSlots || s.cfg.roomSlots != b.cfg.roomSlots ||
         s.cfg.callLogSize != b.cfg.callLogSize)
         r.report.push_back(
@@ -299,22 +348,41 @@ Status updateSettings(const BoardSettings& s, MakeResult& r) {
                         "{}); sizes in {} only shape a new board",
                         b.cfg.logSlots, b.cfg.roomSlots, b.cfg.callLogSize, kSettingsFile));
     applySettings(b, s);
-    if (Status written = writeEventFile(s); !written.ok()) return written;
-    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
+    FileGroup group;
+    group.add(kEventFile, eventFileBytes(s));
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");
     r.report.push_back("put the settings of vlmrcnfg.sys into the board");
     return {};
 }
 
 Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
+    std::string name = normalizeSpaces(*options.sysopName);
+    if (std::string why = sysopNameProblem(name); !why.empty())
+        return Status::error("the sysop's account was not made: " + why);
     Board b;
     b.cfg.loadQuietly = 1;
-    if (!loadTables(b, false).ok()) return Status::error("the table file does not load: the sysop's account was not made");
-    openDataFiles(b);
-    std::string name = *options.sysopName;
+    if (Status loaded = loadTables(b, false); !loaded.ok())
+        return Status::error(loaded.message() + "; the sysop's account was not made");
+    // The account goes into a private copy of the user log, which then replaces the log together with
+    // the table file, the name index and the settings file, as one group.
+    std::string copy;
+    if (Status copied = makeTemporaryCopy(resolveName(kUserLogFile), copy); !copied.ok()) return copied;
+    struct RemoveCopy {
+        std::string path;
+        ~RemoveCopy() { std::remove(path.c_str()); }
+    } removeCopy{copy};
+    Status sound = tryOpenDataFiles(b);
+    if (sound.ok()) {
+        b.logFile = openFile(copy, "r+b", Share::None);
+        sound = checkBoardFiles(b);
+    }
+    if (!sound.ok()) return Status::error(sound.message() + "; the sysop's account was not made");
     UserRecord rec;
     std::string found = name;
     if (findUser(b, true, found, rec) >= 0) {
-        r.report.push_back(fmt::format("an account named {} exists already; it was left as it is", name));
+        r.report.push_back(fmt::format("an account named {} exists already; it was left as it is", found));
         return {};
     }
     std::string password;
@@ -322,16 +390,32 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     if (options.sysopPassword) {
         password = *options.sysopPassword;
     } else if (options.interactive) {
-        password = askHidden(fmt::format("Password for {} (Enter makes one up): ", name));
-        if (!password.empty() && askHidden("The same once more: ") != password)
-            return Status::error("the two passwords differ: the sysop's account was not made");
+        for (int attempt = 1; attempt <= 3 && password.empty(); ++attempt) {
+            std::string typed = askHidden(fmt::format("Password for {} (Enter makes one up): ", name));
+            if (typed.empty()) break;
+            if (!passwordOk(typed)) {
+                std::cout << "A password has 6 to " << kPasswordFieldChars
+                          << " characters, a letter and a digit among them.\n";
+                continue;
+            }
+            if (askHidden("The same once more: ") != typed) {
+                std::cout << "The two passwords differ.\n";
+                continue;
+            }
+            password = typed;
+        }
+        if (password.empty() && !std::cin.good())
+            return Status::error("no password given: the sysop's account was not made");
     }
     if (password.empty()) {
         password = generatePassword();
         madeUp = true;
     }
-    if (password.size() > kPasswordFieldChars)
-        return Status::error(fmt::format("a password has at most {} characters", kPasswordFieldChars));
+    if (!passwordOk(password))
+        return Status::error(
+            fmt::format("the sysop's account was not made: a password has 6 to {} characters, "
+                        "a letter and a digit among them",
+                        kPasswordFieldChars));
     std::string why;
     int slot = makeUser(b, rec, name, password, &why);
     if (slot < 0)
@@ -340,15 +424,35 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     rec.userFlags |= USER_SYSOP | USER_AIDE | USER_PERM;
     writeUser(b, rec, slot);
     updateLogTabFlags(b, rec);
+    b.cfg.sysopName = name;  // mail to "Sysop" and the login by that word reach this account
     closeDataFiles(b);
-    if (Status written = writeTables(b, true); !written.ok()) return written.withContext("cannot make ");
-    r.report.push_back(fmt::format("made the sysop's account {}", name));
-    if (madeUp) r.report.push_back(fmt::format("its password is {}  (shown only this once: note it down)", password));
+
+    std::string logBytes, settings;
+    if (Status read = readTextFile(copy, kMaxReadFile << 4, logBytes); !read.ok()) return read;
+    if (Status read = readTextFile(kSettingsFile, kMaxReadFile, settings); !read.ok()) return read;
+    FileGroup group;
+    group.add(resolveName(kUserLogFile), bytesOf(logBytes));
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    group.add(kSettingsFile, bytesOf(withSysopName(settings, name)));
+    // Shown before the account is there: a kill after this line leaves either no account (a new run
+    // shows another password) or this one, whose password was seen.
+    if (madeUp) {
+        std::cout << fmt::format("the sysop's account {}: its password is {}  (shown only this once: note it down)\n",
+                                 name, password)
+                  << std::flush;
+    }
+    if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");
+    r.report.push_back(fmt::format("made the sysop's account {}; sysopName in {} now says so", name, kSettingsFile));
     return {};
 }
 
 MakeResult makeOrUpdateBoard(const MakeOptions& options) {
     MakeResult r;
+    // What a run, a start or a tool cut short left part-way is completed or undone first.
+    r.status = finishFileGroup();
+    if (!r.status.ok()) return r;
+    recoverHeldTables();
     if (sodium_init() < 0) {
         r.status = Status::error("the password library would not start");
         return r;

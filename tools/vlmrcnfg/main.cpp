@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file.h"
 #include "platform/runlock.h"
 #include "tools/vlmrcnfg/boardmaker.h"
 
@@ -38,6 +39,7 @@ void usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    restrictNewFiles();
     MakeOptions options;
     const char* skel = std::getenv("VLMR_SKEL");
     options.skelDir = skel ? skel : VLMR_SKEL_DIR;

@@ -348,17 +348,6 @@ struct Line {
 
 }  // namespace
 
-std::vector<uint8_t> EventDetail::encode() const {
-    std::vector<uint8_t> b(kSize, 0);
-    le::put16(b, 0, number);
-    le::put8(b, 2, exitCode);
-    le::put8(b, 3, networkType);
-    le::putStr(b, 4, 64, program);
-    le::putStr(b, 68, 128, arguments);
-    le::putStr(b, 196, 64, name);
-    return b;
-}
-
 std::vector<std::string> settingNames() {
     std::vector<std::string> names;
     for (const Setting& s : settingsTable()) names.push_back(s.name);
@@ -383,6 +372,10 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
         std::string line = fileText.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find('\0') != std::string::npos) {
+            errors.push_back({number, "holds NUL bytes: this is not a text file"});
+            continue;
+        }
         // A comment starts at a # outside quotes.
         bool inQuotes = false;
         for (size_t i = 0; i < line.size(); ++i) {

@@ -14,22 +14,10 @@
 
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
-#include "platform/status.h"
+#include "formats/eventrecord.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
-
-// The long part of an event, one 260-byte record of vlmrevnt.sys.
-struct EventDetail {
-    static constexpr size_t kSize = 260;
-    uint16_t number = 0;
-    uint8_t exitCode = 0;
-    uint8_t networkType = 0;
-    std::string program;    // 64
-    std::string arguments;  // 128
-    std::string name;       // 64
-
-    std::vector<uint8_t> encode() const;
-};
+#include "platform/status.h"
 
 struct BoardSettings {
     ConfigRecord cfg;

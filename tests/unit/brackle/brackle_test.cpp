@@ -120,8 +120,14 @@ TEST_F(BrackleTest, StoppingLeavesEveryFileAsItWas) {
         {"too big, then 0", "100\n0\n", 0, "Must be no more than 99.", {}},
         {"short registration file", "40\n", 1, "Barf-O-la - regis read -",
          [] { fs::resize_file("regisdat.sys", 10 * kRegis); }},
-        {"user log cut short", "60\n", 1, "Barf-O-la - log read -",
+        {"user log cut short", "60\n", 1, "vlmrlog.sys: 2787 bytes, but its 100 records are 92900 bytes",
          [] { fs::resize_file("vlmrlog.sys", 3 * UserRecord::kSize); }},
+        {"user log one byte short", "60\n", 1, "damaged or cut short",
+         [] { fs::resize_file("vlmrlog.sys", 100 * UserRecord::kSize - 1); }},
+        {"user log zeroed", "60\n", 1, "vlmrlog.sys and vlmruser.sys disagree at slot",
+         [] { writeBytes("vlmrlog.sys", std::vector<uint8_t>(100 * UserRecord::kSize, 0)); }},
+        {"name index zeroed", "60\n", 1, "disagree at slot",
+         [] { writeBytes("vlmruser.sys", std::vector<uint8_t>(100 * 20, 0)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -130,8 +136,6 @@ TEST_F(BrackleTest, StoppingLeavesEveryFileAsItWas) {
         std::string out;
         EXPECT_EQ(brackle(c.answer, out), c.code) << out;
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
-        fs::remove("vlmrlog.new");  // a partly written .new may remain; nothing else may change
-        fs::remove("regisdat.new");
         EXPECT_EQ(boardFiles(), files) << "the table file and every data file as before";
     }
 }

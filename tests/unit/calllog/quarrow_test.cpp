@@ -113,10 +113,26 @@ TEST_F(QuarrowTest, FailuresEndWithTheirMessagesAndCodes) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "Quarrow version 1.01(3).\nFor 5 entries\nCan't open calllog.sys\n");
 
-    std::remove(kTableFile);
+    writeBytes(kTableFile, std::vector<uint8_t>(40, 0));  // a table file that is there but damaged
     r = quarrow();
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.out.find("no table"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("old table"), std::string::npos) << r.out;
+}
+
+// While the board runs there is no table file: the call log's length gives the number of records.
+TEST_F(QuarrowTest, WhileTheBoardRunsTheSizeComesFromTheFile) {
+    makeBoard(5);
+    std::vector<uint8_t> f = readBytes(kCallLogFile);
+    putRecord(f, 0, 1, "Ann", 0);
+    putRecord(f, 4, 1, "Eve", 0);
+    writeBytes(kCallLogFile, f);
+    std::remove(kTableFile);
+    ViewerRun r = quarrow();
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out,
+              "Quarrow version 1.01(3).\nFor 5 entries\n"
+              "                 Ann login   24-Dec-126 23:59 on console.\n"
+              "                 Eve login   24-Dec-126 23:59 on console.\n");
 }
 
 }  // namespace

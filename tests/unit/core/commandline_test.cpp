@@ -104,4 +104,20 @@ TEST(CommandLine, UsageErrorsShowTheirLineAndExitWithZero) {
     }
 }
 
+// --help explains the command line and ends at once; it never starts the board.
+TEST(CommandLine, HelpExplainsAndEnds) {
+    for (const char* arg : {"--help", "-h"}) {
+        Board b;
+        CapturedConsole console;
+        b.console = &console;
+        const char* argv[] = {"vellmor", arg};
+        int code = -1;
+        try {
+            parseCommandLine(b, 2, argv);
+        } catch (const ProgramExit& e) { code = e.code; }
+        EXPECT_EQ(code, 0) << arg;
+        EXPECT_TRUE(console.text.starts_with("usage: vellmor")) << arg << ": " << console.text;
+    }
+}
+
 }  // namespace

@@ -20,6 +20,15 @@ TEST(PackedDates, KnownDaysAndRoundTrips) {
     }
 }
 
+// Day 0 (a date never set) is the day before the first: nothing is read outside the month table.
+TEST(PackedDates, DayZeroIsTheDayBeforeTheFirst) {
+    int y = 0, m = 0, d = 0;
+    unpackDate(0, y, m, d);
+    EXPECT_EQ(y, 74);
+    EXPECT_EQ(m, 12);
+    EXPECT_EQ(d, 31);
+}
+
 TEST(PackedDates, EveryDayOfACycleRoundTrips) {
     int prevY = 75, prevM = 1, prevD = 0;
     for (uint16_t n = 1; n <= 4 * 1461; ++n) {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 
 #include "core/board.h"
 #include "core/exit.h"
+#include "core/exitsignal.h"
 #include "core/fileopen.h"
 #include "tests/support/tempdir.h"
 
@@ -43,7 +45,7 @@ TEST(Sharing, DenyWriteRefusesWritersButNotReaders) {
     ASSERT_TRUE(holder);
     EXPECT_TRUE(openFile("data.sys", "rb", Share::DenyNone)) << "reading is allowed";
     EXPECT_FALSE(openFile("data.sys", "r+b", Share::DenyNone)) << "writing is denied";
-    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(errno, EAGAIN) << "held by another open: the one reason worth trying again";
     EXPECT_FALSE(openFile("data.sys", "wb", Share::DenyNone));
     EXPECT_EQ(readBytes("data.sys"), (std::vector<uint8_t>{1, 2, 3})) << "a refused \"wb\" truncates nothing";
     holder.close();
@@ -72,6 +74,63 @@ TEST(SafeOpen, GivesUpAfterFifteenAttemptsASecondApart) {
     EXPECT_EQ(clock.now().minute * 60 + clock.now().second, 14) << "15 attempts, 14 waits of a second";
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+}
+
+// What no wait can mend fails at once, with errno saying why; only another holder is waited for.
+TEST(SafeOpen, LastingReasonsFailAtOnce) {
+    TempDir dir;
+    writeBytes("plain.sys", {0});
+    ASSERT_EQ(mkdir("adir.sys", 0700), 0);
+    struct Case {
+        const char* name;
+        const char* mode;
+        int err;
+    };
+    const Case cases[] = {
+        {"nothere.sys", "rb", ENOENT},
+        {"adir.sys", "r+b", EISDIR},
+        {"plain.sys/inside", "rb", ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        ManualClock clock(LocalTime{2026, 1, 1, 10, 0, 0, 0, 4});
+        EXPECT_FALSE(safeOpen(clock, c.name, c.mode, Share::DenyNone)) << c.name;
+        EXPECT_EQ(errno, c.err) << c.name;
+        EXPECT_EQ(clock.now().second, 0) << c.name << ": no retry";
+    }
+    // A file its owner may not read, opened by another user (root reads everything).
+    ASSERT_EQ(chmod("plain.sys", 0), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (getuid() == 0 && setuid(65534) != 0) _exit(3);
+        ManualClock clock(LocalTime{2026, 1, 1, 10, 0, 0, 0, 4});
+        bool refused = !safeOpen(clock, "plain.sys", "rb", Share::DenyNone) && errno == EACCES;
+        _exit(refused && clock.now().second == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no permission: no retry";
+}
+
+// An ending signal while another process holds the file ends the wait: the orderly exit.
+TEST(SafeOpen, AnEndingSignalCutsTheWaitShort) {
+    TempDir dir;
+    writeBytes("held.sys", {0});
+    pid_t holder = holdDenyingWrites("held.sys", 60'000);
+    ASSERT_GT(holder, 0);
+    Board b;
+    installExitSignals(b);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ManualClock clock(LocalTime{2026, 1, 1, 10, 0, 0, 0, 4});
+    int code = -1;
+    try {
+        safeOpen(clock, "held.sys", "r+b", Share::DenyNone);
+    } catch (const ShutdownRequest& e) { code = e.code; }
+    EXPECT_EQ(code, kSignalExitCode);
+    EXPECT_LE(clock.now().second, 1) << "it stopped at the first wait";
+    clearExitSignal(b);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
 }
 
 TEST(SafeOpen, SucceedsOnceTheOtherProcessLetsGo) {

@@ -165,7 +165,8 @@ TEST_F(TableFileTest, EventCountZeroAndNetworkOffLeaveTheirBlocksOut) {
 }
 
 // Each way the load can fail: the file is broken in one place, the message names it, the board stops
-// with code 2, and the table file is moved aside, never lost.
+// with code 2, and a broken table file is moved aside, never lost; when another file is what failed
+// (the name index, a message base), the table file is sound and stays where it is.
 TEST_F(TableFileTest, EveryLoadFailureMovesTheTableFileAside) {
     struct Case {
         const char* message;
@@ -212,12 +213,18 @@ TEST_F(TableFileTest, EveryLoadFailureMovesTheTableFileAside) {
         Board b(clock);
         EXPECT_EQ(load(b, c.deleteAfter), 2);
         EXPECT_EQ(console.text.substr(0, strlen(c.message)), c.message);
-        EXPECT_FALSE(fileExists(kTableFile));
-        EXPECT_EQ(readBytes("vlmrtabl.bad"), t) << "the table file is kept whole under its own name";
+        if (c.breakTable) {
+            EXPECT_FALSE(fileExists(kTableFile));
+            EXPECT_EQ(readBytes("vlmrtabl.bad"), t) << "the table file is kept whole under its own name";
+            std::filesystem::rename("vlmrtabl.bad", kTableFile);
+        } else {
+            EXPECT_EQ(readBytes(kTableFile), t) << "the table file is sound: it stays";
+            EXPECT_FALSE(fileExists("vlmrtabl.bad"));
+            EXPECT_NE(console.text.find("cannot be loaded"), std::string::npos) << console.text;
+        }
 
         // With loadQuietly the loader returns false and leaves the table file where it was.
         console.text.clear();
-        std::filesystem::rename("vlmrtabl.bad", kTableFile);
         Board quiet(clock);
         quiet.cfg.loadQuietly = 1;
         bool ok = true;
@@ -272,5 +279,7 @@ TEST_F(TableFileTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "writeTables reported the failure";
     EXPECT_EQ(readBytes(kTableFile), before);
     EXPECT_EQ(readBytes(kUserIndexFile), indexBefore);
-    EXPECT_FALSE(fileExists("vlmrtabl.sys.tmp"));
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a temporary was left: " << e.path();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string_view>
 
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
@@ -21,10 +22,10 @@ std::array<uint8_t, N> noise() {
     return b;
 }
 
+// The text with its NUL at `off`; a field past the end of the record throws.
 template <size_t N>
-void putText(std::array<uint8_t, N>& b, size_t off, const char* s) {
-    for (size_t i = 0; s[i]; ++i) b[off + i] = static_cast<uint8_t>(s[i]);
-    b[off + strlen(s)] = 0;
+void putText(std::array<uint8_t, N>& b, size_t off, std::string_view s) {
+    for (size_t i = 0; i <= s.size(); ++i) b.at(off + i) = i < s.size() ? static_cast<uint8_t>(s[i]) : 0;
 }
 
 }  // namespace

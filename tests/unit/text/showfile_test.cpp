@@ -115,3 +115,35 @@ TEST_F(ShowFileTest, ShippedHelpAndBlurbsAreAllThere) {
 }
 
 }  // namespace
+
+// A help file that is not text (zeroed, random, a bell-and-NUL binary, a huge file) goes to nobody: the
+// caller hears of no such help, the operator is told which file is damaged.
+TEST_F(ShowFileTest, DamagedFilesAreShownToNobody) {
+    std::string random;
+    for (int i = 0; i < 4096; ++i) random.push_back(static_cast<char>((i * 7919 + 13) % 256));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"zeroed", std::string(512, '\0')},
+        {"random", random},
+        {"a NUL in text", std::string("Line one\nLine\0two\n", 18)},
+        {"huge", std::string((4 << 20) + 1, 'x')},
+    };
+    for (const Case& c : cases) {
+        console.text.clear();
+        std::ofstream("help/broken.hlp", std::ios::binary) << c.bytes;
+        showFile(b, "broken", FILE_HELP);
+        EXPECT_NE(console.text.find("No help on broken."), std::string::npos) << c.what << ": " << console.text;
+        EXPECT_NE(console.text.find("help/broken.hlp"), std::string::npos) << c.what << ": the operator is told";
+        EXPECT_EQ(console.text.find("Line"), std::string::npos) << c.what;
+        EXPECT_EQ(b.call.outputState, OUT_NORMAL) << c.what;
+    }
+    // Escape codes, a bell, form feeds, tabs and CR LF are text a terminal shows.
+    console.text.clear();
+    write("help/ansi.hlp", "\x1b[1mBold\x1b[0m\tand\a a bell\r\n\fNext page\x1a");
+    showFile(b, "ansi", FILE_HELP);
+    EXPECT_NE(console.text.find("Bold"), std::string::npos) << console.text;
+    EXPECT_NE(console.text.find("Next page"), std::string::npos) << console.text;
+}

@@ -112,6 +112,12 @@ TEST_F(TextResourceTest, ConversionsAreCheckedAgainstWhatEachTextGets) {
         {143, "", false},
         {108, "In %d minutes", true},
         {108, "In %s minutes", false},
+        {108, "In %255d minutes", true},  // fields up to 255 wide fit a formatted text
+        {108, "In %256d minutes", false},
+        {1, "%600s", false},  // would come out longer than a formatted text may be
+        {1, "%99999999999s", false},
+        {1, "%.600s", false},
+        {1, "%-20.19s", true},
     };
     for (const Case& c : cases) {
         Status fits = checkTextFits(c.text, textUse(c.n));
