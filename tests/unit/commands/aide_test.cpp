@@ -558,3 +558,58 @@ TEST(RoomList, ResizingKeepsTheNewestMessagesAtTheEnd) {
         if (!c.kept.empty()) { EXPECT_EQ(r.msgList[c.to - 1].msgNo, c.kept.back()) << "the newest in the last slot"; }
     }
 }
+
+TEST_F(AideTest, ACallerChangesHisOwnNameWhenTheBoardAllowsIt) {
+    addUser("Bob");
+    std::string out = run({}, [&] { changeOwnName(b); });
+    EXPECT_TRUE(contains(out, formatText(b, 27, {}))) << "not allowed by the configuration: " << out;
+    b.cfg.flags2 |= CFG2_CHANGENAME;
+    out = run({{"new name: ", "sysop jr\r"},  // the name rule
+               {"new name: ", "bob\r"},       // another account's
+               {"new name: ", "ALICE\r"},     // his own in other case is taken too
+               {"new name: ", "mary ann\r"}},
+              [&] { changeOwnName(b); });
+    EXPECT_TRUE(contains(out, "Current: Alice")) << out;
+    EXPECT_TRUE(contains(out, formatText(b, 15, {}))) << out;
+    size_t taken = out.find(formatText(b, 16, {}));
+    ASSERT_NE(taken, std::string::npos) << out;
+    EXPECT_NE(out.find(formatText(b, 16, {}), taken + 1), std::string::npos) << "refused twice: " << out;
+    EXPECT_EQ(b.call.curUser.userName, "Mary Ann");
+    EXPECT_EQ(b.usernames[alice], "Mary Ann");
+    EXPECT_EQ(user(alice).userName, "Alice") << "the record itself is written at logout";
+    std::vector<std::string> notices = aideNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(contains(notices[0], "Alice -> Mary Ann")) << notices[0];
+
+    b.call.loggedIn = false;
+    out = run({}, [&] { changeOwnName(b); });
+    EXPECT_TRUE(contains(out, formatText(b, 14, {}))) << out;
+}
+
+TEST_F(AideTest, ACallersNewPasswordFollowsTheRuleIsTypedTwiceAndStaysOffTheConsole) {
+    std::string out = run({{"New password: ", "abc\r"},
+                           {"New password: ", "abc123\r"},
+                           {"Re-enter new password to confirm: ", "abc124\r"},
+                           {"Didn't match!", ""},
+                           {"New password: ", "abc123\r"},
+                           {"Re-enter new password to confirm: ", "ABC123\r"}},
+                          [&] { changeOwnPassword(b); });
+    EXPECT_TRUE(contains(out, formatText(b, 17, {}))) << out;
+    EXPECT_FALSE(contains(out, "abc123")) << "echoed as stars";
+    EXPECT_FALSE(contains(console.text, "abc")) << console.text;
+    UserRecord saved = user(alice);
+    EXPECT_TRUE(isPasswordHash(saved.password));
+    EXPECT_TRUE(checkPassword(saved.password, "abc123").match);
+    EXPECT_EQ(b.call.echoMode, ECHO_BOTH) << "the echo comes back";
+
+    b.call.loggedIn = false;
+    out = run({}, [&] { changeOwnPassword(b); });
+    EXPECT_TRUE(contains(out, formatText(b, 28, {}))) << out;
+}
+
+TEST_F(AideTest, SetDateTimeShowsTheTimeAndLeavesTheClockToTheHost) {
+    std::string out = run({}, [&] { aideCommand(b, 114); });
+    EXPECT_TRUE(contains(out, "Current date/time is: 14-Mar-126 12:00")) << out;
+    EXPECT_TRUE(contains(out, "The host keeps the date and time")) << out;
+    EXPECT_FALSE(contains(out, "Year")) << "no question to set it: " << out;
+}
