@@ -11,7 +11,9 @@
 #include "core/stringutil.h"
 #include "formats/roomrecord.h"
 #include "msgs/msglist.h"
+#include "msgs/msgring.h"
 #include "msgs/netspool.h"
+#include "msgs/showmessage.h"
 #include "platform/file.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
@@ -196,6 +198,18 @@ void editExclusive(Board& b, RoomRecord& r, bool& newIdWanted) {
     r.password.clear();
 }
 
+// Every message of the room's list still in the base goes to its journal "<archiveName>.ark".
+void saveToJournal(Board& b, const RoomRecord& r) {
+    const std::string name = r.archiveName + ".ark";
+    const uint32_t oldest = baseHeader(b, MsgBase::Msg).lowestMsgNo;
+    putText(b, "Hang in there...");
+    for (size_t i = 0; i < listSlots(r); ++i) {
+        const MsgPointer p = r.msgList[i];
+        if (p.msgNo != 0 && p.msgNo >= oldest && !appendMessageToFile(b, name, p.sector, p.msgNo)) break;
+    }
+    putLine(b, "done");
+}
+
 // The systems the room is shared with, asked after a confirmed edit of a network room.
 void editShares(Board& b, RoomRecord& r) {
     putLine(b, "Network room:");
@@ -265,8 +279,7 @@ bool editRoom(Board& b) {
                 if (yn == 0) copy.archiveName.clear();
                 if (yn == 1) {
                     done = askFileBase(b, copy.archiveName);
-                    if (done && askYesNo(b, false, "Save current messages") == 1)
-                        putLine(b, "Saving messages to a journal is not available yet.");
+                    if (done && askYesNo(b, false, "Save current messages") == 1) saveToJournal(b, copy);
                 }
                 break;
             }

@@ -14,6 +14,7 @@
 #include "core/password.h"
 #include "msgs/msglist.h"
 #include "msgs/msgread.h"
+#include "posting/notices.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
 #include "tests/support/callerscript.h"
@@ -612,4 +613,58 @@ TEST_F(AideTest, SetDateTimeShowsTheTimeAndLeavesTheClockToTheHost) {
     EXPECT_TRUE(contains(out, "Current date/time is: 14-Mar-126 12:00")) << out;
     EXPECT_TRUE(contains(out, "The host keeps the date and time")) << out;
     EXPECT_FALSE(contains(out, "Year")) << "no question to set it: " << out;
+}
+
+TEST_F(AideTest, JournalInsertMessageAndLure) {
+    b.call.curUser.userFlags |= USER_SYSOP | USER_ROOMAIDE;
+    addRoom(3, "Garden");
+    addRoom(4, "Den");
+    postNoticeInRoom(b, 3, "Roses need sun");
+    enter(3);
+    // Journal: the room's messages saved to news.ark.
+    run({{"Confirm? (Y/N): ", "y"},
+         {"Edit room: ", "j"},
+         {"Journal? (Y/N/Quit): ", "y"},
+         {"File: ", "news\r"},
+         {"Save current messages? (Y/N): ", "y"},
+         {"Edit room: ", "q"},
+         {"Confirm? (Y/N/Quit): ", "y"}},
+        [&] { editRoom(b); });
+    std::vector<uint8_t> ark = readBytes("news.ark");
+    EXPECT_TRUE(contains(std::string(ark.begin(), ark.end()), "Roses need sun"));
+
+    // Insert Message: the message remembered by the last notice goes into the current room.
+    RoomRecord garden = room(3);
+    MsgPointer roses = garden.msgList[listSlots(garden) - 1];
+    b.noticeSubject = roses;
+    enter(AIDE);
+    std::string out = run({}, [&] { aideCommand(b, 112); });
+    EXPECT_TRUE(contains(out, formatText(b, 38, {}))) << "not in the Aide room: " << out;
+    enter(4);
+    run({{"Confirm? (Y/N): ", "y"}}, [&] { aideCommand(b, 112); });
+    RoomRecord den = room(4);
+    EXPECT_EQ(den.msgList[listSlots(den) - 1], roses);
+    EXPECT_EQ(b.roomtab[4].newestMsgNo, roses.msgNo);
+    std::vector<std::string> notices = aideNotices();  // the notice, then the message it speaks of
+    ASSERT_GE(notices.size(), 2u);
+    EXPECT_EQ(notices[notices.size() - 2], "Following message inserted in Den> by Alice");
+    EXPECT_EQ(notices.back(), "Roses need sun");
+
+    // Lure and Unlure a caller into the private room; the sysop lists who may enter it.
+    RoomRecord secret = den;
+    secret.flags = static_cast<uint16_t>(secret.flags & ~ROOM_PUBLIC);
+    writeRoom(b, 4, secret);
+    summariseRoom(secret, b.roomtab[4]);
+    enter(4);
+    int bob = addUser("Bob");
+    out = run({{"who: ", "bob\r"}, {"Confirm? (Y/N): ", "y"}}, [&] { aideCommand(b, 117); });
+    EXPECT_TRUE(contains(out, "Lure Bob to Den")) << out;
+    EXPECT_EQ(user(bob).roomAccess[4], secret.roomId);
+    out = run({{"room: ", "den\r"}}, [&] { listUsersInRoom(b); });
+    EXPECT_TRUE(contains(out, "Bob")) << out;
+    out = run({{"who: ", "bob\r"}, {"Confirm? (Y/N): ", "y"}}, [&] { aideCommand(b, 118); });
+    EXPECT_TRUE(contains(out, "Unlure Bob from Den")) << out;
+    EXPECT_EQ(user(bob).roomAccess[4], 0);
+    out = run({{"room: ", "den\r"}}, [&] { listUsersInRoom(b); });
+    EXPECT_FALSE(contains(out.substr(out.find("room: ")), "Bob")) << out;
 }
