@@ -15,6 +15,7 @@
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "msgs/msgring.h"
+#include "platform/line.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
 #include "rooms/roomnav.h"
@@ -52,7 +53,7 @@ void wrongPassword(Board& b, const std::string& typedName) {
     writeCallLog(b, LogKind::BadPassword, typedName);
     showText(b, 2);
     if (b.call.consoleMode) return;
-    const std::string& address = b.call.callerIdText;
+    const std::string address = callerAddress(b);
     AddressVerdict v = b.loginThrottle.noteFailure(address, b.clock);
     if (v.failures >= AddressThrottle::kSlowAfter)
         b.operatorMessage(fmt::sprintf("\n%d wrong passwords from %s: its calls are %s\n", v.failures, address,
@@ -160,7 +161,7 @@ void mailNotice(Board& b) {
 // Steps 7 to 19 of a login with the password right: the caller is in.
 void loggedIn(Board& b, UserRecord& rec, int slot) {
     Call& call = b.call;
-    b.loginThrottle.forget(call.callerIdText);
+    b.loginThrottle.forget(callerAddress(b));
     call.curUser = std::move(rec);
     call.curLogSlot = slot;
     call.loggedIn = true;
@@ -181,6 +182,7 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
     if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
     if (b.cfg.flags2 & CFG2_BIRTHDAY) birthday(b);
     showFile(b, "logon", FILE_BLURB);
+    callHook(b.hooks.showNewRoomInfo, b);  // the Lobby's
     if (u.callCount == 1) showPolicy(b);
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
@@ -194,11 +196,18 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
 
 }  // namespace
 
+std::string callerAddress(const Board& b) {
+    if (b.call.consoleMode) return {};
+    std::string address = b.line ? b.line->callerAddress() : std::string();
+    return address.empty() ? b.call.callerIdText : address;
+}
+
 void refuseThrottledCaller(Board& b) {
     if (b.call.consoleMode || !b.call.online) return;
-    AddressVerdict v = b.loginThrottle.verdict(b.call.callerIdText, b.clock);
+    const std::string address = callerAddress(b);
+    AddressVerdict v = b.loginThrottle.verdict(address, b.clock);
     if (!v.refuse) return;
-    b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", b.call.callerIdText, v.failures));
+    b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", address, v.failures));
     putLine(b, kThrottleRefusal);
     hangUp(b);
     carrierLost(b);
@@ -213,7 +222,10 @@ void login(Board& b, const std::string& typed) {
     UserRecord rec;
     int slot = findUser(b, true, name, rec);
     if (slot < 0) {
-        if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
+        // A log number that names no account is no name for a new one either.
+        if (!nameOk(b, name)) {
+            showText(b, 15);
+        } else if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
             showFile(b, "closed", FILE_BLURB);
             if (askYesNo(b, false, "Do you want to leave info") == 1 && registerCaller(b)) {
                 showFile(b, "closednd", FILE_BLURB);
@@ -243,11 +255,12 @@ void loginCommand(Board& b, int code) {
         showText(b, 4);
         return;
     }
+    // An address that gave wrong passwords lately waits before it may try a name.
+    AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
+    if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
     std::string name;
     if (code == CMD_LOGIN) {
         endLine(b);
-        AddressVerdict v = b.loginThrottle.verdict(b.call.callerIdText, b.clock);
-        if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
         // "?" ends the answer early: the hint, then the same question with the text kept.
         for (;;) {
             if (editLine(b, "name", name, kNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return;

@@ -179,11 +179,14 @@ bool answer(Board& b, bool forward) {
     return true;
 }
 
+size_t roomIndex(const Board& b) {
+    return static_cast<size_t>(b.call.curRoomNo) < kRoomStateSlots ? static_cast<size_t>(b.call.curRoomNo) : 0;
+}
+
 // The mark the caller's new messages lie above in the current room.
 uint32_t callerMark(const Board& b) {
     const Call& c = b.call;
-    const size_t room = static_cast<size_t>(c.curRoomNo) < kRoomStateSlots ? static_cast<size_t>(c.curRoomNo) : 0;
-    const size_t age = std::min<size_t>(c.curUser.roomAge[room], kMarks - 1);
+    const size_t age = std::min<size_t>(c.curUser.roomAge[roomIndex(b)], kMarks - 1);
     return (c.curRoomNo == MAIL ? c.curUser.mailMark : c.curUser.msgMark)[age];
 }
 
@@ -239,7 +242,9 @@ void readMessages(Board& b, ReadMode mode, bool reverse) {
     uint32_t lower = lowest, upper = highest;
     switch (mode) {
         case ReadMode::New:
-            lower = mark + 1;
+            // A room never visited: every message still in the ring is new, its oldest one too (mark 7
+            // holds that oldest number itself).
+            lower = c.curUser.roomAge[roomIndex(b)] >= ROOMAGE_NEVER ? lowest : mark + 1;
             if ((c.curUser.userFlags & USER_LASTOLD) && !reverse && !c.inTransfer && !mail)
                 showLastOld(b, lower, lowest);
             break;
@@ -256,8 +261,9 @@ void readMessages(Board& b, ReadMode mode, bool reverse) {
     bool shown = false;
     for (; i != end; i += step) {
         const MsgPointer e = c.roombuf.msgList[static_cast<size_t>(i)];
-        // Once one message is shown every later one still in the ring is, whatever its number.
-        const bool show = e.msgNo != 0 && (shown ? e.msgNo > lowest : (e.msgNo >= lower && e.msgNo <= upper));
+        // Once one message is shown every later one still in the ring is, whatever its number (the
+        // oldest, numbered `lowest`, is still there).
+        const bool show = e.msgNo != 0 && (shown ? e.msgNo >= lowest : (e.msgNo >= lower && e.msgNo <= upper));
         if (!show) continue;
         shown = true;
         if (c.outputState == OUT_STOP) break;

@@ -105,8 +105,12 @@ std::string capitaliseName(std::string_view name) {
     bool start = true;
     for (char& c : out) {
         auto u = static_cast<unsigned char>(c);
-        c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
-        start = c == ' ' || c == '.' || c == '?' || c == '!';
+        if (std::isalpha(u)) {
+            c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+            start = false;
+        } else if (c == ' ' || c == '.' || c == '?' || c == '!') {
+            start = true;
+        }
     }
     return out;
 }

@@ -20,6 +20,6 @@ constexpr int TEXT_NAME_AMBIGUOUS = 118;
 // when there is nobody to mail.
 bool resolveRecipient(Board& b, MailAddressee& to);
 
-// The first letter of each word upper case, the others lower case; words begin after a blank, '.',
-// '?' or '!'.
+// The first letter of each word upper case, the other letters lower case; words begin after a blank,
+// '.', '?' or '!'.
 std::string capitaliseName(std::string_view name);

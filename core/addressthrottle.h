@@ -22,8 +22,8 @@ public:
     static constexpr int64_t kRememberSeconds = 15 * 60;  // since the address's last failure
     static constexpr uint16_t kSlowAfter = 3;             // failures: one call hung up
     static constexpr uint16_t kRefuseAfter = 9;           // three calls hung up
-    static constexpr uint16_t kDelayStepTenths = 20;      // per failure from kSlowAfter on
-    static constexpr uint16_t kMaxDelayTenths = 200;
+    static constexpr uint16_t kDelayStepTenths = 10;      // per failure from kSlowAfter on
+    static constexpr uint16_t kMaxDelayTenths = 100;
     static constexpr size_t kMaxAddresses = 256;  // the oldest is forgotten beyond this
 
     // A wrong password from `address` (no address, as at the console: nothing is remembered).

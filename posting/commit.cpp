@@ -14,16 +14,13 @@
 
 namespace {
 
-// A journal name that stays a plain file name in the board directory.
-bool plainName(const std::string& name) { return name.find('/') == std::string::npos && name != "." && name != ".."; }
-
 void commitToRoom(Board& b, MsgPointer p) {
     RoomRecord& room = b.call.roombuf;
     b.call.curUser.msgMark[0] = p.msgNo;
     addToRoomList(room, p);
     if ((room.flags & ROOM_NETWORK) && !b.call.curMsg.netDest.empty()) room.lastNetMsgNo = p.msgNo;
     storeRoom(b);
-    if (!room.archiveName.empty() && plainName(room.archiveName)) {
+    if (isPlainName(room.archiveName)) {     // a journal stays in the board directory
         MessageRecord kept = b.call.curMsg;  // the journal reads the message back into curMsg
         appendMessageToFile(b, room.archiveName + ".ark", p.sector, p.msgNo);
         b.call.curMsg = std::move(kept);

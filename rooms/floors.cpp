@@ -111,12 +111,15 @@ void listFloorNames(Board& b) {
     endLine(b);
 }
 
-int askFloorName(Board& b, std::string& name) {
+int getFloorName(Board& b, std::string& name) {
     for (;;) {
-        if (askString(b, "floor name", name, kFloorNameMax + 1, true) < 0) return KEY_ABORTED;
+        if (editLine(b, "floor name", name, kFloorNameMax + 1, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
+            return KEY_ABORTED;
+        name = normalizeSpaces(name);
         size_t q = name.find('?');
         if (q == std::string::npos) return 1;
         name.erase(q);
+        atLineStart(b);
         listFloorNames(b);
     }
 }

@@ -21,11 +21,11 @@ struct MessageBoard : CallerBoard {
     explicit MessageBoard(const std::string& settings = "") {
         std::string all = "logSlots = 12\nroomSlots = 10\nmessageRingSectors = 80\nmailRingSectors = 80\n" + settings;
         if (makeBoard(all) != 0) ADD_FAILURE() << "vlmrcnfg failed";
-        Status loaded = loadTables(b, false);
-        if (!loaded.ok()) ADD_FAILURE() << loaded.message();
+        if (Status s = loadTables(b, false); !s.ok()) ADD_FAILURE() << s.message();
         openDataFiles(b);
         loadTexts(b);
         loadRoom(b, LOBBY);
+        b.modcfg.idleTimeout = 50;  // a wait for a key that never comes ends the test's call
     }
     ~MessageBoard() { closeDataFiles(b); }
 
@@ -45,7 +45,9 @@ struct MessageBoard : CallerBoard {
     void logIn(int slot) {
         readUser(b, b.call.curUser, slot);
         b.call.curUser.screenWidth = 80;
-        b.call.curUser.userFlags |= USER_EXPERT;
+        b.call.curUser.screenHeight = 0;          // no page pauses
+        b.call.curUser.userFlags |= USER_EXPERT;  // no hints; and no prompt after each message
+        b.call.curUser.userFlags &= static_cast<uint16_t>(~(USER_PROMPTEACH | USER_LASTOLD));
         b.call.loggedIn = true;
     }
 

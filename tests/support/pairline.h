@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/line.h"
 
@@ -35,6 +37,11 @@ public:
     // Runs `boardSide` while the caller's side reads what it sends (a socket pair holds only a little
     // unread output, one byte at a time); everything sent.
     std::string receivedDuring(const std::function<void()>& boardSide);
+    // A caller who answers prompts: while `boardSide` runs, each step's keys are typed once the board
+    // has sent the step's text (after what the steps before waited for; an empty text: at once).
+    // Returns everything sent.
+    using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
+    std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
 
     uint32_t rate = 0;
