@@ -56,7 +56,8 @@ def first_call_questions(t):
                            ("Press any key to continue", " ")]:
         t.expect_exact(prompt)
         keys(t, answer)
-    t.expect_exact("Lobby> ")
+    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the Lobby's new messages: on to the next
+        keys(t, "\r")
 
 
 def sysop_menu(board):
