@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/timer.h"
+#include "core/transferstate.h"
 #include "formats/messagerecord.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
@@ -72,4 +73,7 @@ struct Call {
 
     // --- menus (text/menu.h): the argument typed after the label of the row chosen last
     std::string menuArg;
+
+    // --- file transfers (files/): protocol, sender state, hang-up answer, upload path
+    TransferState transfer;
 };

@@ -36,6 +36,8 @@ public:
     // unread output, one byte at a time); everything sent.
     std::string receivedDuring(const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
+    // The caller's end itself, for a protocol program run as the caller (its standard input and output).
+    int callerFd() const { return callerFd_; }
 
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test
