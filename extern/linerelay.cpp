@@ -120,6 +120,8 @@ private:
     }
 
     void hangUpChild() {
+        // the program sees its line close, as a modem's hang-up would show it
+        shutdown(fd_, SHUT_RDWR);
         if (p_.pid > 0) {
             kill(p_.pid, SIGHUP);
             waitProcess(p_);
