@@ -29,7 +29,7 @@ constexpr int kHoldingCounters = 200;
 constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
-constexpr size_t kBatchNameLimit = 13, kBatchRoomLimit = 20, kBatchDescriptionLimit = 129;
+constexpr size_t kBatchNameLimit = 12, kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
 constexpr const char* kUploadList = "upl_move.dat";
 constexpr const char* kBatchList = "zupfiles.id";
 
@@ -144,7 +144,7 @@ std::string readQuotedValue(const std::string& line, size_t& pos, size_t limit) 
         }
     }
     pos = i < line.size() ? i + 1 : line.size();
-    if (value.size() > limit - 1) value.resize(limit - 1);
+    if (value.size() > limit) value.resize(limit - 1);
     return value;
 }
 

@@ -22,5 +22,6 @@ std::vector<UploadNotice> receiveUpload(Board& b, char kind, const std::string& 
 // b.call.transfer.uploadPath names it. An empty File when all 200 are taken. Never overwrites.
 File createUploadFile(Board& b, const std::string& dir);
 
-// One value of a zupfiles.id line, taken from `line` at `pos` (moved past it), cut to limit - 1.
+// One value of a zupfiles.id line, taken from `line` at `pos` (moved past it); a value longer than
+// `limit` is cut to limit - 1.
 std::string readQuotedValue(const std::string& line, size_t& pos, size_t limit);
