@@ -3,14 +3,20 @@
 #include "calllog/calllog.h"
 #include "commands/commandtables.h"
 #include "commands/handlers.h"
+#include "commands/login.h"
 #include "core/board.h"
+#include "rooms/floors.h"
 #include "rooms/roomfile.h"
+#include "rooms/roomlists.h"
 #include "term/modem.h"
 #include "text/textresource.h"
 
 void installHooks(Board& b) {
     BoardHooks& h = b.hooks;
-    h.showBanner = [](Board& x) { showBanner(x); };
+    h.showBanner = [](Board& x) {
+        refuseThrottledCaller(x);  // an address with too many wrong passwords hears no prompt at all
+        showBanner(x);
+    };
     h.showText = [](Board& x, int n) { showText(x, n); };
     h.writeCallLog = [](Board& x, LogKind kind, const std::string& text) { writeCallLog(x, kind, text); };
     h.loginCommand = [](Board& x) { loginCommand(x, CMD_LOGIN); };
@@ -25,5 +31,9 @@ void installHooks(Board& b) {
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
     h.saveMailRoutes = [](Board& x) { saveMailRoutes(x); };
     h.checkRoomBuffer = [](Board& x) { checkRoomBuffer(x); };
-    // Not yet filled: logout, schedulerTick, startNetProgram, receiveFax, transferAborted.
+    // --- accounts and rooms
+    h.logout = [](Board& x, LogoutMode mode) { logout(x, mode); };
+    h.listFloorNames = [](Board& x) { listFloorNames(x); };
+    h.listMatchingRooms = [](Board& x, const std::string& typed) { listMatchingRooms(x, false, typed); };
+    // Not yet filled: schedulerTick, startNetProgram, receiveFax, transferAborted.
 }

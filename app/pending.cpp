@@ -1,13 +1,16 @@
 #include "app/pending.h"
 
 #include "commands/handlers.h"
+#include "commands/login.h"
 #include "core/board.h"
+#include "rooms/floors.h"
 
-void loadFloorNames(Board&) {}
+void loadFloorNames(Board& b) { loadFloors(b); }
 void loadMailRoutes(Board&) {}
 void saveMailRoutes(Board&) {}
 void loadArchivers(Board&) {}
 void loadDoors(Board&) {}
-void autoLogin(Board&, const std::string&, const std::string&) {}
+// The password of name= and pw= is in b.loginPassword, where login looks for it in a door run.
+void autoLogin(Board& b, const std::string& name, const std::string&) { login(b, loginNameFor(b, name)); }
 void sysopMenu(Board& b) { notAvailable(b); }
 void closeCommandFiles(Board&) {}

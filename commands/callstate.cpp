@@ -12,6 +12,7 @@ constexpr uint8_t kRoomAgeGrows = 6;  // ages below this grow by one at every lo
 
 void refreshCallState(Board& b) {
     for (RoomTabEntry& r : b.roomtab) r.flags = static_cast<uint16_t>(r.flags & ~ROOM_SKIPPED);
+    b.call.gotoHistory.clear();
     b.call.echoMode = ECHO_BOTH;
     MsgBaseHeader msgs = baseHeader(b, MsgBase::Msg);
     MsgBaseHeader mail = baseHeader(b, MsgBase::Mail);
@@ -21,6 +22,7 @@ void refreshCallState(Board& b) {
         u = UserRecord{};
         u.screenWidth = 80;
         u.userFlags = USER_LINEFEEDS | USER_PROMPTEACH;
+        b.call.curFloor = 0;
         u.msgMark[0] = msgs.highestMsgNo;
         u.mailMark[0] = mail.highestMsgNo;
         for (size_t i = 1; i < kMarks; ++i) {

@@ -3,7 +3,9 @@
 #include "commands/commandtables.h"
 #include "commands/handlers.h"
 #include "core/board.h"
+#include "core/stringutil.h"
 #include "formats/roomrecord.h"
+#include "rooms/roomnav.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
@@ -11,9 +13,11 @@ namespace {
 
 constexpr int kMailRoom = 1;
 
-// Moving between rooms belongs to the room navigation commands.
-void gotoNextUnreadRoom(Board& b) { notAvailable(b); }
-void gotoNamedRoom(Board& b, const std::string&) { notAvailable(b); }
+void gotoNextUnreadRoom(Board& b, Marking mode = Marking::Goto) { enterRoom(b, "", mode); }
+void gotoNamedRoom(Board& b, const std::string& name, Marking mode = Marking::Goto) {
+    std::string typed = normalizeSpaces(name);
+    if (!typed.empty()) enterRoom(b, typed, mode);
+}
 
 }  // namespace
 
@@ -38,8 +42,8 @@ void skipCommand(Board& b, int code) {
         b.roomtab[static_cast<size_t>(b.call.curRoomNo)].flags |= ROOM_SKIPPED;
     if (code == CMD_SKIP) {
         printOut(b, " %s> Goto ", b.call.roombuf.name);
-        gotoNextUnreadRoom(b);
+        gotoNextUnreadRoom(b, Marking::Skip);
     } else {
-        gotoNamedRoom(b, b.call.menuArg);
+        gotoNamedRoom(b, b.call.menuArg, Marking::Skip);
     }
 }

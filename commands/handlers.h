@@ -21,7 +21,7 @@ void loginCommand(Board& b, int code);
 // capitalised.
 std::string loginNameFor(const Board& b, const std::string& typed);
 
-// othergroups.cpp: the groups of the other subsystems
+// othergroups.cpp: the groups of the other subsystems; roomcommands.cpp: room lists, ungoto, forget, floors
 void enterCommand(Board& b, int code);
 void readCommand(Board& b, int code);
 void aideCommand(Board& b, int code);
@@ -30,6 +30,10 @@ void roomListCommand(Board& b, int code);
 void ungotoCommand(Board& b, int code);
 void forgetCommand(Board& b, int code);
 void doorCommand(Board& b, int code);
+
+// account.cpp: the Enter commands of the caller's own account (Configuration, reGistration); false
+// for the other Enter codes
+bool enterAccountCommand(Board& b, int code);
 
 // One line telling the caller that the command is not available yet.
 void notAvailable(Board& b);

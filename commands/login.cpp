@@ -1,36 +1,252 @@
-#include <cctype>
+#include "commands/login.h"
 
+#include <fmt/printf.h>
+
+#include "calllog/calllog.h"
+#include "commands/accountrules.h"
+#include "commands/callstate.h"
 #include "commands/commandtables.h"
 #include "commands/handlers.h"
+#include "commands/messagesteps.h"
+#include "commands/registration.h"
 #include "core/board.h"
+#include "core/dates.h"
+#include "core/fileopen.h"
+#include "core/password.h"
 #include "core/stringutil.h"
+#include "msgs/msgring.h"
+#include "platform/line.h"
+#include "rooms/roomfile.h"
+#include "rooms/roomlists.h"
+#include "rooms/roomnav.h"
+#include "term/carrier.h"
 #include "term/input.h"
+#include "term/modem.h"
 #include "term/output.h"
+#include "text/showfile.h"
 #include "text/textresource.h"
+#include "users/userlog.h"
 
 namespace {
 
-constexpr size_t kNameSize = 20;
+constexpr int kMaxPwFailures = 3;
+constexpr uint8_t kNoLimit = 255;
+constexpr int kFirstGreeting = 122;
+constexpr int kGreetings = 5;
+constexpr const char* kRegistrationsFile = "regis.mai";
+constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
 
-// The first letter of each word in upper case.
-std::string capitaliseWords(const std::string& name) {
-    std::string out = name;
-    bool start = true;
-    for (char& c : out) {
-        if (start) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        start = c == ' ';
-    }
-    return out;
+// Where the call comes from: the network address of a telnet caller, else the caller id of the call.
+std::string callerAddress(const Board& b) {
+    std::string address = b.line ? b.line->callerAddress() : std::string();
+    return address.empty() ? b.call.callerIdText : address;
 }
 
-// The login itself (name, password, the caller's record) belongs to the account code.
-void loginAs(Board& b, const std::string&) { notAvailable(b); }
+// Waits `tenths` before the name prompt of a slowed address. The wait sleeps (it never spins) and
+// ends early when the caller hangs up; keys typed meanwhile stay unread.
+void slowDown(Board& b, uint16_t tenths) {
+    TimerRecord t;
+    startTimer(b.clock, t, tenths);
+    while (tenthsLeft(b.clock, t) > 0) {
+        delayTenths(b.clock, 1);
+        if (!haveCarrier(b)) carrierLost(b);
+    }
+}
+
+// A wrong password: the call log, text 2, and on the modem the count towards the hang-up. The
+// address is remembered for its next calls.
+void wrongPassword(Board& b, const std::string& typedName) {
+    writeCallLog(b, LogKind::BadPassword, typedName);
+    showText(b, 2);
+    if (b.call.consoleMode) return;
+    const std::string address = callerAddress(b);
+    AddressVerdict v = b.loginThrottle.noteFailure(address, b.clock);
+    if (v.failures >= AddressThrottle::kSlowAfter)
+        b.operatorMessage(fmt::sprintf("\n%d wrong passwords from %s: its calls are %s\n", v.failures, address,
+                                       v.refuse ? "refused" : "slowed"));
+    if (++b.call.pwFailures >= kMaxPwFailures) {
+        hangUp(b);
+        carrierLost(b);
+    }
+}
+
+// An old account's password that does not follow the rule: a new one, typed twice. False when the
+// caller aborts (he does not get in).
+bool chooseNewPassword(Board& b, UserRecord& rec) {
+    showFile(b, "password", FILE_BLURB);
+    for (;;) {
+        std::string pw, again;
+        if (editLine(b, "new password", pw, kPasswordField, EDIT_ABORT) == KEY_ABORTED) return false;
+        if (!passwordOk(pw)) {
+            showText(b, 17);
+            continue;
+        }
+        if (editLine(b, "Re-enter new password to confirm", again, kPasswordField, EDIT_ABORT) == KEY_ABORTED)
+            return false;
+        if (equalsIgnoreCase(pw, again)) {
+            rec.password = hashPassword(pw);
+            return true;
+        }
+        putLine(b, "Didn't match!");
+    }
+}
+
+// The time limit of the day: false when no minutes are left (text 103, the call ends).
+bool startTimeLimit(Board& b) {
+    UserRecord& u = b.call.curUser;
+    int t = u.timeLimit == kNoLimit ? 0 : (u.timeLimit == 0 ? b.cfg.defaultTimeLimit : u.timeLimit);
+    if (t == 0) return true;
+    if (u.lastCallDay != b.call.todayDay) u.minutesLeft = static_cast<uint8_t>(t);
+    if (u.minutesLeft == 0) {
+        showText(b, 103);
+        logout(b, LogoutMode::Leave);
+        return false;
+    }
+    b.call.callLimit = u.minutesLeft;
+    startTimer(b.clock, b.call.callTimer, static_cast<uint16_t>(u.minutesLeft * 60));
+    return true;
+}
+
+// "your birthday month" and "date" until answered, then the greeting on the first call on or after it.
+void birthday(Board& b) {
+    UserRecord& u = b.call.curUser;
+    while (u.birthMonth == 0) {
+        long m = askNumber(b, "your birthday month", 1, 12);
+        if (m > 0) u.birthMonth = static_cast<uint8_t>(m);
+    }
+    while (u.birthDay == 0) {
+        long d = askNumber(b, "your birthday date", 1, 31);
+        if (d > 0) u.birthDay = static_cast<uint8_t>(d);
+    }
+    LocalTime now = b.clock.now();
+    uint16_t bday = packDate(now.year - 1900, u.birthMonth, u.birthDay);
+    uint16_t d = b.call.todayDay;
+    if (u.lastCallDay != 0 && u.lastCallDay < bday && bday <= d) {
+        showText(b, 139);
+        if (d > bday) showText(b, 141);
+        postSystemNotice(b, LOBBY, fetchText(b, 140));
+    }
+}
+
+// The first login of an account: the policy, read before going on.
+void showPolicy(Board& b) {
+    atLineStart(b);
+    putLine(b, "Please read the following carefully!");
+    endLine(b);
+    showFile(b, "policy", FILE_HELP);
+    atLineStart(b);
+    putText(b, "Press any key to continue");
+    getKey(b, false);
+    endLine(b);
+    endLine(b);
+}
+
+// Any live pointer in the mailbox.
+bool hasMail(const Board& b) {
+    uint32_t oldest = baseHeader(b, MsgBase::Mail).lowestMsgNo;
+    for (uint32_t no : b.call.curUser.mailNo)
+        if (no != 0 && no >= oldest) return true;
+    return false;
+}
+
+void mailNotice(Board& b) {
+    if (!hasMail(b)) return;
+    bool fresh = roomHasNew(b, MAIL);
+    printOut(b, "\f* You have %sprivate Mail in Mail> *", fresh ? "new " : "");
+    endLine(b);
+    if (!fresh || (b.call.curUser.userFlags & USER_EXPERT)) return;
+    if (askYesNo(b, false, "Do you wish to read your new mail now") == 1) {
+        enterRoom(b, kMailRoomName, Marking::None);
+        readNewMessages(b);
+        enterRoom(b, b.cfg.baseRoomName, Marking::Goto);
+    } else {
+        showText(b, 104);
+    }
+}
+
+// Steps 7 to 19 of a login with the password right: the caller is in.
+void loggedIn(Board& b, UserRecord& rec, int slot) {
+    Call& call = b.call;
+    b.loginThrottle.forget(callerAddress(b));
+    call.curUser = std::move(rec);
+    call.curLogSlot = slot;
+    call.loggedIn = true;
+    loadRoom(b, LOBBY);
+    refreshCallState(b);
+    UserRecord& u = call.curUser;
+    bool firstUse = u.callCount == 0;
+    writeCallLog(b, firstUse ? LogKind::NewUser : LogKind::Login, u.userName);
+    call.callLimit = 0;
+    call.todayDay = today(b.clock);
+    if (firstUse) {
+        newUserSetup(b);
+        u.firstCallDay = call.todayDay;
+    }
+    if (!startTimeLimit(b)) return;
+    if (u.callCount < UINT16_MAX) ++u.callCount;
+    showText(b, kFirstGreeting + b.clock.now().second % kGreetings);
+    if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
+    if (b.cfg.flags2 & CFG2_BIRTHDAY) birthday(b);
+    showFile(b, "logon", FILE_BLURB);
+    if (u.callCount == 1) showPolicy(b);
+    readNewMessages(b);
+    listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
+    mailNotice(b);
+    if (!compactMailbox(b)) showText(b, 105);
+    if (u.userFlags & USER_SYSOP) {
+        if (fileExists(kRegistrationsFile)) showText(b, 142);
+        if (call.consoleMode && (b.cfg.flags2 & CFG2_CONSOLECHAT)) b.cfg.flags &= static_cast<uint8_t>(~CFG_CHATOFF);
+    }
+}
 
 }  // namespace
 
-std::string loginNameFor(const Board& b, const std::string& typed) {
-    if (equalsIgnoreCase(typed, "Sysop")) return b.cfg.sysopName;
-    return capitaliseWords(typed);
+void refuseThrottledCaller(Board& b) {
+    if (b.call.consoleMode || !b.call.online) return;
+    const std::string address = callerAddress(b);
+    AddressVerdict v = b.loginThrottle.verdict(address, b.clock);
+    if (!v.refuse) return;
+    b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", address, v.failures));
+    putLine(b, kThrottleRefusal);
+    hangUp(b);
+    carrierLost(b);
+}
+
+void login(Board& b, const std::string& typed) {
+    std::string name = normalizeSpaces(typed);
+    if (name.empty() || (!nameOk(b, name) && !allDigits(name))) {
+        showText(b, 15);
+        return;
+    }
+    UserRecord rec;
+    int slot = findUser(b, true, name, rec);
+    if (slot < 0) {
+        // A log number that names no account is no name for a new one either.
+        if (!nameOk(b, name)) {
+            showText(b, 15);
+        } else if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
+            showFile(b, "closed", FILE_BLURB);
+            if (askYesNo(b, false, "Do you want to leave info") == 1 && registerCaller(b)) {
+                showFile(b, "closednd", FILE_BLURB);
+                if (b.cfg.flags2 & CFG2_MUSTLOGIN) logout(b, LogoutMode::Leave);
+            }
+        } else if (askYesNo(b, false, "No record, enter as new user") == 1) {
+            newUser(b, name);
+        }
+        return;
+    }
+    std::string pw;
+    if (b.doorMode && !b.loginPassword.empty()) {
+        pw = b.loginPassword;
+    } else if (editLine(b, "password", pw, kPasswordField, EDIT_ABORT) == KEY_ABORTED) {
+        return;
+    }
+    if (!checkUserPassword(b, rec, slot, pw)) {
+        wrongPassword(b, typed.substr(0, kNameField - 1));
+        return;
+    }
+    if (!passwordOk(pw) && !chooseNewPassword(b, rec)) return;
+    loggedIn(b, rec, slot);
 }
 
 void loginCommand(Board& b, int code) {
@@ -41,9 +257,11 @@ void loginCommand(Board& b, int code) {
     std::string name;
     if (code == CMD_LOGIN) {
         endLine(b);
+        AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
+        if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
         // "?" ends the answer early: the hint, then the same question with the text kept.
         for (;;) {
-            if (editLine(b, "name", name, kNameSize, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return;
+            if (editLine(b, "name", name, kNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return;
             size_t q = name.find('?');
             if (q == std::string::npos) break;
             name.erase(q);
@@ -55,5 +273,10 @@ void loginCommand(Board& b, int code) {
         name = normalizeSpaces(b.call.menuArg);
     }
     if (name.empty()) return;
-    loginAs(b, loginNameFor(b, name));
+    login(b, loginNameFor(b, name));
+}
+
+std::string loginNameFor(const Board& b, const std::string& typed) {
+    if (equalsIgnoreCase(typed, "Sysop")) return b.cfg.sysopName;
+    return capitaliseWords(typed);
 }

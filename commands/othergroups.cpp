@@ -1,6 +1,8 @@
 #include "commands/calllogcommands.h"
+#include "commands/entermessage.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
+#include "commands/readmessages.h"
 #include "core/board.h"
 #include "term/output.h"
 #include "text/textresource.h"
@@ -10,8 +12,13 @@ void notAvailable(Board& b) {
     putLine(b, "That command is not available yet.");
 }
 
-// The groups below are served by the message, file, room, floor, aide and door commands.
-void enterCommand(Board& b, int) { notAvailable(b); }
+// The groups below are served by the message, file, aide and door commands; rooms and floors are in
+// roomcommands.cpp.
+void enterCommand(Board& b, int code) {
+    if (enterAccountCommand(b, code)) return;  // configuration and registration
+    if (messageEnterCommand(b, code)) return;  // the message codes
+    notAvailable(b);
+}
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
 constexpr int READ_CALLLOG = 89;
@@ -27,12 +34,10 @@ void readCommand(Board& b, int code) {
             else
                 showText(b, 37);
             break;
-        default: notAvailable(b); break;
+        default:
+            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            break;
     }
 }
 void aideCommand(Board& b, int) { notAvailable(b); }
-void floorCommand(Board& b, int) { notAvailable(b); }
-void roomListCommand(Board& b, int) { notAvailable(b); }
-void ungotoCommand(Board& b, int) { notAvailable(b); }
-void forgetCommand(Board& b, int) { notAvailable(b); }
 void doorCommand(Board& b, int) { notAvailable(b); }

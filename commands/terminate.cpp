@@ -10,9 +10,6 @@
 
 namespace {
 
-// A message put on hold in the message editor.
-bool messageHeld(const Board&) { return false; }
-
 // Log-out with the caller leaving: without the account code to do it, the call still ends: the line
 // is hung up (or the console given back), and the key wait then ends the call.
 void logoutAndLeave(Board& b) {
@@ -29,7 +26,7 @@ void logoutAndLeave(Board& b) {
 
 void terminateCommand(Board& b, int code) {
     if (code == CMD_TERMINATE_STAY || code == CMD_TERMINATE_QUIT) endLine(b);
-    if (messageHeld(b)) {
+    if (b.call.messageHeld) {  // a message put on hold in the editor
         showText(b, 8);
         code = CMD_TERMINATE;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/addressthrottle.h"
 #include "core/call.h"
 #include "core/hooks.h"
 #include "core/msgcursor.h"
@@ -18,6 +19,7 @@
 #include "formats/evententry.h"
 #include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
+#include "formats/msgpointer.h"
 #include "formats/netblock.h"
 #include "formats/nettab.h"
 #include "formats/roomtab.h"
@@ -36,6 +38,7 @@ struct TablePath {
 
 constexpr size_t kBaseHeaderSize = 17;
 constexpr size_t kUserNameSize = 20;  // a record of the name index
+constexpr size_t kFloorCount = 16;    // floor numbers 0..15
 
 struct Board {
     explicit Board(Clock& c = systemClock()) : clock(c) {}
@@ -77,6 +80,10 @@ struct Board {
 
     // --- message and mail rings (msgs/): the cursor both are read and written through
     MsgCursor msgCursor;
+    // --- messages (msgs/, posting/): the message an aide deleted or moved last, which its Aide-room
+    // notice points to and Insert Message puts back; the room a message was moved to last
+    MsgPointer noticeSubject;
+    std::string lastMoveTarget = "Aide";
 
     // --- call log (calllog/)
     int lockRetryMs = 1000;       // the wait between tries for the header lock another writer holds
@@ -88,6 +95,12 @@ struct Board {
     uint16_t lastEventDay = 0;
     uint16_t lastEventTime = 0;    // 3-second units, without the seconds
     uint16_t lastCheckMinute = 0;  // minute of the day
+
+    // --- floors (rooms/floors.h): the names of floors 0..15 from vlmrflor.sys; empty = unnamed
+    std::array<std::string, kFloorCount> floorNames;
+
+    // --- login (commands/login.cpp): the addresses that gave wrong passwords lately
+    AddressThrottle loginThrottle;
 
     Call call;
     BoardHooks hooks;

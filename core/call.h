@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/gotohistory.h"
 #include "core/timer.h"
 #include "core/transferstate.h"
 #include "formats/messagerecord.h"
@@ -54,6 +55,9 @@ struct Call {
 
     // --- messages (msgs/): the message being read, entered or posted
     MessageRecord curMsg;
+    File mailGroupFile;        // "mgroup.sys", open from finding a group until its members are read
+    bool messageHeld = false;  // the hold file holds a message put aside during this call
+    bool heldNetFlag = false;  // the network flag of the message being entered, kept with a held one
 
     // --- the caller's account (users/) and the current room (rooms/)
     UserRecord curUser;  // the logged-in caller's record; all zeros while nobody is logged in
@@ -73,6 +77,12 @@ struct Call {
 
     // --- menus (text/menu.h): the argument typed after the label of the row chosen last
     std::string menuArg;
+
+    // --- login (commands/login.cpp) and moving among rooms (rooms/roomnav.h)
+    uint16_t todayDay = 0;    // day number of today, taken at login
+    uint8_t pwFailures = 0;   // wrong passwords during this call
+    uint8_t curFloor = 0;     // the floor of the current room
+    GotoHistory gotoHistory;  // for Ungoto; emptied at every login and logout
 
     // --- file transfers (files/): protocol, sender state, hang-up answer, upload path
     TransferState transfer;

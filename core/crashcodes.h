@@ -21,6 +21,9 @@ constexpr uint16_t CRASH_MSG_PUT_WRITE = 0x0104;  // putMsgByte could not write 
 constexpr uint16_t CRASH_MSG_SEEK = 0x0105;       // a sector outside the ring, or a header that is impossible
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x0106;  // seekMsg could not read its sector, or a header read failed
 
+// --- 02 node file and spool files
+constexpr uint16_t CRASH_SPOOL_OPEN = 0x0202;  // a network spool file (or its node's record) could not be written
+
 // --- 03 room file
 constexpr uint16_t CRASH_ROOM_READ = 0x0300;         // a room record could not be read
 constexpr uint16_t CRASH_ROOM_ID_OVERFLOW = 0x0302;  // no room id left below 8000h
@@ -32,8 +35,10 @@ constexpr uint16_t CRASH_CALLLOG_READ = 0x0401;   // a record could not be read
 constexpr uint16_t CRASH_CALLLOG_KIND = 0x0402;   // an unknown record kind
 
 // --- 05 user log
-constexpr uint16_t CRASH_USER_READ = 0x0500;   // a user record could not be read
-constexpr uint16_t CRASH_USER_WRITE = 0x0502;  // a user record could not be written
+constexpr uint16_t CRASH_USER_READ = 0x0500;    // a user record could not be read
+constexpr uint16_t CRASH_USER_WRITE = 0x0502;   // a user record could not be written
+constexpr uint16_t CRASH_REGIS_OPEN = 0x0503;   // regisdat.sys could not be opened for update
+constexpr uint16_t CRASH_REGIS_WRITE = 0x0504;  // a registration record could not be written
 
 // --- 07 text resource. The last three stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.
@@ -54,6 +59,9 @@ constexpr uint16_t CRASH_ARC_READ = 0x0802;     // a record could not be read
 constexpr uint16_t CRASH_RUN_TEXT_TOO_LONG = 0x0903;     // an expanded directory or argument text over 128
 constexpr uint16_t CRASH_RUN_PROGRAM_TOO_LONG = 0x0904;  // an expanded program text over 125
 constexpr uint16_t CRASH_REDIRECTOR_KIND = 0x0906;       // redirection with an unknown redirectorKind
+
+// --- 0A floor file
+constexpr uint16_t CRASH_FLOOR_NAME_LONG = 0x0A01;  // a floor name of the floor file is over 19 characters
 
 // --- 0B formatted output
 constexpr uint16_t CRASH_PRINTOUT_TOO_LONG = 0x0B01;      // printOut (and a prompt's question) over 255

@@ -72,3 +72,23 @@ std::string printable(std::string_view s) {
     }
     return out;
 }
+
+std::string capitaliseWords(std::string_view s) {
+    std::string out(s);
+    bool start = true;
+    for (char& c : out) {
+        if (start && c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!start)
+            c = lower(c);
+        start = c == ' ' || c == '.' || c == '?' || c == '!';
+    }
+    return out;
+}
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}

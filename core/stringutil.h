@@ -22,3 +22,10 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
 std::string toLowerAscii(std::string_view s);
 // `s` with every byte outside 20h..7Eh written as \xNN: safe to show whatever a damaged file holds.
 std::string printable(std::string_view s);
+
+// The first letter of each word upper case, the other letters lower case; a word starts after a
+// blank, ".", "?" or "!" (names at login, questionnaire answers).
+std::string capitaliseWords(std::string_view s);
+
+// True for a non-empty text of the digits 0..9 only.
+bool allDigits(std::string_view s);

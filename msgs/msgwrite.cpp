@@ -3,7 +3,11 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
+#include "core/dates.h"
+#include "core/stringutil.h"
 #include "msgs/msgring.h"
+#include "msgs/textcase.h"
+#include "text/textuses.h"
 
 namespace {
 
@@ -65,4 +69,19 @@ MsgPointer appendMessage(Board& b, MsgBase base, const MessageRecord& m) {
     setBaseHeader(b, base, h);
     writeBaseHeader(b, base);
     return where;
+}
+
+MsgPointer writeMessage(Board& b) {
+    MessageRecord& m = b.call.curMsg;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    now(b.clock, year, month, day, hour, minute, second);
+    m.dateCode = packDate(year, month, day);
+    m.timeCode = packTime(hour, minute, second);
+    m.roomName = b.call.roombuf.name;
+    fixTextCase(m.msgText);
+
+    MessageRecord stored = m;
+    if (!b.call.loggedIn && equalsIgnoreCase(stored.author, kSystemAuthorName)) stored.author.clear();
+    if (equalsIgnoreCase(stored.netDest, "&L")) stored.netDest = kAllLocalSystems;
+    return appendMessage(b, currentBase(b), stored);
 }

@@ -23,3 +23,12 @@ std::vector<uint8_t> encodeMessage(const MessageRecord& m, uint32_t number);
 // message's pointer; {0, 0} when the message would not fit in the ring at all, nothing written. An
 // impossible header stops the board (checkBaseHeader), nothing written.
 MsgPointer appendMessage(Board& b, MsgBase base, const MessageRecord& m);
+
+// Text of the destination "&L", stored in its place.
+constexpr const char* kAllLocalSystems = "All Local Systems";
+
+// Stores curMsg in the current base (the mail base in the Mail room): it gets the present date and
+// time and the current room's name, its text is given its letter case (fixTextCase), a notice written
+// while nobody is logged in carries no author, and the destination "&L" is stored as "All Local
+// Systems". Returns the pointer of the new message ({0, 0} when it would not fit in the ring).
+MsgPointer writeMessage(Board& b);

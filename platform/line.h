@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 struct LineStatus {
     bool charWaiting = false;
@@ -56,4 +57,6 @@ public:
     // output room that no descriptor announces): milliseconds, -1 when only waitFd() matters. A
     // character already waiting does not shorten it: whoever wants characters asks status() first.
     virtual int nextTimeoutMs() const { return -1; }
+    // The network address the connected caller called from; empty when the line cannot tell.
+    virtual std::string callerAddress() const { return {}; }
 };

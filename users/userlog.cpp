@@ -20,10 +20,6 @@ namespace {
 uint32_t oldestNo(const std::array<uint8_t, kBaseHeaderSize>& h) { return le::get32(h, 9); }
 uint32_t newestNo(const std::array<uint8_t, kBaseHeaderSize>& h) { return le::get32(h, 13); }
 
-bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 uint8_t logTabFlags(const UserRecord& rec) {
     uint8_t f = 0;
     if (rec.userFlags & USER_INUSE) f |= LT_INUSE;

@@ -63,7 +63,7 @@ int PairLine::receive() {
 
 bool PairLine::transmit(uint8_t c) {
     if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
-    outputRefused_ = write(boardFd_, &c, 1) != 1;
+    outputRefused_ = ::send(boardFd_, &c, 1, MSG_NOSIGNAL) != 1;
     return !outputRefused_;
 }
 
@@ -77,14 +77,15 @@ size_t PairLine::readBlock(std::span<uint8_t> out) {
 
 size_t PairLine::writeBlock(std::span<const uint8_t> data) {
     if (peerGone_) return data.size();
-    ssize_t n = write(boardFd_, data.data(), data.size());
+    ssize_t n = ::send(boardFd_, data.data(), data.size(), MSG_NOSIGNAL);
     outputRefused_ = n <= 0 && !data.empty();
     return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 void PairLine::send(std::string_view text) {
     if (callerFd_ < 0) return;
-    [[maybe_unused]] ssize_t n = write(callerFd_, text.data(), text.size());
+    // A board that hung up closes the line: typing into it then is no signal that ends the test.
+    [[maybe_unused]] ssize_t n = ::send(callerFd_, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
 std::string PairLine::received() {
@@ -105,6 +106,35 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     std::atomic<bool> done = false;
     std::thread reader([&] {
         while (!done) out += received();
+        out += received();
+    });
+    try {
+        boardSide();
+    } catch (...) {
+        done = true;
+        reader.join();
+        throw;
+    }
+    done = true;
+    reader.join();
+    return out;
+}
+
+std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
+    std::string out;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        size_t step = 0, from = 0;
+        while (!done) {
+            out += received();
+            while (step < script.size()) {
+                size_t at = out.find(script[step].prompt, from);
+                if (at == std::string::npos) break;
+                from = at + script[step].prompt.size();
+                send(script[step].keys);
+                ++step;
+            }
+        }
         out += received();
     });
     try {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/line.h"
 
@@ -38,6 +39,15 @@ public:
     void hangUpCaller();  // the caller goes away: carrier drops
     // The caller's end itself, for a protocol program run as the caller (its standard input and output).
     int callerFd() const { return callerFd_; }
+
+    // A caller who answers prompts as a person does: runs `boardSide` while the caller's side waits for
+    // each step's `prompt` to appear in what the board sent (after the previous step's) and only then
+    // types its `keys`. Everything sent.
+    struct Step {
+        std::string prompt;
+        std::string keys;
+    };
+    std::string converse(const std::vector<Step>& script, const std::function<void()>& boardSide);
 
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test

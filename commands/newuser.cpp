@@ -1,0 +1,119 @@
+#include <fmt/printf.h>
+
+#include "calllog/calllog.h"
+#include "commands/accountrules.h"
+#include "core/password.h"
+#include "commands/callstate.h"
+#include "commands/configure.h"
+#include "commands/login.h"
+#include "commands/messagesteps.h"
+#include "commands/registration.h"
+#include "core/board.h"
+#include "core/dates.h"
+#include "core/stringutil.h"
+#include "msgs/msgring.h"
+#include "rooms/roomfile.h"
+#include "rooms/roomlists.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "text/showfile.h"
+#include "text/textresource.h"
+#include "users/userlog.h"
+
+namespace {
+
+constexpr long kMinWidth = 20, kMaxWidth = 132;
+constexpr long kMinLength = 10, kMaxLength = 66;
+
+// A number asked again after an abort.
+long askUntilAnswered(Board& b, const char* prompt, long min, long max) {
+    for (;;) {
+        long n = askNumber(b, prompt, min, max);
+        if (n >= 0) return n;
+    }
+}
+
+void setFlag(UserRecord& u, uint16_t flag, bool on) {
+    u.userFlags = static_cast<uint16_t>(on ? u.userFlags | flag : u.userFlags & ~flag);
+}
+
+}  // namespace
+
+void newUser(Board& b, const std::string& name) {
+    Call& call = b.call;
+    loadRoom(b, LOBBY);
+    call.loggedIn = false;
+    refreshCallState(b);
+    showFile(b, "newuser", FILE_BLURB);
+
+    std::string pw;
+    bool blurbShown = false;
+    for (;;) {
+        if (editLine(b, "Password (blank to abort)", pw, kPasswordField, EDIT_ABORT) == KEY_ABORTED || pw.empty())
+            return;
+        if (!passwordOk(pw)) {
+            showText(b, 17);
+            if (!blurbShown && !(call.curUser.userFlags & USER_EXPERT)) showFile(b, "password", FILE_BLURB);
+            blurbShown = true;
+            continue;
+        }
+        std::string again;
+        if (editLine(b, "Re-enter new password to confirm", again, kPasswordField, EDIT_ABORT) == KEY_ABORTED) return;
+        if (!equalsIgnoreCase(pw, again)) {
+            putLine(b, "Didn't match!");
+            continue;
+        }
+        atLineStart(b);
+        putLine(b, name);
+        if (askYesNo(b, false, "Ok") == 1) break;
+    }
+
+    int slot = makeUser(b, call.curUser, name, pw);
+    if (slot < 0) {
+        atLineStart(b);
+        putLine(b, "make_new_user=ERROR?");
+        refreshCallState(b);  // back to the guest record
+        return;
+    }
+    UserRecord& u = call.curUser;
+    call.curLogSlot = slot;
+    u.callCount = 1;
+    call.loggedIn = true;
+    call.todayDay = today(b.clock);
+    u.firstCallDay = call.todayDay;
+    refreshCallState(b);
+    b.roomtab[MAIL].newestMsgNo = baseHeader(b, MsgBase::Mail).lowestMsgNo - 1;
+    call.callLimit = b.cfg.defaultTimeLimit;
+    startTimer(b.clock, call.callTimer, static_cast<uint16_t>(call.callLimit * 60));
+    if (b.cfg.flags2 & CFG2_MUSTREGISTER) registerUntilDone(b);
+    newUserSetup(b);
+    readNewMessages(b);
+    listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
+    showText(b, 53);
+    writeCallLog(b, LogKind::NewUser, u.userName);
+}
+
+void newUserSetup(Board& b) {
+    UserRecord& u = b.call.curUser;
+    bool expert = askYesNo(b, false, "Are you an expert _Vellmor_ user") == 1;
+    setFlag(u, USER_EXPERT, expert);
+    if (expert) {
+        configure(b);
+    } else {
+        showFile(b, "newconfg", FILE_BLURB);
+        // Without linefeeds of its own a terminal writes the second line over the first.
+        atLineStart(b);
+        putText(b, "-----");
+        outChar(b, '\r');
+        b.call.crtColumn = 0;
+        putText(b, "-----");
+        setFlag(u, USER_LINEFEEDS, askYesNo(b, false, "Do you see only ONE line above") == 1);
+        u.screenWidth = static_cast<uint8_t>(askUntilAnswered(b, "screen width (usually 80)", kMinWidth, kMaxWidth));
+        u.screenHeight =
+            static_cast<uint8_t>(askUntilAnswered(b, "screen length (usually 24)", kMinLength, kMaxLength));
+        u.userFlags |= USER_PROMPTEACH;
+        if (askYesNo(b, false, "Would you like a quick tutorial of the BBS") == 1) showFile(b, "quicktut", FILE_BLURB);
+    }
+    postSystemNotice(b, LOBBY, fmt::sprintf("Welcome to %s, a new user...", u.userName));
+    sendWelcomeMail(b, expert ? "newexp.mai" : "newnov.mai");
+}

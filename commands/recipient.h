@@ -1,0 +1,25 @@
+// Addressing a mail: who a message entered in the Mail room goes to.
+#pragma once
+
+#include "posting/commit.h"
+
+struct Board;
+
+// Texts of the refusals and notes.
+constexpr int TEXT_NO_NETWORK_RIGHTS = 63;
+constexpr int TEXT_MAIL_TO_SYSOP = 89;
+constexpr int TEXT_MAIL_TO_ONESELF = 90;
+constexpr int TEXT_MAILBOX_FULL = 111;
+constexpr int TEXT_NAME_AMBIGUOUS = 118;
+
+// Outside the Mail room: no recipient, true. In it: asks "recipient" unless curMsg already has one
+// (a reply, forward or held mail), and accepts a user here (a part of a name or a log number), a
+// user@node, a >group of "mgroup.sys", Sysop, or the system's own name (sysops: everyone). "?" lists
+// users (or nodes after "@") and asks again. Leaves recipient and netDest in curMsg and, for one user
+// here, the account in `to`; applies the addressee's forwarding. False, after the text saying why,
+// when there is nobody to mail.
+bool resolveRecipient(Board& b, MailAddressee& to);
+
+// The first letter of each word upper case, the other letters lower case; words begin after a blank,
+// '.', '?' or '!'.
+std::string capitaliseName(std::string_view name);

@@ -1,0 +1,103 @@
+#include "msgs/showmessage.h"
+
+#include <fmt/printf.h>
+
+#include "core/board.h"
+#include "core/dates.h"
+#include "core/stringutil.h"
+#include "msgs/msgread.h"
+#include "msgs/msgring.h"
+#include "term/output.h"
+#include "text/textresource.h"
+
+namespace {
+
+// A word of a message text is cut into parts of at most this many characters.
+constexpr size_t kMaxTextWord = 149;
+
+bool sysopSees(const Board& b) { return (b.call.curUser.userFlags & USER_SYSOP) != 0 && !b.call.printFile; }
+
+// The text word by word through the formatter, stopping when the caller asks; unchanged into a file.
+void showText(Board& b, std::string_view s) {
+    Call& call = b.call;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        size_t end = pos;
+        if (s[pos] == '\f' || s[pos] == '\r') {
+            end = pos + 1;
+        } else {
+            while (end < s.size() && end - pos < kMaxTextWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r')
+                ++end;
+            while (end < s.size() && s[end] == ' ') ++end;
+        }
+        std::string_view part = s.substr(pos, end - pos);
+        pos = end;
+        if (call.printFile) {
+            call.printFile.write(part);
+            continue;
+        }
+        putWord(b, part);
+        if (checkForInterrupt(b)) {
+            if (call.outputState == OUT_NEXT) endLine(b);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+std::string messageHeader(Board& b, const MessageRecord& m) {
+    const bool anonymous = (m.msgFlags & MSG_ANON) != 0;
+    if (anonymous && !sysopSees(b)) return fetchText(b, TEXT_ANONYMOUS);
+    std::string h = fmt::sprintf("  %s", anonymous ? "Anon msg;" : "");
+    if (m.dateCode != 0) {
+        int year = 0, month = 0, day = 0;
+        unpackDate(m.dateCode, year, month, day);
+        h += fmt::sprintf(" %d-%.3s-%d", day, monthName(month), year);
+    }
+    if (m.timeCode != 0) {
+        int hour = 0, minute = 0, second = 0;
+        unpackTime(m.timeCode, hour, minute, second);
+        h += fmt::sprintf(" %d:%02d", hour, minute);
+    }
+    if (!m.author.empty()) h += " from " + m.author;
+    if (!m.originName.empty()) {
+        h += " @ " + m.originName;
+        if (!m.originSuffix.empty()) h += "_" + m.originSuffix;
+    }
+    if (!m.roomName.empty() && !equalsIgnoreCase(m.roomName, b.call.roombuf.name)) h += " in " + m.roomName + ">";
+    if (!m.recipient.empty()) h += " to " + m.recipient;
+    if (!m.netDest.empty() && m.netDest != "&&") h += " (on " + m.netDest + ")";
+    return h;
+}
+
+bool showMessage(Board& b, uint16_t sector, uint32_t msgNo) {
+    MessageRecord& m = b.call.curMsg;
+    if (findMessage(b, currentBase(b), sector, msgNo) != msgNo) {
+        if (!b.call.inTransfer) printOut(b, "Sorry, can't find message %lu", static_cast<unsigned long>(msgNo));
+        m = MessageRecord{};
+        return false;
+    }
+    atLineStart(b);
+    putText(b, messageHeader(b, m));
+    putText(b, "\n ");
+    showText(b, m.msgText);
+    m.netDest.clear();
+    return true;
+}
+
+void showMessageToFile(Board& b, File f, uint16_t sector, uint32_t msgNo) {
+    b.call.printFile = std::move(f);
+    const uint8_t column = b.call.crtColumn;  // the screen's column is not the file's
+    showMessage(b, sector, msgNo);
+    endLine(b);
+    b.call.printFile.close();
+    b.call.crtColumn = column;
+}
+
+bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector, uint32_t msgNo) {
+    File f = openFile(fileName, "ab", Share::None);
+    if (!f) return false;
+    showMessageToFile(b, std::move(f), sector, msgNo);
+    return true;
+}

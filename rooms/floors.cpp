@@ -1,0 +1,122 @@
+#include "rooms/floors.h"
+
+#include <fmt/printf.h>
+
+#include <fstream>
+
+#include "core/board.h"
+#include "core/exit.h"
+#include "core/stringutil.h"
+#include "platform/file.h"
+#include "rooms/roomaccess.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "text/textresource.h"
+
+namespace {
+constexpr size_t kFloorNameMax = 19;
+
+// First letter upper case, the rest lower case, a letter after ".", "?" or "!" upper case again.
+std::string sentenceCase(std::string_view s) {
+    std::string out(s);
+    bool start = true;
+    for (char& c : out) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (letter) {
+            c = start ? static_cast<char>(c & ~0x20) : static_cast<char>(c | 0x20);
+            start = false;
+        } else if (c == '.' || c == '?' || c == '!') {
+            start = true;
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void loadFloors(Board& b) {
+    for (std::string& n : b.floorNames) n.clear();
+    std::ifstream in(resolveName(kFloorFile));
+    std::string line;
+    while (std::getline(in, line)) {
+        line = normalizeSpaces(line);
+        if (line.empty() || line[0] == ' ') continue;
+        size_t digits = 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+        int number = digits == 0 || digits > 3 ? -1 : std::stoi(line.substr(0, digits));
+        std::string name = line.size() > 2 ? line.substr(2) : std::string();
+        if (name.size() > kFloorNameMax) crash(CRASH_FLOOR_NAME_LONG);
+        if (number < 0 || number >= static_cast<int>(kFloorCount)) {
+            b.operatorMessage(fmt::sprintf("%s: no floor %s, line left out\n", kFloorFile, line));
+            continue;
+        }
+        b.floorNames[static_cast<size_t>(number)] = name;
+    }
+}
+
+void saveFloors(Board& b) {
+    std::string text;
+    for (size_t f = 0; f < kFloorCount; ++f)
+        if (!b.floorNames[f].empty()) text += fmt::sprintf("%02d%s\n", f, b.floorNames[f]);
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    if (Status s = writeFileAtomically(resolveName(kFloorFile), bytes); !s.ok())
+        b.operatorMessage(fmt::sprintf("Can't write %s: %s\n", kFloorFile, s.message()));
+}
+
+const std::string& floorName(const Board& b, int floor) {
+    static const std::string none;
+    return floor >= 0 && floor < static_cast<int>(kFloorCount) ? b.floorNames[static_cast<size_t>(floor)] : none;
+}
+
+int findFloor(const Board& b, std::string_view text, bool wantUnique) {
+    int found = -1, count = 0;
+    for (size_t f = 0; f < kFloorCount; ++f) {
+        const std::string& n = b.floorNames[f];
+        if (n.empty() || containsIgnoreCase(n, text) == std::string::npos) continue;
+        if (!wantUnique) return static_cast<int>(f);
+        if (equalsIgnoreCase(n, text)) return static_cast<int>(f);
+        if (found < 0) found = static_cast<int>(f);
+        ++count;
+    }
+    return count == 1 ? found : -1;
+}
+
+int createFloor(Board& b, std::string_view name) {
+    for (size_t f = 0; f < kFloorCount; ++f) {
+        if (!b.floorNames[f].empty()) continue;
+        b.floorNames[f] = sentenceCase(name.substr(0, kFloorNameMax));
+        saveFloors(b);
+        return static_cast<int>(f);
+    }
+    showText(b, 75);
+    return -1;
+}
+
+int firstRoomOnFloor(const Board& b, int floor) {
+    const UserRecord& u = b.call.curUser;
+    for (size_t r = 0; r < b.roomtab.size() && r < kRoomStateSlots; ++r) {
+        const RoomTabEntry& t = b.roomtab[r];
+        if (!(t.flags & ROOM_INUSE) || t.floor != floor) continue;
+        if (r == AIDE && !(u.userFlags & USER_AIDE)) continue;
+        if ((t.flags & ROOM_REGONLY) && !(u.userFlags & USER_REGISTERED)) continue;
+        if ((t.flags & ROOM_LOGGEDONLY) && !b.call.loggedIn) continue;
+        if ((t.flags & ROOM_PUBLIC) || canSeeRoom(b, static_cast<int>(r))) return static_cast<int>(r);
+    }
+    return -1;
+}
+
+void listFloorNames(Board& b) {
+    showText(b, 118);
+    for (const std::string& n : b.floorNames)
+        if (!n.empty()) putText(b, n + "  ");
+    endLine(b);
+}
+
+int askFloorName(Board& b, std::string& name) {
+    for (;;) {
+        if (askString(b, "floor name", name, kFloorNameMax + 1, true) < 0) return KEY_ABORTED;
+        size_t q = name.find('?');
+        if (q == std::string::npos) return 1;
+        name.erase(q);
+        listFloorNames(b);
+    }
+}

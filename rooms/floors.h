@@ -1,0 +1,30 @@
+// Floors: up to 16 named groups of rooms, named in the text file vlmrflor.sys ("%02d%s" a line).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Board;
+
+constexpr const char* kFloorFile = "vlmrflor.sys";
+
+// Clears the floor names and reads the floor file; a missing file names no floor. A name longer than
+// 19 characters crashes with 0xA01; a line whose number is not 0..15 is told to the operator and
+// left out.
+void loadFloors(Board& b);
+// Writes the floor file from the names, in floor order, unnamed floors left out.
+void saveFloors(Board& b);
+// The floor name of `floor` ("" for an unnamed one).
+const std::string& floorName(const Board& b, int floor);
+// The first named floor whose name holds `text` ignoring case; with wantUnique the only one, or among
+// several the one named exactly `text`; else -1.
+int findFloor(const Board& b, std::string_view text, bool wantUnique);
+// Names the lowest unnamed floor (capitalised as a sentence) and saves the file; text 75 and -1 when
+// all 16 are named.
+int createFloor(Board& b, std::string_view name);
+// The lowest room on `floor` the caller may go to, or -1.
+int firstRoomOnFloor(const Board& b, int floor);
+// "floor name" (19 characters); "?" lists the floor names and asks again. 1, or -3 for an abort.
+int askFloorName(Board& b, std::string& name);
+// Text 118 and every floor name followed by two blanks (the "?" help of floor name arguments).
+void listFloorNames(Board& b);
