@@ -1,5 +1,6 @@
 #include "commands/calllogcommands.h"
 #include "commands/entermessage.h"
+#include "commands/filecommands.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
 #include "commands/readmessages.h"
@@ -17,6 +18,7 @@ void notAvailable(Board& b) {
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
     if (messageEnterCommand(b, code)) return;  // the message codes
+    if (fileEnterCommand(b, code)) return;     // uploads
     notAvailable(b);
 }
 // Codes of the Read menu served here.
@@ -35,7 +37,7 @@ void readCommand(Board& b, int code) {
                 showText(b, 37);
             break;
         default:
-            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            if (!messageReadCommand(b, code) && !fileReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
             break;
     }
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr int TEXT_NOT_A_DIRECTORY_ROOM = 43;
 constexpr int TEXT_PROGRAM_FAILED = 44;
 constexpr int TEXT_NO_UPLOAD_DIRECTORY = 145;
-constexpr uint8_t FLAGS3_DIRECT_UPLOADS = 0x02;
 constexpr int kHoldingCounters = 200;
 constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
@@ -240,7 +239,7 @@ struct Upload {
             batch(dir, dir);
             return;
         }
-        bool direct = b.cfg.flags3 & FLAGS3_DIRECT_UPLOADS;
+        bool direct = b.cfg.flags3 & CFG3_DIRECTUPLOAD;
         auto& uploadPath = b.call.transfer.uploadPath;
         uploadPath = dir;
         std::string room, description;

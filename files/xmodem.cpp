@@ -134,7 +134,9 @@ void sendYmodemHeader(Board& b, const std::string& name, uint64_t size) {
     std::memcpy(t.sendBuffer.data(), header.data(), std::min<size_t>(header.size(), kShortBlock - 1));
     t.blockNumber = 0;
     t.blockSize = kShortBlock;
-    (void)sendBlock(b);
+    // A Ymodem receiver asks for the data with another 'C' after its ACK. Sending block 1 before that
+    // 'C' has come would take the 'C' for a reply to block 1 and put the two sides one ACK apart.
+    if (sendBlock(b)) lineWaitByte(b, kSenderWaitTenths);
     t.blockSize = kLongBlock;
 }
 

@@ -87,6 +87,7 @@ TEST_P(SenderBlocks, FillerAndEnd) {
             seen += " ";
             p.put(ACK);
             if (rest[0] == 0 && rest[2] == 0) break;  // the empty block 0: the batch is over
+            if (rest[0] == 0) p.put(WANTCRC);         // the header taken: the data are asked for
         }
     });
     cb.b.call.transfer.protocol = c.protocol;
