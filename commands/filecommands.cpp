@@ -1,6 +1,7 @@
 #include "commands/filecommands.h"
 
 #include "core/board.h"
+#include "files/archivelisting.h"
 #include "files/download.h"
 #include "files/fileenum.h"
 #include "files/listing.h"
@@ -22,6 +23,7 @@ constexpr int READ_TEXTFILE = 88;
 constexpr int READ_XMODEM_FILE = 91;
 constexpr int READ_YMODEM_FILE = 92;
 constexpr int READ_ZMODEM_FILE = 93;
+constexpr int READ_ARCHIVE_FILE = 96;
 constexpr int READ_INFO_FILE = 97;
 constexpr int READ_EXTENDED_DIRECTORY = 98;
 // Enter codes
@@ -115,6 +117,7 @@ bool fileReadCommand(Board& b, int code) {
             if (listingAllowed(b)) listDirectory(b, code == READ_EXTENDED_DIRECTORY, b.call.menuArg);
             return true;
         case READ_INFO_FILE: showInfoFile(b, true); return true;
+        case READ_ARCHIVE_FILE: archiveListing(b, b.call.menuArg); return true;
         case READ_FILE:
         case READ_TEXTFILE:
         case READ_XMODEM_FILE:

@@ -19,6 +19,7 @@ int closeFrom(unsigned first, unsigned last) { return static_cast<int>(syscall(S
         if (dup2(spec.stdioFd, 0) < 0 || dup2(spec.stdioFd, 1) < 0) goto failed;
     }
     if (spec.stdoutFd >= 0 && dup2(spec.stdoutFd, 1) < 0) goto failed;
+    if (spec.errorsToOutput && dup2(1, 2) < 0) goto failed;
     if (spec.quietErrors) {
         int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) dup2(null, 2);

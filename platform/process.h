@@ -11,10 +11,11 @@
 struct ProcessSpec {
     // argv; args[0] is the program: a path, or a name looked up in PATH
     std::vector<std::string> args;
-    std::string directory;     // the child's working directory; empty = the parent's
-    int stdioFd = -1;          // when >= 0: the child's standard input and output
-    int stdoutFd = -1;         // when >= 0: the child's standard output (instead of stdioFd)
-    bool quietErrors = false;  // standard error goes to /dev/null (progress chatter of transfer programs)
+    std::string directory;        // the child's working directory; empty = the parent's
+    int stdioFd = -1;             // when >= 0: the child's standard input and output
+    int stdoutFd = -1;            // when >= 0: the child's standard output (instead of stdioFd)
+    bool quietErrors = false;     // standard error goes to /dev/null (progress chatter of transfer programs)
+    bool errorsToOutput = false;  // standard error goes where standard output goes
 };
 
 // A started child. `error` is the errno of a start that failed (fork, chdir or exec); pid is then -1.
