@@ -32,16 +32,18 @@ void archiveListing(Board& b, const std::string& name) {
         return showText(b, TEXT_NO_DOWNLOADS, name);
     if (name.empty()) return showText(b, TEXT_NO_NAME, name);
     if (name.find('.') == std::string::npos) return showText(b, TEXT_NO_DOT, name);
-    if (b.cfg.archiverCount == 0) return showText(b, TEXT_NO_LISTER, name);
-    // the name is a plain name of an offered file of the room, like every name a caller types
-    if (!isPlainFileSpec(name) || name.find_first_of("*?") != std::string::npos || !isOfferedFile(room.dirPath, name))
-        return showText(b, TEXT_NOT_FOUND, name);
-    std::string path = makePath(room.dirPath, name);
+    if (b.arctab.empty()) return showText(b, TEXT_NO_LISTER, name);
     std::string program, arguments;
     int text = 0;
-    bool found = archiverCommand(b, name, path, program, arguments, text);
+    if (!archiverCommand(b, name, "", program, arguments, text)) return showText(b, text, name);
+    // the name is a plain name of an offered file of the room, like every name a caller types
+    std::vector<std::string> found;
+    if (name.find_first_of("*?") != std::string::npos || findFiles(room.dirPath, name, found) != EnumResult::Found ||
+        found.size() != 1)
+        return showText(b, TEXT_NOT_FOUND, name);
+    std::string path = makePath(room.dirPath, found[0]);
+    (void)archiverCommand(b, name, path, program, arguments, text);
     if (text != 0) showText(b, text, name);
-    if (!found) return;
     // The board does the output redirection itself: the lister runs without a shell.
     std::string tmp = fmt::sprintf("arc%03d.tmp", b.cfg.comPort);
     int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

@@ -122,7 +122,8 @@ long sectionDay(const std::string& s, size_t at) {
     };
     int month = num(at), day = num(at + 3), year = num(at + 6);
     if (month < 1 || day < 1 || year < 0) return -1;
-    return packDate(1900 + year, month, day);
+    // two digits of the year: the day numbers begin in 1975, so 00..74 are this century's years
+    return packDate(year < 75 ? 2000 + year : 1900 + year, month, day);
 }
 }  // namespace
 
