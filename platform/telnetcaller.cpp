@@ -38,13 +38,21 @@ struct Session {
     int programFd = -1;  // -1 while the script runs: data collects in `heard`
     std::string heard;
     telnet_t* telnet = nullptr;
+    std::string transferStart;
+    bool started = false;
+    std::chrono::steady_clock::time_point startedAt{};
 
     static void event(telnet_t*, telnet_event_t* ev, void* user) {
         auto* s = static_cast<Session*>(user);
         if (ev->type == TELNET_EV_DATA) {
-            if (s->programFd >= 0)
+            if (s->programFd >= 0) {
+                if (!s->started && std::string_view(ev->data.buffer, ev->data.size).find_first_of(s->transferStart) !=
+                                       std::string_view::npos) {
+                    s->started = true;
+                    s->startedAt = std::chrono::steady_clock::now();
+                }
                 writeAll(s->programFd, ev->data.buffer, ev->data.size);
-            else
+            } else
                 s->heard.append(ev->data.buffer, ev->data.size);
         } else if (ev->type == TELNET_EV_SEND) {
             writeAll(s->socketFd, ev->data.buffer, ev->data.size);
@@ -82,9 +90,10 @@ int connectLoopback(unsigned short port) {
 }
 
 int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::vector<std::string>& args,
-                    const std::string& directory, std::string* heard) {
+                    const std::string& directory, std::string* heard, double* transferSeconds) {
     Session s;
     s.socketFd = socketFd;
+    s.transferStart = script.transferStart;
     s.telnet = telnet_init(kCallerTelopts, &Session::event, 0, &s);
     int result = -1;
     size_t from = 0;
@@ -127,6 +136,9 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
             close(pair[0]);
             s.programFd = -1;
             result = waitProcess(p);
+            if (transferSeconds && s.started)
+                *transferSeconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
         } else {
             close(pair[0]);
         }
