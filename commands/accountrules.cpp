@@ -20,4 +20,3 @@ bool nameOk(Board& b, std::string_view name) {
     if (name.find('@') != std::string_view::npos) return false;
     return !allDigits(name);
 }
-

@@ -1,4 +1,4 @@
-// The rules every account command applies to a new name and a new password.
+// The rule every account command applies to a new name (the password rule is core/password.h).
 #pragma once
 
 #include <string_view>
@@ -13,4 +13,4 @@ constexpr size_t kPasswordField = 20;  // passwords as typed: at most 19 charact
 // command line and from files, at most 19 printable ASCII characters.
 bool nameOk(Board& b, std::string_view name);
 
-// The password rule is passwordOk (core/password.h).
+// The password rule is passwordOk of core/password.h.

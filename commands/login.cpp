@@ -36,12 +36,6 @@ constexpr int kGreetings = 5;
 constexpr const char* kRegistrationsFile = "regis.mai";
 constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
 
-// Where the call comes from: the network address of a telnet caller, else the caller id of the call.
-std::string callerAddress(const Board& b) {
-    std::string address = b.line ? b.line->callerAddress() : std::string();
-    return address.empty() ? b.call.callerIdText : address;
-}
-
 // Waits `tenths` before the name prompt of a slowed address. The wait sleeps (it never spins) and
 // ends early when the caller hangs up; keys typed meanwhile stay unread.
 void slowDown(Board& b, uint16_t tenths) {
@@ -188,6 +182,7 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
     if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
     if (b.cfg.flags2 & CFG2_BIRTHDAY) birthday(b);
     showFile(b, "logon", FILE_BLURB);
+    callHook(b.hooks.showNewRoomInfo, b);  // the Lobby's
     if (u.callCount == 1) showPolicy(b);
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
@@ -200,6 +195,12 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
 }
 
 }  // namespace
+
+std::string callerAddress(const Board& b) {
+    if (b.call.consoleMode) return {};
+    std::string address = b.line ? b.line->callerAddress() : std::string();
+    return address.empty() ? b.call.callerIdText : address;
+}
 
 void refuseThrottledCaller(Board& b) {
     if (b.call.consoleMode || !b.call.online) return;
@@ -254,11 +255,12 @@ void loginCommand(Board& b, int code) {
         showText(b, 4);
         return;
     }
+    // An address that gave wrong passwords lately waits before it may try a name.
+    AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
+    if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
     std::string name;
     if (code == CMD_LOGIN) {
         endLine(b);
-        AddressVerdict v = b.loginThrottle.verdict(callerAddress(b), b.clock);
-        if (v.delay > 0 && !b.call.consoleMode) slowDown(b, v.delay);
         // "?" ends the answer early: the hint, then the same question with the text kept.
         for (;;) {
             if (editLine(b, "name", name, kNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return;

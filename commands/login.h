@@ -22,6 +22,10 @@ void logout(Board& b, LogoutMode mode);
 // Mark 0 of both bases at their newest numbers, and the caller's record written to the user log.
 void saveCaller(Board& b);
 
+// Where the call comes from: the network address of a telnet caller, else the caller id of the call
+// (empty at the console).
+std::string callerAddress(const Board& b);
+
 // A call from an address that gave too many wrong passwords lately: a short text, the operator told,
 // the line hung up; the call ends (CarrierLost). Otherwise returns at once.
 void refuseThrottledCaller(Board& b);

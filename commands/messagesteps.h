@@ -1,5 +1,5 @@
 // The steps of a login and of a new account that go through the message store and the reader: the
-// notices in the Lobby, the welcome mail, the Lobby's new messages, the mailbox upkeep.
+// notices, the welcome mail, the new messages of the current room, the mailbox upkeep.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include "commands/registration.h"
 #include "core/board.h"
 #include "core/dates.h"
+#include "core/password.h"
 #include "core/stringutil.h"
 #include "msgs/msgring.h"
 #include "rooms/roomfile.h"
@@ -87,6 +88,7 @@ void newUser(Board& b, const std::string& name) {
     startTimer(b.clock, call.callTimer, static_cast<uint16_t>(call.callLimit * 60));
     if (b.cfg.flags2 & CFG2_MUSTREGISTER) registerUntilDone(b);
     newUserSetup(b);
+    callHook(b.hooks.showNewRoomInfo, b);  // the Lobby's
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
     showText(b, 53);

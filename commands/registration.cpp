@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "commands/accountrules.h"
+#include "commands/login.h"
+#include "commands/messageeditor.h"
 #include "commands/pickuser.h"
 #include "core/board.h"
 #include "core/exit.h"
@@ -14,6 +16,8 @@
 #include "core/password.h"
 #include "core/stringutil.h"
 #include "formats/registrationrecord.h"
+#include "posting/commit.h"
+#include "rooms/roomfile.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/showfile.h"
@@ -80,12 +84,11 @@ bool askField(Board& b, size_t i, std::string& answer) {
 void appendEntry(Board& b, const std::vector<std::string>& answers, size_t first) {
     std::ofstream out(kRegistrationsFile, std::ios::app);
     const Call& call = b.call;
+    const std::string from = callerAddress(b);
     if (call.loggedIn) {
-        out << kRegistrationHeader << call.callerIdText << '\n'
-            << call.curUser.userName << '\n'
-            << call.curLogSlot << '\n';
+        out << kRegistrationHeader << from << '\n' << call.curUser.userName << '\n' << call.curLogSlot << '\n';
     } else {
-        out << kNewUserHeader << call.callerIdText << '\n';
+        out << kNewUserHeader << from << '\n';
     }
     for (size_t i = first; i < kQuestions.size(); ++i) out << answers[i] << '\n';
 }
@@ -148,6 +151,21 @@ bool readEntry(std::ifstream& in, Entry& e) {
     e.secret = lines[1];
     e.personal.assign(lines.begin() + 2, lines.end());
     return true;
+}
+
+// The sysop's mail to an account just made: written in the Mail room with the message editor.
+void mailNewUser(Board& b, const UserRecord& user, int slot) {
+    Call& call = b.call;
+    const int here = call.curRoomNo;
+    if (here != MAIL) loadRoom(b, MAIL);
+    call.curMsg = MessageRecord{};
+    call.curMsg.recipient = user.userName;
+    if (editMessage(b, false) == EditResult::Save) {
+        call.curMsg.author = call.loggedIn ? call.curUser.userName : std::string("Sysop");
+        MailAddressee to{user, slot};
+        storeMessage(b, to);
+    }
+    if (here != MAIL) loadRoom(b, here);
 }
 
 }  // namespace
@@ -257,6 +275,7 @@ void processRegistrations(Board& b, bool fromFile) {
                 if (b.call.loggedIn && slot == b.call.curLogSlot) b.call.curUser.userFlags |= USER_REGISTERED;
                 updateLogTabFlags(b, user);
                 writeUser(b, user, slot);
+                if (e.newAccount && askYesNo(b, false, "Send mail") == 1) mailNewUser(b, user, slot);
             }
         }
         if (!fromFile) break;

@@ -40,6 +40,10 @@ struct BoardHooks {
     std::function<void(Board&)> listFloorNames;  // text 118, then each floor name as "%s  "
     std::function<void(Board&, const std::string& typed)> listMatchingRooms;  // rooms whose names hold `typed`
 
+    // --- moving among rooms (rooms/roomnav.h) and login: the current room's information file, the part
+    // new since the caller's last call (files/)
+    std::function<void(Board&)> showNewRoomInfo;
+
     // --- the program's exit path (core/shutdown.cpp); set by the program's entry
     std::function<void(Board&, uint16_t code)> showCrashText;  // text 0 with the crash code
     std::function<void(Board&)> hangUp;                        // hang the caller's line up

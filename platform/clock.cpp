@@ -7,6 +7,11 @@
 LocalTime SystemClock::now() const {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    if (ts.tv_sec == cachedSecond_) {
+        LocalTime t = cached_;
+        t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+        return t;
+    }
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
     LocalTime t;
@@ -18,6 +23,8 @@ LocalTime SystemClock::now() const {
     t.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;
     t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
     t.dayOfWeek = tm.tm_wday;
+    cachedSecond_ = ts.tv_sec;
+    cached_ = t;
     return t;
 }
 
@@ -41,6 +48,7 @@ bool SystemClock::setTime(const LocalTime& t) {
     time_t secs = mktime(&tm);
     if (secs == static_cast<time_t>(-1)) return false;
     timespec ts{secs, 0};
+    cachedSecond_ = -1;
     return clock_settime(CLOCK_REALTIME, &ts) == 0;
 }
 

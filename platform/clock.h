@@ -31,6 +31,12 @@ public:
     LocalTime now() const override;
     void pause(int ms) override;
     bool setTime(const LocalTime& t) override;
+
+private:
+    // The local time of the last second asked for: the board asks many times a second (timers, the
+    // output's look for keys), and turning seconds into local time is the dear part.
+    mutable int64_t cachedSecond_ = -1;
+    mutable LocalTime cached_;
 };
 
 // A clock that stands still until told otherwise; `pause` moves it forward, so waits end at once.

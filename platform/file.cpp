@@ -186,33 +186,38 @@ bool isPlainName(std::string_view name) {
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
-    std::string tmp = path + ".tmp-XXXXXX";
+Status writeTemporaryBeside(const std::string& path, std::span<const uint8_t> data, std::string& tmp) {
+    tmp = path + ".tmp-XXXXXX";
     int fd = mkostemp(tmp.data(), O_CLOEXEC);  // O_EXCL: never follows or reuses what is there
     if (fd < 0) return Status::fromErrno(path);
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (n == 0) {
-            errno = EIO;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             break;
         }
         done += static_cast<size_t>(n);
     }
     bool ok = done == data.size() && fsync(fd) == 0;
     int e = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && rename(tmp.c_str(), path.c_str()) == 0) {
-        syncDirectoryOf(path);  // makes the rename itself durable
-        return {};
-    }
-    if (ok) e = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) return {};
     unlink(tmp.c_str());
     return Status::fromErrno(path, e);
+}
+
+Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+    std::string tmp;
+    if (Status written = writeTemporaryBeside(path, data, tmp); !written.ok()) return written;
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        Status failed = Status::fromErrno(path);
+        unlink(tmp.c_str());
+        return failed;
+    }
+    syncDirectoryOf(path);  // makes the rename itself durable
+    return {};
 }
 
 void restrictNewFiles() {

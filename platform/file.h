@@ -85,6 +85,9 @@ bool fileExists(const std::string& path);
 // characters, created exclusively), synced and renamed into place, so that `path` holds either the old
 // or the new contents. The error names the file.
 Status writeFileAtomically(const std::string& path, std::span<const uint8_t> data);
+// The first half of that: `data` written and synced under a new temporary name beside `path`, which
+// comes back in `tmp` (removed again on an error).
+Status writeTemporaryBeside(const std::string& path, std::span<const uint8_t> data, std::string& tmp);
 // Syncs the directory that holds `path`, so that a rename or creation in it survives a power cut.
 void syncDirectoryOf(const std::string& path);
 

@@ -21,29 +21,6 @@ std::string joined(const std::string& dir, const std::string& name) {
     return dir.empty() || dir == "." ? name : dir + "/" + name;
 }
 
-// Writes `data` to a new temporary beside `path`; its name comes back in `tmp`.
-Status writeTemporary(const std::string& path, std::span<const uint8_t> data, std::string& tmp) {
-    tmp = path + std::string(kTempMark) + "XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return Status::fromErrno(path);
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == data.size() && fsync(fd) == 0;
-    int e = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) return {};
-    unlink(tmp.c_str());
-    return Status::fromErrno(path, e);
-}
-
 bool isTemporaryName(std::string_view name) {
     size_t at = name.rfind(kTempMark);
     return at != std::string_view::npos && at > 0 && name.size() == at + kTempMark.size() + kTempRandom;
@@ -91,7 +68,7 @@ Status FileGroup::commit(const std::string& dir) {
     std::string list;
     for (const Entry& e : files_) {
         std::string tmp;
-        Status written = writeTemporary(joined(dir, e.name), e.data, tmp);
+        Status written = writeTemporaryBeside(joined(dir, e.name), e.data, tmp);
         if (!written.ok()) {
             dropTemps();
             return written;
@@ -114,7 +91,7 @@ Status FileGroup::commit(const std::string& dir) {
 Status makeTemporaryCopy(const std::string& path, std::string& copy) {
     std::string bytes;
     if (Status read = readTextFile(path, size_t{1} << 31, bytes); !read.ok()) return read;
-    return writeTemporary(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), copy);
+    return writeTemporaryBeside(path, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), copy);
 }
 
 Status finishFileGroup(const std::string& dir) {

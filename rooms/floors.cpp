@@ -58,8 +58,8 @@ void saveFloors(Board& b) {
     for (size_t f = 0; f < kFloorCount; ++f)
         if (!b.floorNames[f].empty()) text += fmt::sprintf("%02d%s\n", f, b.floorNames[f]);
     std::vector<uint8_t> bytes(text.begin(), text.end());
-    if (Status s = writeFileAtomically(resolveName(kFloorFile), bytes); !s.ok())
-        b.operatorMessage(fmt::sprintf("Can't write %s: %s\n", kFloorFile, s.message()));
+    Status written = writeFileAtomically(resolveName(kFloorFile), bytes);
+    if (!written.ok()) b.operatorMessage(written.message() + "\n");
 }
 
 const std::string& floorName(const Board& b, int floor) {
@@ -111,12 +111,15 @@ void listFloorNames(Board& b) {
     endLine(b);
 }
 
-int askFloorName(Board& b, std::string& name) {
+int getFloorName(Board& b, std::string& name) {
     for (;;) {
-        if (askString(b, "floor name", name, kFloorNameMax + 1, true) < 0) return KEY_ABORTED;
+        if (editLine(b, "floor name", name, kFloorNameMax + 1, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
+            return KEY_ABORTED;
+        name = normalizeSpaces(name);
         size_t q = name.find('?');
         if (q == std::string::npos) return 1;
         name.erase(q);
+        atLineStart(b);
         listFloorNames(b);
     }
 }

@@ -24,7 +24,10 @@ int findFloor(const Board& b, std::string_view text, bool wantUnique);
 int createFloor(Board& b, std::string_view name);
 // The lowest room on `floor` the caller may go to, or -1.
 int firstRoomOnFloor(const Board& b, int floor);
-// "floor name" (19 characters); "?" lists the floor names and asks again. 1, or -3 for an abort.
-int askFloorName(Board& b, std::string& name);
+// "floor name" (19 characters), tidied; "?" in the answer cuts it there, lists the floor names and
+// asks again with the typed text kept. 1, or -3 for an abort.
+int getFloorName(Board& b, std::string& name);
+// The floor name prompt of the aide and floor commands: getFloorName.
+inline int askFloorName(Board& b, std::string& name) { return getFloorName(b, name); }
 // Text 118 and every floor name followed by two blanks (the "?" help of floor name arguments).
 void listFloorNames(Board& b);

@@ -6,6 +6,7 @@
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
+#include "term/input.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
@@ -16,6 +17,13 @@ bool validSlot(const Board& b, int slot) {
 }
 
 bool stopped(const Board& b) { return b.call.outputState == OUT_STOP; }
+
+// A list's header on a line of its own; the rooms follow on the next.
+void header(Board& b, const std::string& text) {
+    atLineStart(b);
+    putText(b, text);
+    endLine(b);
+}
 
 // One pass over the rooms of `floor` (or all, for -1): those with (or without) unread messages.
 // Returns whether a room that is not public was shown; `any` tells whether something was listed.
@@ -30,7 +38,7 @@ bool listPass(Board& b, int floor, bool withNew, bool& any, bool& sawOther) {
             sawOther = true;
             continue;
         }
-        if (!headed && floor >= 0 && !floorName(b, floor).empty()) printOut(b, "\f%s floor:\f", floorName(b, floor));
+        if (!headed && floor >= 0 && !floorName(b, floor).empty()) header(b, floorName(b, floor) + " floor:");
         headed = true;
         putText(b, roomEntryText(b, r, false));
         any = true;
@@ -45,7 +53,7 @@ void listKnownRooms(Board& b, KnownList mode) {
     b.call.outputState = OUT_NORMAL;
     const UserRecord& u = b.call.curUser;
     if (mode == KnownList::Forgotten) {
-        printOut(b, "\fForgotten public rooms:\f");
+        header(b, "Forgotten public rooms:");
         for (int r = 0; validSlot(b, r) && !stopped(b); ++r)
             if (isForgotten(b, r) && (b.roomtab[static_cast<size_t>(r)].flags & ROOM_PUBLIC))
                 putText(b, roomEntryText(b, r, true));
@@ -58,15 +66,15 @@ void listKnownRooms(Board& b, KnownList mode) {
     int lastFloor = floors ? (longList ? static_cast<int>(kFloorCount) - 1 : b.call.curFloor) : -1;
     bool privateShown = false, sawOld = false, any = false;
 
-    printOut(b, "\fRooms with unread messages:\f");
+    header(b, "Rooms with unread messages:");
     for (int f = firstFloor; f <= lastFloor && !stopped(b); ++f) privateShown |= listPass(b, f, true, any, sawOld);
     if (longList && sawOld && !stopped(b)) {
-        printOut(b, "\f\fNo unseen msgs in:\f");
+        header(b, "No unseen msgs in:");
         bool unused = false;
         for (int f = firstFloor; f <= lastFloor && !stopped(b); ++f) privateShown |= listPass(b, f, false, any, unused);
     }
     if (floors && !longList && !stopped(b)) {
-        printOut(b, "\f\fFloors with unread messages:\f");
+        header(b, "Floors with unread messages:");
         for (int f = 0; f < static_cast<int>(kFloorCount); ++f) {
             if (f == b.call.curFloor) continue;
             bool fresh = false;
@@ -75,7 +83,7 @@ void listKnownRooms(Board& b, KnownList mode) {
             if (fresh) putText(b, floorName(b, f) + "  ");
         }
     }
-    endLine(b);
+    atLineStart(b);
     if (privateShown && !(u.userFlags & USER_EXPERT)) showText(b, 101);
     b.call.outputState = OUT_NORMAL;
 }
@@ -109,4 +117,18 @@ void listMatchingRooms(Board& b, bool downloadOnly, std::string text) {
         if (fits) putText(b, roomEntryText(b, r, true));
     }
     endLine(b);
+}
+
+int getRoomName(Board& b, std::string_view prompt, std::string& name) {
+    constexpr size_t kRoomNameField = 20;
+    for (;;) {
+        if (editLine(b, prompt, name, kRoomNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
+            return KEY_ABORTED;
+        name = normalizeSpaces(name);
+        size_t q = name.find('?');
+        if (q == std::string::npos) return 1;
+        name.erase(q);
+        atLineStart(b);
+        listMatchingRooms(b, false, name);
+    }
 }

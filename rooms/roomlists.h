@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Board;
 
@@ -18,3 +19,7 @@ void listKnownRooms(Board& b, KnownList mode);
 // character at the end of the text picks a kind of room: "]" or ":" directory, ">" plain, ")"
 // network, "*" not public.
 void listMatchingRooms(Board& b, bool downloadOnly, std::string text);
+
+// Asks `prompt` for a room name (19 characters), tidied; "?" in the answer cuts it there, lists the
+// rooms whose names hold the text and asks again with the text kept. 1, or -3 for an abort.
+int getRoomName(Board& b, std::string_view prompt, std::string& name);

@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "msgs/msglist.h"
 #include "msgs/msgring.h"
 #include "rooms/floors.h"
 #include "rooms/roomaccess.h"
@@ -20,6 +21,12 @@ constexpr uint8_t kNonBreakingBlank = 0xFF;
 
 bool validSlot(const Board& b, int slot) {
     return slot >= 0 && static_cast<size_t>(slot) < b.roomtab.size() && static_cast<size_t>(slot) < kRoomStateSlots;
+}
+
+// Message `no` is new for a caller at `age` with `mark`: above the mark, or, in a room never visited,
+// any message still in the base (its oldest too, which mark 7 holds itself), as the reader counts them.
+bool isNew(uint32_t no, uint8_t age, uint32_t mark, uint32_t lowest) {
+    return no != 0 && (age >= ROOMAGE_NEVER ? no >= lowest : no > mark);
 }
 
 bool hasFlag(const Board& b, uint16_t flag) { return (b.call.curUser.userFlags & flag) != 0; }
@@ -97,11 +104,12 @@ bool roomHasNew(const Board& b, int slot) {
         if (!b.call.loggedIn) return true;
         uint32_t oldest = baseHeader(b, MsgBase::Mail).lowestMsgNo;
         for (uint32_t no : u.mailNo)
-            if (no != 0 && no >= oldest && no > u.mailMark[age]) return true;
+            if (no >= oldest && isNew(no, age, u.mailMark[age], oldest)) return true;
         return false;
     }
     uint32_t newest = b.roomtab[static_cast<size_t>(slot)].newestMsgNo;
-    return newest >= baseHeader(b, MsgBase::Msg).lowestMsgNo && newest > u.msgMark[age];
+    uint32_t oldest = baseHeader(b, MsgBase::Msg).lowestMsgNo;
+    return newest >= oldest && isNew(newest, age, u.msgMark[age], oldest);
 }
 
 int nextNewRoom(Board& b, bool sameFloorOnly) {
@@ -146,6 +154,10 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
         markRoomKnown(b, r);
     }
     // The Mail room's list is the caller's mailbox.
+    if (r == MAIL) {
+        copyMailboxToList(call.roombuf, call.curUser);
+        updateRoomTab(b);
+    }
     if (r == prev) {
         if (!name.empty()) showMessageCount(b);
         return r;
@@ -155,7 +167,10 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
     if (hasFlag(b, USER_FLOORS) && floor != call.curFloor)
         printOutLine(b, "(going to the %s floor)", floorName(b, floor));
     call.curFloor = floor;
-    if (r == LOBBY) showSkippedRooms(b);
+    if (r == LOBBY)
+        showSkippedRooms(b);
+    else
+        callHook(b.hooks.showNewRoomInfo, b);
     showMessageCount(b);
     return r;
 }
@@ -170,6 +185,10 @@ void ungoto(Board& b) {
     if (!validSlot(b, s.room)) return;
     loadRoom(b, s.room);
     call.curUser.roomAge[s.room] = static_cast<uint8_t>(s.age);
+    if (s.room == MAIL) {
+        copyMailboxToList(call.roombuf, call.curUser);
+        updateRoomTab(b);
+    }
     call.curFloor = s.floor;
     printOutLine(b, "%s", call.roombuf.name);
 }
@@ -219,7 +238,7 @@ void showMessageCount(Board& b) {
             uint32_t no = call.roombuf.msgList[i].msgNo;
             if (no == 0 || no < oldest) continue;
             ++total;
-            if (no > mark) ++fresh;
+            if (isNew(no, age, mark, oldest)) ++fresh;
         }
     }
     atLineStart(b);

@@ -53,6 +53,10 @@ Status checkTextFits(std::string_view text, const TextUse& use) {
         if (s[i] != '%') continue;
         size_t start = i++;
         if (i < s.size() && s[i] == '%') continue;  // a literal percent sign
+        // The formatter reads the digits right after the '%' as one number, its leading zeros too.
+        size_t leadEnd = i;
+        while (leadEnd < s.size() && isDigit(s[leadEnd])) ++leadEnd;
+        std::string_view leading = std::string_view(s).substr(i, leadEnd - i);
         while (i < s.size() && (s[i] == '-' || s[i] == '+' || s[i] == ' ' || s[i] == '#' || s[i] == '0')) ++i;
         size_t widthStart = i;
         while (i < s.size() && isDigit(s[i])) ++i;
@@ -66,7 +70,7 @@ Status checkTextFits(std::string_view text, const TextUse& use) {
             precision = std::string_view(s).substr(precisionStart, i - precisionStart);
         }
         // A formatted text must fit its 511 characters: a wider field would stop the board when shown.
-        for (std::string_view field : {width, precision}) {
+        for (std::string_view field : {leading, width, precision}) {
             if (field.size() > 3 || (!field.empty() && std::stoi(std::string(field)) > kMaxConversionField))
                 return Status::error(fmt::format("conversion {} asks for {} characters, at most {} are allowed",
                                                  s.substr(start, i - start + 1), field, kMaxConversionField));

@@ -2,13 +2,14 @@
 find his settings and read marks kept; the sysop's account made by vlmrcnfg logs in three ways; wrong
 passwords from one address get it slowed and then refused while another address logs in at once."""
 import os
+import shutil
 import socket
 import struct
 import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests
+from boardtest import VLMRCNFG, keys, run_tests, stop
 
 USER_RECORD = 929
 
@@ -71,6 +72,9 @@ def test_new_caller_signs_up_and_comes_back(board):
     keys(t, "30\r", 0.05)
     t.expect_exact("tutorial")
     keys(t, "n")
+    t.expect_exact("Welcome to Grace Hopper, a new user...")  # the notice in the Lobby, read at once
+    t.expect_exact("Msg: ")
+    keys(t, "\r")
     t.expect_exact("(Grace Hopper)")
     t.expect("Lobby> ")
     keys(t, ".ts")
@@ -106,11 +110,13 @@ def test_new_caller_signs_up_and_comes_back(board):
 
 
 def test_sysop_by_name_by_sysop_and_by_log_number(board):
-    # A board whose sysop is Ada Lovelace, with her account made by the configuration tool.
-    with open(board.path("vlmrcnfg.sys")) as f:
-        settings = f.read()
-    with open(board.path("vlmrcnfg.sys"), "w") as f:
-        f.write(settings.replace('sysopName = "Sysop"', 'sysopName = "Ada Lovelace"', 1))
+    # A board made afresh with the sysop's account Ada Lovelace (the tool also makes her sysopName).
+    for name in os.listdir(board.dir):
+        path = board.path(name)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif name != "vlmrport.sys":
+            os.remove(path)
     tool = pexpect.spawn(VLMRCNFG, ["--sysop", "Ada Lovelace", board.dir], encoding="latin-1", timeout=60)
     tool.expect_exact("Password for Ada Lovelace")
     tool.sendline("engine1843")
@@ -137,12 +143,26 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
             t.expect_exact("Please read the following carefully!")
             t.expect_exact("Press any key to continue")
             keys(t, " ")
+            t.expect_exact("Msg: ")
+            keys(t, "\r")
         t.expect_exact("(Ada Lovelace)")
         t.expect("Lobby> ")
         keys(t, ".ts")
         t.expect_exact("Ada Lovelace logoff")
         t.expect("Lobby> ")
     t.close()
+    stop(board.proc)
+
+    # A door run with name= and pw= logs her in at once, at the console; Terminate ends the run.
+    con = board.start(["door", 'name="ada lovelace"', 'pw="engine1843"'])
+    con.expect_exact("(Ada Lovelace)")
+    con.expect("Lobby> ")
+    keys(con, "t")
+    con.expect_exact("Confirm? (Y/N): ")
+    keys(con, "y")
+    con.expect(pexpect.EOF)
+    con.wait()
+    assert con.exitstatus == 0, con.exitstatus
 
 
 class RawCaller:
@@ -232,6 +252,8 @@ def test_wrong_passwords_slow_then_refuse_one_address(board):
     keys(t, "q")
     t.expect_exact("Confirm save? (Y/N): ")
     keys(t, "y")
+    t.expect_exact("Msg: ")
+    keys(t, "\r")
     t.expect("Lobby> ")
     keys(t, "t")
     t.expect_exact("Confirm? (Y/N): ")

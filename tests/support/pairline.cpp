@@ -120,20 +120,20 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
     return out;
 }
 
-std::string PairLine::converse(const std::vector<Step>& script, const std::function<void()>& boardSide) {
+std::string PairLine::converse(const std::vector<Step>& steps, const std::function<void()>& boardSide) {
     std::string out;
     std::atomic<bool> done = false;
-    std::thread reader([&] {
+    std::thread caller([&] {
         size_t step = 0, from = 0;
         while (!done) {
-            out += received();
-            while (step < script.size()) {
-                size_t at = out.find(script[step].prompt, from);
+            while (step < steps.size()) {
+                size_t at = steps[step].first.empty() ? from : out.find(steps[step].first, from);
                 if (at == std::string::npos) break;
-                from = at + script[step].prompt.size();
-                send(script[step].keys);
+                from = at + steps[step].first.size();
+                send(steps[step].second);
                 ++step;
             }
+            out += received();
         }
         out += received();
     });
@@ -141,11 +141,11 @@ std::string PairLine::converse(const std::vector<Step>& script, const std::funct
         boardSide();
     } catch (...) {
         done = true;
-        reader.join();
+        caller.join();
         throw;
     }
     done = true;
-    reader.join();
+    caller.join();
     return out;
 }
 

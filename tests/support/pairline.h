@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/line.h"
@@ -36,18 +37,14 @@ public:
     // Runs `boardSide` while the caller's side reads what it sends (a socket pair holds only a little
     // unread output, one byte at a time); everything sent.
     std::string receivedDuring(const std::function<void()>& boardSide);
+    // A caller who answers prompts: while `boardSide` runs, each step's keys are typed once the board
+    // has sent the step's text (after what the steps before waited for; an empty text: at once).
+    // Returns everything sent.
+    using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
+    std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
     // The caller's end itself, for a protocol program run as the caller (its standard input and output).
     int callerFd() const { return callerFd_; }
-
-    // A caller who answers prompts as a person does: runs `boardSide` while the caller's side waits for
-    // each step's `prompt` to appear in what the board sent (after the previous step's) and only then
-    // types its `keys`. Everything sent.
-    struct Step {
-        std::string prompt;
-        std::string keys;
-    };
-    std::string converse(const std::vector<Step>& script, const std::function<void()>& boardSide);
 
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test

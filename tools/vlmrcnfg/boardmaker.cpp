@@ -219,11 +219,12 @@ BoardState boardState() {
 
 Status readSettings(const MakeOptions& options, MakeResult& r, BoardSettings& settings) {
     if (!fileExists(kSettingsFile)) {
-        std::error_code ec;
-        fs::copy_file(fs::path(options.skelDir) / kSettingsFile, kSettingsFile, ec);
-        if (ec)
+        std::string skeleton;
+        Status copied = readTextFile((fs::path(options.skelDir) / kSettingsFile).string(), kMaxReadFile, skeleton);
+        if (copied.ok()) copied = writeFileAtomically(kSettingsFile, bytesOf(skeleton));
+        if (!copied.ok())
             return Status::error(
-                fmt::format("no {} here and none in {}: {}", kSettingsFile, options.skelDir, ec.message()));
+                fmt::format("no {} here, and the skeleton's cannot be copied: {}", kSettingsFile, copied.message()));
         r.report.push_back(fmt::format("wrote {} with every setting at its default", kSettingsFile));
     }
     std::string text;

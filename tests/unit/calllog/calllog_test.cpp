@@ -2,8 +2,10 @@
 // display orders, two processes writing at once, and broken files reported with nothing overwritten.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -328,6 +330,41 @@ TEST_F(CallLogTest, TwoProcessesNeverTakeOneSlot) {
     EXPECT_EQ(nextSlot(), 2 * kEach);
     readCallerNumber(b);
     EXPECT_EQ(b.callerNumber, 2u * kEach);
+}
+
+}  // namespace
+
+namespace {
+
+// Another writer that takes the header lock and never lets go: the record is still written, after ten
+// tries, so one stuck process cannot freeze the board.
+TEST_F(CallLogTest, AStuckHolderOfTheLockIsWaitedForTenTriesOnly) {
+    useLog(4);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        File f = openFile(kCallLogFile, "r+b", Share::DenyNone);
+        RegionLock lock(f, 0, 4 * 2 + 6);
+        char c = lock.held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1) _exit(2);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    b.lockRetryMs = 20;
+    auto start = std::chrono::steady_clock::now();
+    writeCallLog(b, LogKind::Door, "game");
+    auto waited = std::chrono::steady_clock::now() - start;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_GE(waited, std::chrono::milliseconds(9 * 20)) << "it tried ten times";
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_EQ(slot(0).text, "game") << "and wrote the record without the lock";
+    EXPECT_EQ(nextSlot(), 1);
 }
 
 }  // namespace

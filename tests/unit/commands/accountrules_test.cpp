@@ -4,6 +4,7 @@
 #include "commands/accountrules.h"
 #include "core/password.h"
 #include "core/board.h"
+#include "core/password.h"
 
 TEST(AccountRules, Names) {
     Board b;
@@ -40,10 +41,16 @@ TEST(AccountRules, Passwords) {
         bool ok;
     };
     const Case cases[] = {
-        {"abc123", true},    {"ab12c", false},  // six characters at least
-        {"abcdefgh", false},                    // a digit
-        {"12345678", false},                    // a letter
-        {"PINE7CONE", true}, {"7 cone", true}, {"", false},
+        {"abc123", true},
+        {"ab12c", false},     // six characters at least
+        {"abcdefgh", false},  // a digit
+        {"12345678", false},  // a letter
+        {"PINE7CONE", true},
+        {"7 cone", true},
+        {"", false},
+        {"abcdefghij12345678", true},
+        {"abcdefghij123456789", true},
+        {"abcdefghij1234567890", false},  // the field
     };
     for (const Case& c : cases) EXPECT_EQ(passwordOk(c.password), c.ok) << c.password;
 }

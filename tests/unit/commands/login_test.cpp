@@ -8,6 +8,7 @@
 #include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/timer.h"
 #include "tests/support/tempdir.h"
 #include "tests/unit/commands/accountboard.h"
 
@@ -150,6 +151,29 @@ TEST_F(LoginTest, ThreeWrongPasswordsHangUpAndAreLogged) {
     EXPECT_EQ(b.call.pwFailures, 3);
 }
 
+TEST_F(LoginTest, AFailingAddressWaitsBeforeEitherLoginCommandAndAnotherDoesNot) {
+    account("Ann", "pass1234");
+    b.call.callerIdText = "10.1.1.1";
+    for (int i = 0; i < 4; ++i) b.loginThrottle.noteFailure("10.1.1.1", clock);
+    const uint16_t delay = b.loginThrottle.verdict("10.1.1.1", clock).delay;
+    ASSERT_GT(delay, 0);
+    auto tenths = [&] { return tenthsOfDay(clock.now()); };
+    for (int code : {8, 9}) {  // "l" and ".l name"
+        SCOPED_TRACE(code);
+        b.call.menuArg = "Ann";
+        uint32_t before = tenths();
+        Script s = {{"password", "\x03"}};
+        if (code == 8) s.insert(s.begin(), {"name", "Ann\r"});
+        talk(s, [&] { loginCommand(b, code); });
+        EXPECT_GE(tenths() - before, delay);
+    }
+    b.call.callerIdText = "10.1.1.2";
+    uint32_t before = tenths();
+    talk({{"name", "Ann\r"}, {"password", "pass1234\r"}}, [&] { loginCommand(b, 8); });
+    EXPECT_LT(tenths() - before, delay) << "another address waits for nothing";
+    EXPECT_TRUE(b.call.loggedIn);
+}
+
 TEST_F(LoginTest, NewUserPasswordRule) {
     struct Case {
         Script script;
@@ -180,12 +204,38 @@ TEST_F(LoginTest, NewUserPasswordRule) {
                             {"ONE line", "y"},
                             {"width", "72\r"},
                             {"length", "30\r"},
-                            {"tutorial", "n"}},
+                            {"tutorial", "n"},
+                            {"Msg: ", "\r"}},  // the Lobby's notice of the new user, read
                            [&] { newUser(b, "Zed"); });
     ASSERT_TRUE(b.call.loggedIn) << out;
     EXPECT_EQ(b.call.curUser.screenWidth, 72);
     EXPECT_EQ(b.call.curUser.screenHeight, 30);
+    EXPECT_TRUE(has(out, "Welcome to Zed, a new user...")) << "the notice in the Lobby: " << out;
     EXPECT_TRUE(has(out, "[T53]")) << out;
+}
+
+TEST_F(LoginTest, WelcomeMailReachesTheNewUserAndIsAnnouncedAtTheNextLogin) {
+    writeBytes("newnov.mai", {'H', 'e', 'l', 'l', 'o', ' ', 'n', 'o', 'v', 'i', 'c', 'e', '\n'});
+    talk({{"abort", "abc1234\r"},
+          {"confirm", "abc1234\r"},
+          {"Ok?", "y"},
+          {"expert", "n"},
+          {"ONE line", "y"},
+          {"width", "80\r"},
+          {"length", "24\r"},
+          {"tutorial", "n"},
+          {"Msg: ", "\r"}},
+         [&] { newUser(b, "Zed"); });
+    ASSERT_TRUE(b.call.loggedIn);
+    int slot = b.call.curLogSlot;
+    EXPECT_NE(b.call.curUser.mailNo[0], 0u) << "in the caller's mailbox";
+    logOut();
+    EXPECT_NE(stored(slot).mailNo[0], 0u) << "and in the user log";
+
+    setDay(15);
+    std::string out = logIn("Zed", "abc1234", {{"read your new mail now", "n"}});
+    EXPECT_TRUE(has(out, "* You have new private Mail in Mail> *")) << out;
+    EXPECT_TRUE(has(out, "[T104]")) << out;
 }
 
 TEST_F(LoginTest, RefusedNamesStoreNothing) {
@@ -216,7 +266,8 @@ TEST_F(LoginTest, LongAndBinaryAnswersAreCutToTheirFields) {
                             {"width", "5000\r"},
                             {"width", "80\r"},
                             {"length", "24\r"},
-                            {"tutorial", "n"}},
+                            {"tutorial", "n"},
+                            {"Msg: ", "\r"}},
                            [&] { loginCommand(b, 8); });
     ASSERT_TRUE(b.call.loggedIn) << out;
     EXPECT_EQ(b.call.curUser.userName, "Abcdefghijklmnopqrs");

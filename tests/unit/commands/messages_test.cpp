@@ -154,7 +154,7 @@ TEST_F(MessagesTest, EditorKeysAndWhatTheyLeave) {
         {{{kHeader, "one two\r\r"}, {kMenu, "p"}, {kMenu, "s"}}, false, EditResult::Save, "one two\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.steps[0].keys);
+        SCOPED_TRACE(c.steps[0].second);
         b.call.curMsg = MessageRecord{};
         b.call.curMsg.author = "Ann";
         EditResult r = EditResult::Nothing;

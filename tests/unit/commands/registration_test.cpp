@@ -36,6 +36,7 @@ protected:
 
 TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     account("Taken Name", "pass1234");
+    b.call.callerIdText = "5550199";  // what the modem's caller id gave
     Script s = {{"leave info", "y"},
                 {"Login name", "taken name\r"},  // an existing account: text 46, asked again
                 {"Login name", "grace hopper\r"},
@@ -57,7 +58,7 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     for (size_t at = 0, nl; (nl = mai.find('\n', at)) != std::string::npos; at = nl + 1)
         lines.push_back(mai.substr(at, nl - at));
     ASSERT_EQ(lines.size(), 10u) << mai;
-    EXPECT_EQ(lines[0], "New user:");
+    EXPECT_EQ(lines[0], "New user:5550199");
     EXPECT_EQ(lines[1], "Grace Hopper");
     EXPECT_TRUE(isPasswordHash(lines[2])) << lines[2];
     EXPECT_EQ(lines[3], "Grace");
@@ -65,7 +66,10 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     EXPECT_EQ(lines[6], "1 Navy Yard");
 
     // The sysop makes the account from the entry: the password that was typed gets in.
-    out = talk({{"Confirm", "y"}, {"Register", "y"}}, [&] { processRegistrations(b, true); });
+    // ... and writes the new user a mail.
+    out =
+        talk({{"Confirm", "y"}, {"Register", "y"}, {"Send mail", "y"}, {"", "Welcome aboard.\r\r"}, {"Entry cmd", "s"}},
+             [&] { processRegistrations(b, true); });
     EXPECT_FALSE(fileExists(kRegistrationsFile)) << out;
     std::string name = "Grace Hopper";
     UserRecord rec;
@@ -73,6 +77,7 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     ASSERT_GE(slot, 0) << out;
     EXPECT_TRUE(rec.userFlags & USER_REGISTERED);
     EXPECT_TRUE(checkPassword(rec.password, "COBOL59").match);
+    EXPECT_NE(rec.mailNo[0], 0u) << "the sysop's mail is in the new mailbox: " << out;
     auto data = readBytes(kRegistrationDataFile);
     ASSERT_GE(data.size(), (static_cast<size_t>(slot) + 1) * RegistrationRecord::kSize);
     RegistrationRecord reg = RegistrationRecord::decode(
@@ -107,7 +112,7 @@ TEST_F(RegistrationTest, OverLongAnswersAreCutToTheirFields) {
 TEST_F(RegistrationTest, QuitKeepsNothingAndAnEntryForATakenNameIsDropped) {
     Script quit = {{"Login name", "ann\r"}, {"Password", "abcd1\r"}};
     Script p = personal();
-    p.back().keys = "q";
+    p.back().second = "q";
     quit.insert(quit.end(), p.begin(), p.end());
     talk(quit, [&] { EXPECT_FALSE(registerCaller(b)); });
     EXPECT_FALSE(fileExists(kRegistrationsFile));

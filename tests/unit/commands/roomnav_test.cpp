@@ -33,9 +33,6 @@ protected:
         delta = addRoom(6, "Delta", 1);
         epsilon = addRoom(7, "Epsilon", 4);
         quiet = addRoom(8, "Quiet", 0);
-        // The oldest message of a base is never new (a message is new above the mark, and the oldest
-        // mark is the oldest number): an earlier message in the Lobby keeps it out of the way.
-        post(LOBBY, 1);
         for (int r : {alpha, beta, gamma, delta, epsilon}) post(r, 2);
         logInAnn();
     }
@@ -107,8 +104,6 @@ TEST_F(RoomNavTest, MailComesFirstFromTheLobbyOnly) {
     m.author = "Bob";
     m.recipient = "Ann";
     m.msgText = "Hi\n";
-    appendMessage(b, MsgBase::Mail, m);  // to somebody else, earlier
-    relogin();
     MsgPointer p = appendMessage(b, MsgBase::Mail, m);
     b.call.curUser.mailNo[0] = p.msgNo;
     b.call.curUser.mailSector[0] = p.sector;
@@ -308,6 +303,21 @@ TEST_F(RoomNavTest, FloorCommands) {
     EXPECT_TRUE(b.roomtab[static_cast<size_t>(epsilon)].flags & ROOM_INUSE) << "a permanent room is moved";
     EXPECT_EQ(b.roomtab[static_cast<size_t>(epsilon)].floor, 0);
     EXPECT_EQ(room(), LOBBY) << "the caller was on the floor deleted";
+}
+
+TEST_F(RoomNavTest, NamePromptsListWhatFitsAQuestionMarkAndKeepTheText) {
+    std::string name;
+    std::string out = talk({{"room for it", "amm?"}, {"room for it", "a\r"}},
+                           [&] { EXPECT_EQ(getRoomName(b, "room for it", name), 1); });
+    EXPECT_EQ(name, "amma") << out;
+    EXPECT_TRUE(has(out, "Gamma>")) << out;
+    EXPECT_FALSE(has(out, "Alpha>")) << out;
+
+    name.clear();
+    out = talk({{"floor name", "?"}, {"floor name", "fourth\r"}}, [&] { EXPECT_EQ(getFloorName(b, name), 1); });
+    EXPECT_EQ(name, "fourth");
+    EXPECT_TRUE(has(out, "Main  First  Third  Fourth  ")) << out;
+    out = talk({{"floor name", "\x03"}}, [&] { EXPECT_EQ(getFloorName(b, name), -3); });
 }
 
 }  // namespace

@@ -279,5 +279,7 @@ TEST_F(TableFileTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "writeTables reported the failure";
     EXPECT_EQ(readBytes(kTableFile), before);
     EXPECT_EQ(readBytes(kUserIndexFile), indexBefore);
-    EXPECT_FALSE(fileExists("vlmrtabl.sys.tmp"));
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+            << "a temporary was left: " << e.path();
 }

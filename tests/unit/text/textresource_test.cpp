@@ -118,6 +118,9 @@ TEST_F(TextResourceTest, ConversionsAreCheckedAgainstWhatEachTextGets) {
         {1, "%99999999999s", false},
         {1, "%.600s", false},
         {1, "%-20.19s", true},
+        {0, "Crash %00000000000255X", false},  // the formatter reads all these digits as the width
+        {0, "Crash %0004X", false},
+        {0, "Crash %-0000000000004X", true},  // zeros after another flag are flags
     };
     for (const Case& c : cases) {
         Status fits = checkTextFits(c.text, textUse(c.n));
