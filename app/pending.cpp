@@ -3,10 +3,11 @@
 #include "commands/handlers.h"
 #include "commands/login.h"
 #include "core/board.h"
+#include "extern/archivertable.h"
 
 void loadMailRoutes(Board&) {}
 void saveMailRoutes(Board&) {}
-void loadArchivers(Board&) {}
+void loadArchivers(Board& b) { loadArchiverTable(b); }
 void loadDoors(Board&) {}
 // The password of name= and pw= is in b.loginPassword, where login looks for it in a door run.
 void autoLogin(Board& b, const std::string& name, const std::string&) { login(b, loginNameFor(b, name)); }

@@ -2,6 +2,7 @@
 #include "commands/aidecommands.h"
 #include "commands/calllogcommands.h"
 #include "commands/entermessage.h"
+#include "commands/filecommands.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
 #include "commands/readmessages.h"
@@ -24,6 +25,7 @@ constexpr int ENTER_LOGIN_NAME = 53;
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
     if (messageEnterCommand(b, code)) return;  // the message codes
+    if (fileEnterCommand(b, code)) return;     // uploads
     switch (code) {
         case ENTER_PASSWORD: changeOwnPassword(b); break;
         case ENTER_ROOM: createRoom(b); break;
@@ -47,7 +49,7 @@ void readCommand(Board& b, int code) {
                 showText(b, 37);
             break;
         default:
-            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            if (!messageReadCommand(b, code) && !fileReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
             break;
     }
 }

@@ -9,6 +9,7 @@
 #include "commands/registration.h"
 #include "commands/useredit.h"
 #include "core/board.h"
+#include "extern/runoutside.h"
 #include "term/console.h"
 #include "term/input.h"
 #include "term/keywait.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr uint8_t kNoLimit = 255;
+constexpr size_t kCommandLineField = 77;  // 76 characters
 
 enum SysopCode : uint8_t {
     SYS_RESET_TIMER = 1,
@@ -98,6 +100,16 @@ void editUserCommand(Board& b) {
     if (editUser(b, slot, rec) && self) b.call.curUser = rec;
 }
 
+// Each line the sysop types runs through the command processor ("~comspec~" "/c ..."); running it is
+// the job, so this is the one place a typed text reaches a shell.
+void outsideCommand(Board& b) {
+    for (;;) {
+        std::string line;
+        if (askString(b, "command line", line, kCommandLineField, true) == KEY_ABORTED || line.empty()) return;
+        runOutside(b, "", kComspec, "/c " + line, RUN_REDIRECT | RUN_SAVE_TABLES | RUN_REDIR_DASH);
+    }
+}
+
 void modemMode(Board& b) {
     leaveConsoleMode(b);
     consolePrintf(b, "Chat mode %sabled\f", enabled(!(b.cfg.flags & CFG_CHATOFF)));
@@ -156,9 +168,7 @@ void sysopMenu(Board& b) {
             case SYS_LURE: lureUser(b, -1, true); break;
             case SYS_UNLURE: lureUser(b, -1, false); break;
             case SYS_MODEM_MODE: modemMode(b); return;
-            case SYS_OUTSIDE:
-                putLine(b, "Outside commands are not available yet: they come with outside programs.");
-                break;
+            case SYS_OUTSIDE: outsideCommand(b); break;
             case SYS_EXAMINE_REGIS: examineRegistration(b); break;
             case SYS_REGIS_FILE: processRegistrations(b, true); break;
             case SYS_REGIS_USER: processRegistrations(b, false); break;

@@ -55,6 +55,16 @@ constexpr uint16_t CRASH_TEXT_MISFIT = 0x0704;    // a text's conversions do not
 constexpr uint16_t CRASH_TEXT_LINE = 0x0705;      // a line is longer than 158 characters
 constexpr uint16_t CRASH_TEXT_SHORT = 0x0706;     // the file ends before text 147
 
+// --- 08 archiver table
+constexpr uint16_t CRASH_ARC_MISSING = 0x0800;  // VLMRARC.SYS is missing
+constexpr uint16_t CRASH_ARC_MEMORY = 0x0801;   // no memory for the table
+constexpr uint16_t CRASH_ARC_READ = 0x0802;     // a record could not be read
+
+// --- 09 doors and outside commands
+constexpr uint16_t CRASH_RUN_TEXT_TOO_LONG = 0x0903;     // an expanded directory or argument text over 128
+constexpr uint16_t CRASH_RUN_PROGRAM_TOO_LONG = 0x0904;  // an expanded program text over 125
+constexpr uint16_t CRASH_REDIRECTOR_KIND = 0x0906;       // redirection with an unknown redirectorKind
+
 // --- 0A floor file
 constexpr uint16_t CRASH_FLOOR_NAME_LONG = 0x0A01;  // a floor name of the floor file is over 19 characters
 

@@ -75,6 +75,14 @@ def test_the_exit_entry_ends_the_board_with_its_code_and_the_table_file(board):
     keys(con, "?")
     con.expect_exact("'X' eXit")
     con.expect_exact("Sysop fn: ")
+    keys(con, "o")                     # an outside command runs through the command processor
+    con.expect_exact("command line")
+    keys(con, "echo ran > outside.txt\r", 0.05)
+    con.expect_exact("command line")
+    keys(con, "\r")                    # an empty line ends it
+    con.expect_exact("Sysop fn: ")
+    with open(board.path("outside.txt")) as f:
+        assert f.read() == "ran\n"
     keys(con, "x")
     con.expect_exact("Confirm? (Y/N): ")
     keys(con, "n")                     # no: the menu goes on
