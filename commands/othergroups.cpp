@@ -49,7 +49,8 @@ void readCommand(Board& b, int code) {
                 showText(b, 37);
             break;
         default:
-            if (!messageReadCommand(b, code) && !fileReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            if (!messageReadCommand(b, code) && !fileReadCommand(b, code))
+                notAvailable(b);  // the message codes; the others come later
             break;
     }
 }
