@@ -14,6 +14,7 @@
 #include "core/stringutil.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
+#include "msgs/textcase.h"
 #include "posting/notices.h"
 #include "rooms/deleteroom.h"
 #include "rooms/floors.h"
@@ -177,6 +178,7 @@ void createRoom(Board& b) {
 
     RoomRecord r;
     r.name = capitaliseWords(name);
+    fixTextCase(r.name);
     if (!(b.call.curUser.userFlags & USER_EXPERT)) showFile(b, "newroom", FILE_BLURB);
     r.flags = ROOM_INUSE;
     bool asked = askNewRoomFloor(b, r) && askNewRoomKind(b, r);
