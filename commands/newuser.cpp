@@ -2,6 +2,7 @@
 
 #include "calllog/calllog.h"
 #include "commands/accountrules.h"
+#include "core/password.h"
 #include "commands/callstate.h"
 #include "commands/configure.h"
 #include "commands/login.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/accountrules.h"
+#include "core/password.h"
 #include "core/board.h"
 #include "core/password.h"
 
