@@ -142,7 +142,7 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     char dirTemplate[] = "/tmp/vlmr-loginbench-XXXXXX";
     std::string dir = mkdtemp(dirTemplate);
     std::string make = std::string(VLMR_VLMRCNFG) + " " + dir + " >/dev/null";
@@ -182,7 +182,7 @@ int main() {
         c.prompt(".ts");
         c.prompt("");
 
-        const int rounds = 10;
+        const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;  // logins to measure
         std::vector<double> login, anchor;
         for (int i = 0; i < rounds; ++i) {
             c.step("", "l");
