@@ -34,14 +34,16 @@ struct ZmodemBoard : CallerBoard {
 TEST(Zmodem, DownloadsArriveByteForByte) {
     ZmodemBoard zb;
     auto every = everyByte(70000);
-    auto random = randomBytes(1 << 20, 5);
+    auto random = randomBytes(1 << 20, 5), big = randomBytes(16 << 20, 6);
     writeBytes("room/every.bin", every);
     writeBytes("room/random.bin", random);
+    writeBytes("room/big.bin", big);
     Process peer = startPeer(zb, {"rz", "-b"}, zb.dir.path() + "/caller");
     EXPECT_EQ(zb.run(zb.b.modcfg.zmodemSendFormat, "room/*.BIN"), 0);
     EXPECT_EQ(waitProcess(peer), 0);
     EXPECT_EQ(readBytes("caller/every.bin"), every);
     EXPECT_EQ(readBytes("caller/random.bin"), random);
+    EXPECT_TRUE(readBytes("caller/big.bin") == big);
 }
 
 TEST(Zmodem, TwentyDownloadsInARowDoNotStall) {
