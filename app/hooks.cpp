@@ -5,6 +5,7 @@
 #include "commands/handlers.h"
 #include "commands/login.h"
 #include "core/board.h"
+#include "files/listing.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
@@ -35,5 +36,9 @@ void installHooks(Board& b) {
     h.logout = [](Board& x, LogoutMode mode) { logout(x, mode); };
     h.listFloorNames = [](Board& x) { listFloorNames(x); };
     h.listMatchingRooms = [](Board& x, const std::string& typed) { listMatchingRooms(x, false, typed); };
+    // --- files: the new part of a directory room's information file on arrival
+    h.showNewRoomInfo = [](Board& x) {
+        if ((x.call.roombuf.flags & ROOM_DIRECTORY) && !x.call.roombuf.infoName.empty()) showInfoFile(x, false);
+    };
     // Not yet filled: schedulerTick, startNetProgram, receiveFax, transferAborted.
 }

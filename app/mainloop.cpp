@@ -6,6 +6,7 @@
 #include "calllog/calllog.h"
 #include "commands/commandtables.h"
 #include "commands/dispatch.h"
+#include "commands/sysopmenu.h"
 #include "core/board.h"
 #include "core/commandline.h"
 #include "core/exit.h"

@@ -3,14 +3,12 @@
 #include "commands/handlers.h"
 #include "commands/login.h"
 #include "core/board.h"
-#include "rooms/floors.h"
+#include "extern/archivertable.h"
 
-void loadFloorNames(Board& b) { loadFloors(b); }
 void loadMailRoutes(Board&) {}
 void saveMailRoutes(Board&) {}
-void loadArchivers(Board&) {}
+void loadArchivers(Board& b) { loadArchiverTable(b); }
 void loadDoors(Board&) {}
 // The password of name= and pw= is in b.loginPassword, where login looks for it in a door run.
 void autoLogin(Board& b, const std::string& name, const std::string&) { login(b, loginNameFor(b, name)); }
-void sysopMenu(Board& b) { notAvailable(b); }
 void closeCommandFiles(Board&) {}

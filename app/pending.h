@@ -6,15 +6,12 @@
 
 struct Board;
 
-void loadFloorNames(Board& b);  // the floor file
 void loadMailRoutes(Board& b);  // the mail routing table
 void saveMailRoutes(Board& b);
 void loadArchivers(Board& b);  // the archiver table
 void loadDoors(Board& b);      // the door table
 // The automatic login of a door run with name= and pw=.
 void autoLogin(Board& b, const std::string& name, const std::string& password);
-// Control-L at the main prompt.
-void sysopMenu(Board& b);
 // The files a command may leave open (registration data, doors, mail groups, passwords, directories,
 // uploads, help, transfer log) and the temporary upload file, closed and forgotten after a call.
 void closeCommandFiles(Board& b);

@@ -14,6 +14,7 @@
 #include "platform/filegroup.h"
 #include "platform/portmap.h"
 #include "rooms/boardcheck.h"
+#include "rooms/floors.h"
 #include "term/modem.h"
 #include "text/textresource.h"
 
@@ -61,7 +62,7 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     openTheLine(b, line);
     if (!b.doorMode && b.line) resetModem(b);
 
-    loadFloorNames(b);
+    loadFloors(b);
     loadMailRoutes(b);
     loadTexts(b);
     loadArchivers(b);

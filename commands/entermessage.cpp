@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/netblock.h"
 #include "msgs/holdfile.h"
@@ -67,16 +68,36 @@ bool readAsciiUpload(Board& b) {
     return true;
 }
 
+// A message by Xmodem or Ymodem. The sink never stops the sender: the transfer runs to its end, the
+// text ending at the limit or at a Ctrl-Z (which sets outputState to 3 for the rest of the blocks);
+// the other bytes go through the input translation table.
+bool readProtocolUpload(Board& b) {
+    if (askYesNo(b, false, "Ready for upload") != 1) return false;
+    std::string& text = b.call.curMsg.msgText;
+    b.call.outputState = OUT_NORMAL;
+    bool ok = xmodemReceive(b, [&](std::span<const uint8_t> bytes) {
+        if (b.call.outputState != OUT_NORMAL) return 1;
+        for (uint8_t c : bytes) {
+            if (text.size() >= static_cast<size_t>(kUploadMax)) break;
+            if (c == CTRL_Z) {
+                b.call.outputState = OUT_STOP;
+                break;
+            }
+            if (uint8_t t = translateKey(c); t != 0) text.push_back(static_cast<char>(t));
+        }
+        return 1;
+    });
+    b.call.outputState = OUT_NORMAL;
+    return ok;
+}
+
 bool gatherText(Board& b, EntryMode mode, bool escapeEnds) {
     switch (mode) {
         case EntryMode::Typed: return editMessage(b, escapeEnds) == EditResult::Save;
         case EntryMode::File: return readFileMessage(b);
         case EntryMode::Ascii: return readAsciiUpload(b);
         case EntryMode::Xmodem:
-        case EntryMode::Ymodem:
-            atLineStart(b);
-            putLine(b, "Message uploads by Xmodem and Ymodem are not available yet.");
-            return false;
+        case EntryMode::Ymodem: return readProtocolUpload(b);
     }
     return false;
 }

@@ -24,7 +24,7 @@ std::string loginNameFor(const Board& b, const std::string& typed);
 // othergroups.cpp: the groups of the other subsystems; roomcommands.cpp: room lists, ungoto, forget, floors
 void enterCommand(Board& b, int code);
 void readCommand(Board& b, int code);
-void aideCommand(Board& b, int code);
+void aideCommand(Board& b, int code);  // aidecommands.cpp
 void floorCommand(Board& b, int code);
 void roomListCommand(Board& b, int code);
 void ungotoCommand(Board& b, int code);

@@ -1,5 +1,8 @@
+#include "commands/accountcommands.h"
+#include "commands/aidecommands.h"
 #include "commands/calllogcommands.h"
 #include "commands/entermessage.h"
+#include "commands/filecommands.h"
 #include "commands/handlers.h"
 #include "commands/pickuser.h"
 #include "commands/readmessages.h"
@@ -12,11 +15,23 @@ void notAvailable(Board& b) {
     putLine(b, "That command is not available yet.");
 }
 
-// The groups below are served by the message, file, aide and door commands; rooms and floors are in
-// roomcommands.cpp.
+// The groups below are served by the message, file and door commands; rooms and floors are in
+// roomcommands.cpp, the aide commands in aidecommands.cpp.
+// Codes of the Enter menu served by the account and room commands.
+constexpr int ENTER_PASSWORD = 43;
+constexpr int ENTER_ROOM = 44;
+constexpr int ENTER_LOGIN_NAME = 53;
+
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
-    if (!messageEnterCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+    if (messageEnterCommand(b, code)) return;  // the message codes
+    if (fileEnterCommand(b, code)) return;     // uploads
+    switch (code) {
+        case ENTER_PASSWORD: changeOwnPassword(b); break;
+        case ENTER_ROOM: createRoom(b); break;
+        case ENTER_LOGIN_NAME: changeOwnName(b); break;
+        default: notAvailable(b); break;
+    }
 }
 // Codes of the Read menu served here.
 constexpr int READ_STATUS = 85;
@@ -34,9 +49,9 @@ void readCommand(Board& b, int code) {
                 showText(b, 37);
             break;
         default:
-            if (!messageReadCommand(b, code)) notAvailable(b);  // the message codes; the others come later
+            if (!messageReadCommand(b, code) && !fileReadCommand(b, code))
+                notAvailable(b);  // the message codes; the others come later
             break;
     }
 }
-void aideCommand(Board& b, int) { notAvailable(b); }
 void doorCommand(Board& b, int) { notAvailable(b); }

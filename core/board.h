@@ -15,6 +15,7 @@
 #include "core/hooks.h"
 #include "core/msgcursor.h"
 #include "core/termstate.h"
+#include "formats/archiverentry.h"
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
 #include "formats/logtab.h"
@@ -74,6 +75,12 @@ struct Board {
     std::string loginName, loginPassword;
     std::string holdFileName;
     uint32_t callerNumber = 0;
+
+    // --- sysop switches (commands/sysopmenu.h): the network schedule treats every hour as anytime-net
+    bool forceAnytimeNet = false;
+
+    // --- archiver table VLMRARC.SYS (extern/archivertable.h), read at start-up
+    std::vector<ArchiverEntry> arctab;
 
     // --- text resource (text/textresource.h)
     std::vector<std::string> texts;  // the 148 numbered texts as loaded, codes not yet expanded

@@ -9,6 +9,7 @@
 
 #include "core/gotohistory.h"
 #include "core/timer.h"
+#include "core/transferstate.h"
 #include "formats/messagerecord.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
@@ -82,4 +83,7 @@ struct Call {
     uint8_t pwFailures = 0;   // wrong passwords during this call
     uint8_t curFloor = 0;     // the floor of the current room
     GotoHistory gotoHistory;  // for Ungoto; emptied at every login and logout
+
+    // --- file transfers (files/): protocol, sender state, hang-up answer, upload path
+    TransferState transfer;
 };

@@ -22,7 +22,9 @@ constexpr uint16_t CRASH_MSG_SEEK = 0x0105;       // a sector outside the ring, 
 constexpr uint16_t CRASH_MSG_SEEK_READ = 0x0106;  // seekMsg could not read its sector, or a header read failed
 
 // --- 02 node file and spool files
+constexpr uint16_t CRASH_NODE_READ = 0x0200;   // a node record could not be read
 constexpr uint16_t CRASH_SPOOL_OPEN = 0x0202;  // a network spool file (or its node's record) could not be written
+constexpr uint16_t CRASH_NODE_SLOT = 0x0203;   // a node record written beyond the node table
 
 // --- 03 room file
 constexpr uint16_t CRASH_ROOM_READ = 0x0300;         // a room record could not be read
@@ -40,6 +42,9 @@ constexpr uint16_t CRASH_USER_WRITE = 0x0502;   // a user record could not be wr
 constexpr uint16_t CRASH_REGIS_OPEN = 0x0503;   // regisdat.sys could not be opened for update
 constexpr uint16_t CRASH_REGIS_WRITE = 0x0504;  // a registration record could not be written
 
+// --- 06 routes and node writes
+constexpr uint16_t CRASH_NODE_WRITE = 0x0602;  // a node record could not be written
+
 // --- 07 text resource. The last three stop the start for a text
 // file that is broken in a way the board would otherwise show to callers as garbage.
 constexpr uint16_t CRASH_TEXT_OPEN = 0x0700;      // the file cannot be opened
@@ -49,6 +54,16 @@ constexpr uint16_t CRASH_TEXT_TOO_LONG = 0x0703;  // a formatted text came out l
 constexpr uint16_t CRASH_TEXT_MISFIT = 0x0704;    // a text's conversions do not fit its arguments
 constexpr uint16_t CRASH_TEXT_LINE = 0x0705;      // a line is longer than 158 characters
 constexpr uint16_t CRASH_TEXT_SHORT = 0x0706;     // the file ends before text 147
+
+// --- 08 archiver table
+constexpr uint16_t CRASH_ARC_MISSING = 0x0800;  // VLMRARC.SYS is missing
+constexpr uint16_t CRASH_ARC_MEMORY = 0x0801;   // no memory for the table
+constexpr uint16_t CRASH_ARC_READ = 0x0802;     // a record could not be read
+
+// --- 09 doors and outside commands
+constexpr uint16_t CRASH_RUN_TEXT_TOO_LONG = 0x0903;     // an expanded directory or argument text over 128
+constexpr uint16_t CRASH_RUN_PROGRAM_TOO_LONG = 0x0904;  // an expanded program text over 125
+constexpr uint16_t CRASH_REDIRECTOR_KIND = 0x0906;       // redirection with an unknown redirectorKind
 
 // --- 0A floor file
 constexpr uint16_t CRASH_FLOOR_NAME_LONG = 0x0A01;  // a floor name of the floor file is over 19 characters

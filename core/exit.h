@@ -7,6 +7,10 @@
 
 #include "core/crashcodes.h"
 
+// The sysop's exit from the sysop menu: at the local console, and from the caller's line.
+constexpr int kExitSysopConsole = 3;
+constexpr int kExitSysopRemote = 4;
+
 // Ends the program at once with `code`, with no further steps (usage errors, a table file that does
 // not load).
 struct ProgramExit {

@@ -54,3 +54,14 @@ void copyMailboxToList(RoomRecord& mailRoom, const UserRecord& rec) {
     mailRoom.msgList.fill(MsgPointer{});
     for (size_t i = 0; i < kMailboxSlots; ++i) mailRoom.msgList[i] = mailboxEntry(rec, i);
 }
+
+void resizeRoomList(RoomRecord& room, uint16_t slots) {
+    size_t oldSlots = listSlots(room);
+    size_t newSlots = std::clamp<size_t>(slots, 1, kMsgListSlots);
+    size_t keep = std::min(oldSlots, newSlots);
+    std::array<MsgPointer, kMsgListSlots> list{};
+    std::copy_n(room.msgList.begin() + static_cast<std::ptrdiff_t>(oldSlots - keep), keep,
+                list.begin() + static_cast<std::ptrdiff_t>(newSlots - keep));
+    room.msgList = list;
+    room.msgSlots = static_cast<uint16_t>(newSlots);
+}

@@ -16,6 +16,9 @@ size_t listSlots(const RoomRecord& room);
 void addToRoomList(RoomRecord& room, MsgPointer p);
 // Removes entry `i`: entries 0 .. i - 1 move up one, entry 0 becomes empty.
 void removeFromRoomList(RoomRecord& room, size_t i);
+// Gives the list `slots` slots (1..256): the newest entries stay in its last slots, where new ones are
+// added, as many of them as fit.
+void resizeRoomList(RoomRecord& room, uint16_t slots);
 
 MsgPointer mailboxEntry(const UserRecord& rec, size_t i);
 // Removes every entry below `lowest` (the mail base's oldest number) that is not empty, later entries

@@ -14,7 +14,7 @@ import tempfile
 
 import pexpect
 
-from boardtest import BRACKLE, QUARROW, VELLMOR, VLMRCNFG, free_port, snapshot
+from boardtest import BRACKLE, QUARROW, VELLMOR, VLMRCNFG, snapshot
 
 FILES = ["vlmrtabl.sys", "vlmruser.sys", "vlmrlog.sys", "vlmrroom.sys", "vlmrmsg.sys", "vlmrmail.sys",
          "vlmrnet.sys", "vlmrevnt.sys", "calllog.sys", "vlmrtext.sys", "vlmrport.sys", "vlmrcnfg.sys",
@@ -108,7 +108,7 @@ def check(template, scratch, name, how, who):
     shutil.copytree(template, directory, symlinks=True)
     try:
         with open(os.path.join(directory, "vlmrport.sys"), "w") as f:
-            f.write("0 telnet 127.0.0.1:%d\n" % free_port())
+            f.write("0 telnet 127.0.0.1:0\n")  # any free port: nobody calls, and no two runs can collide
         path = os.path.join(directory, name)
         if not damage(path, how):
             return None

@@ -14,7 +14,7 @@ import tempfile
 
 import pexpect
 
-from boardtest import BRACKLE, KILLPOINTS, VELLMOR, VLMRCNFG, free_port
+from boardtest import BRACKLE, KILLPOINTS, VELLMOR, VLMRCNFG
 
 # The programs are built with AddressSanitizer, whose runtime wants to come first; the kill-point
 # library comes before it here, which is harmless.
@@ -42,7 +42,7 @@ def read(directory, name):
 def run_board(directory, kill_at=None, count_file=None):
     """Starts the board, stops it with SIGTERM once it listens; returns its exit status (-9: killed)."""
     with open(os.path.join(directory, "vlmrport.sys"), "w") as f:
-        f.write("0 telnet 127.0.0.1:%d\n" % free_port())
+        f.write("0 telnet 127.0.0.1:0\n")  # any free port: nobody calls, and no two runs can collide
     env = dict(ENV)
     if kill_at or count_file:
         env["LD_PRELOAD"] = KILLPOINTS

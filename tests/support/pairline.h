@@ -43,6 +43,8 @@ public:
     using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
     std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
+    // The caller's end itself, for a protocol program run as the caller (its standard input and output).
+    int callerFd() const { return callerFd_; }
 
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test

@@ -288,7 +288,7 @@ const std::vector<Setting>& settingsTable() {
         numSetting<uint8_t>("comPort", "0", 0, 255, [](S& s) -> uint8_t& { return s.cfg.comPort; }),
         numSetting<uint8_t>("defaultTimeLimit", "60", 0, 255, [](S& s) -> uint8_t& { return s.cfg.defaultTimeLimit; }),
         numSetting<uint8_t>("doorCount", "0", 0, 255, [](S& s) -> uint8_t& { return s.cfg.doorCount; }),
-        numSetting<uint8_t>("archiverCount", "0", 0, 255, [](S& s) -> uint8_t& { return s.cfg.archiverCount; }),
+        numSetting<uint8_t>("archiverCount", "9", 0, 255, [](S& s) -> uint8_t& { return s.cfg.archiverCount; }),
         numSetting<uint8_t>("redirectorKind", "0", 0, 1, [](S& s) -> uint8_t& { return s.cfg.redirectorKind; }),
         numSetting<uint8_t>("anytimeNetDays", "0", 0, 0x7F, [](S& s) -> uint8_t& { return s.cfg.anytimeNetDays; }),
         numSetting<uint16_t>("anytimeNetStart", "0", 0, 1439, [](S& s) -> uint16_t& { return s.cfg.anytimeNetStart; }),

@@ -1,0 +1,226 @@
+#include "commands/aidecommands.h"
+
+#include <algorithm>
+
+#include <fmt/printf.h>
+
+#include "commands/aidenotice.h"
+#include "commands/askroom.h"
+#include "commands/handlers.h"
+#include "commands/lure.h"
+#include "commands/roomedit.h"
+#include "core/board.h"
+#include "core/password.h"
+#include "core/stringutil.h"
+#include "msgs/msglist.h"
+#include "msgs/msgring.h"
+#include "msgs/textcase.h"
+#include "posting/notices.h"
+#include "rooms/deleteroom.h"
+#include "rooms/floors.h"
+#include "rooms/roomaccess.h"
+#include "rooms/roomfile.h"
+#include "rooms/roomsummary.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "text/showfile.h"
+#include "text/textresource.h"
+
+namespace {
+
+constexpr size_t kMinRoomPassword = 4;
+constexpr int kFirstFreeRoom = AIDE + 1;
+
+// Aide menu codes.
+constexpr int AIDE_DELETE_EMPTY = 110;
+constexpr int AIDE_EDIT_ROOM = 111;
+constexpr int AIDE_INSERT_MESSAGE = 112;
+constexpr int AIDE_KILL_ROOM = 113;
+constexpr int AIDE_SET_DATE = 114;
+constexpr int AIDE_MOVE_UPLOADS = 116;
+constexpr int AIDE_LURE = 117;
+constexpr int AIDE_UNLURE = 118;
+
+const std::string& callerName(const Board& b) { return b.call.curUser.userName; }
+
+// Back to the room named `name` (a part of a name will do), else the base room, else the Lobby.
+void returnToRoom(Board& b, const std::string& name) {
+    int slot = name.empty() ? -1 : findRoomPartial(b, name, false);
+    if (slot < 0) slot = findRoom(b, b.cfg.baseRoomName);
+    loadRoom(b, slot < 0 ? LOBBY : slot);
+}
+
+void markCurrentRoomRead(Board& b) {
+    int r = b.call.curRoomNo;
+    if (r < 0 || static_cast<size_t>(r) >= kRoomStateSlots || static_cast<size_t>(r) >= b.roomtab.size()) return;
+    b.call.curUser.roomAccess[r] = b.roomtab[r].roomId;
+    b.call.curUser.roomAge[r] = 0;
+}
+
+// The floor of a new room: an empty answer keeps floor 0. False on abort.
+bool askNewRoomFloor(Board& b, RoomRecord& r) {
+    for (;;) {
+        std::string name;
+        if (askFloorName(b, name) == KEY_ABORTED) return false;
+        if (name.empty()) return true;
+        int floor = findFloor(b, name, true);
+        if (floor >= 0) {
+            r.floor = static_cast<uint8_t>(floor);
+            return true;
+        }
+        showText(b, 19, name);
+    }
+}
+
+// Public, or private with a password of 4 or more. False on abort.
+bool askNewRoomKind(Board& b, RoomRecord& r) {
+    if (askYesNo(b, false, "Make room public") == 1) {
+        r.flags |= ROOM_PUBLIC;
+        return true;
+    }
+    for (;;) {
+        std::string pw;
+        if (askString(b, "Password for room", pw, kRoomNameField, false) == KEY_ABORTED) return false;
+        if (pw.size() >= kMinRoomPassword) {
+            r.password = hashPassword(pw);
+            return true;
+        }
+    }
+}
+
+void killRoom(Board& b) {
+    if (b.call.curRoomNo <= AIDE) {
+        showText(b, 40);
+        return;
+    }
+    if (askYesNo(b, false, "Confirm") != 1) return;
+    postAideNotice(b, fmt::sprintf("%s killed by %s", b.call.roombuf.name, callerName(b)));
+    deleteRoom(b, b.call.curRoomNo);
+    loadRoom(b, LOBBY);
+}
+
+void deleteEmptyRoomsCommand(Board& b) {
+    if (askYesNo(b, false, "Confirm") != 1) return;
+    std::string here = b.call.roombuf.name;
+    std::string names;
+    deleteEmptyRooms(b, names);
+    postAideNotice(b, fmt::sprintf("The following empty rooms deleted by %s: ", callerName(b)) + names);
+    int slot = findRoom(b, here);
+    loadRoom(b, slot < 0 ? LOBBY : slot);
+}
+
+// The message an aide deleted or moved last goes into the current room; the aides are told, with the
+// message. The Mail room's list is a mailbox: nothing goes in there.
+void insertMessage(Board& b) {
+    if (b.call.curRoomNo == AIDE || b.call.curRoomNo == MAIL || b.noticeSubject.msgNo == 0) {
+        showText(b, 38);
+        return;
+    }
+    if (askYesNo(b, false, "Confirm") != 1) return;
+    addToRoomList(b.call.roombuf, b.noticeSubject);
+    storeRoom(b);
+    postNotice(b, fmt::sprintf("Following message inserted in %s> by %s", b.call.roombuf.name, callerName(b)),
+               b.noticeSubject);
+}
+
+void editRoomCommand(Board& b) {
+    std::string oldName = b.call.roombuf.name;
+    if (!editRoom(b)) return;
+    postAideNotice(b,
+                   fmt::sprintf("%s> edited to ", oldName) + roomSummary(b, b.call.roombuf) + " by " + callerName(b));
+    b.call.isRoomAideHere = roomAideHere(b);
+}
+
+}  // namespace
+
+void deleteEmptyRooms(Board& b, std::string& names) {
+    uint32_t oldest = baseHeader(b, MsgBase::Msg).lowestMsgNo;
+    for (size_t r = kFirstFreeRoom; r < b.roomtab.size(); ++r) {
+        const RoomTabEntry& t = b.roomtab[r];
+        if (!(t.flags & ROOM_INUSE) || (t.flags & ROOM_PERM) || t.newestMsgNo >= oldest) continue;
+        names += t.name + "> ";
+        deleteRoom(b, static_cast<int>(r));
+    }
+}
+
+void createRoom(Board& b) {
+    if (!b.call.loggedIn) {
+        showText(b, 29);
+        return;
+    }
+    if (!(b.call.curUser.userFlags & USER_AIDE) && !(b.cfg.flags & CFG_ANYCREATE)) {
+        showText(b, 30);
+        return;
+    }
+    std::string name;
+    if (askString(b, "Name for new room", name, kRoomNameField, true) == KEY_ABORTED || name.empty()) return;
+    if (name == "?") {
+        showText(b, 128);
+        return;
+    }
+    if (findRoom(b, name) >= 0) {
+        showText(b, 13, name);
+        return;
+    }
+    markCurrentRoomRead(b);
+    const std::string here = b.call.roombuf.name;
+    int slot = freeRoomSlot(b);
+    if (slot < 0) {
+        std::string purged;  // purged to make room: no notice for them
+        deleteEmptyRooms(b, purged);
+        slot = freeRoomSlot(b);
+    }
+    if (slot < 0) {
+        showText(b, 18);
+        returnToRoom(b, here);
+        return;
+    }
+
+    RoomRecord r;
+    r.name = capitaliseWords(name);
+    fixTextCase(r.name);
+    if (!(b.call.curUser.userFlags & USER_EXPERT)) showFile(b, "newroom", FILE_BLURB);
+    r.flags = ROOM_INUSE;
+    bool asked = askNewRoomFloor(b, r) && askNewRoomKind(b, r);
+    if (asked) printOutLine(b, "\"%s\", a %s room.", r.name, (r.flags & ROOM_PUBLIC) ? "public" : "private");
+    if (!asked || askYesNo(b, false, "Install it") != 1) {
+        returnToRoom(b, here);
+        return;
+    }
+    r.roomId = newRoomId(b);
+    r.roomAides = {kNoRoomAide, kNoRoomAide, kNoRoomAide};
+    r.msgSlots = static_cast<uint16_t>(std::clamp<int>(b.cfg.newRoomMaxMsgs, 64, kMsgListSlots));
+    b.call.curRoomNo = slot;
+    b.call.roombuf = r;
+    storeRoom(b);
+    b.call.isRoomAideHere = false;
+    markCurrentRoomRead(b);
+    postAideNotice(b, roomSummary(b, r) + fmt::sprintf(" created by %s.", callerName(b)));
+}
+
+void setDateTime(Board& b) {
+    printOutLine(b, "Current date/time is: %s", dateTimeString(b));
+    putLine(b, "The host keeps the date and time: set them there.");
+}
+
+void aideCommand(Board& b, int code) {
+    switch (code) {
+        case AIDE_DELETE_EMPTY: deleteEmptyRoomsCommand(b); break;
+        case AIDE_EDIT_ROOM: editRoomCommand(b); break;
+        case AIDE_INSERT_MESSAGE: insertMessage(b); break;
+        case AIDE_KILL_ROOM: killRoom(b); break;
+        case AIDE_SET_DATE: setDateTime(b); break;
+        case AIDE_MOVE_UPLOADS:
+            putLine(b, "Moving uploads is not available yet: it comes with directory rooms.");
+            break;
+        case AIDE_LURE:
+            if (!(b.call.curUser.userFlags & USER_ROOMAIDE)) {
+                showText(b, 39);
+                break;
+            }
+            lureUser(b, b.call.curRoomNo, true);
+            break;
+        case AIDE_UNLURE: lureUser(b, b.call.curRoomNo, false); break;
+        default: notAvailable(b); break;
+    }
+}

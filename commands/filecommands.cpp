@@ -1,0 +1,168 @@
+#include "commands/filecommands.h"
+
+#include "core/board.h"
+#include "files/archivelisting.h"
+#include "files/download.h"
+#include "files/fileenum.h"
+#include "files/listing.h"
+#include "files/upload.h"
+#include "formats/roomrecord.h"
+#include "formats/userrecord.h"
+#include "posting/notices.h"
+#include "rooms/roomaccess.h"
+#include "term/input.h"
+#include "term/output.h"
+#include "text/textresource.h"
+
+namespace {
+
+// Read codes
+constexpr int READ_DIRECTORY = 86;
+constexpr int READ_FILE = 87;
+constexpr int READ_TEXTFILE = 88;
+constexpr int READ_XMODEM_FILE = 91;
+constexpr int READ_YMODEM_FILE = 92;
+constexpr int READ_ZMODEM_FILE = 93;
+constexpr int READ_ARCHIVE_FILE = 96;
+constexpr int READ_INFO_FILE = 97;
+constexpr int READ_EXTENDED_DIRECTORY = 98;
+// Enter codes
+constexpr int ENTER_ASCII_FILE = 47;
+constexpr int ENTER_XMODEM_FILE = 50;
+constexpr int ENTER_YMODEM_FILE = 51;
+constexpr int ENTER_ZMODEM_FILE = 52;
+constexpr int ENTER_ZMODEM_BATCH = 65;
+
+constexpr int TEXT_UNLOGGED_UPLOAD = 21;
+constexpr int TEXT_NOT_DIRECTORY_ROOM = 22;
+constexpr int TEXT_NO_UPLOADS = 23;
+constexpr int TEXT_NO_DOWNLOADS = 24;
+constexpr int TEXT_UNLOGGED_LIST = 32;
+constexpr int TEXT_DIRECTORY_HIDDEN = 33;
+constexpr int TEXT_UNLOGGED_DOWNLOAD = 34;
+constexpr int TEXT_DOWNLOADS_TAKEN_AWAY = 36;
+constexpr int TEXT_NO_UPLOAD_NAME = 42;
+constexpr int TEXT_NO_DOWNLOAD_NAME = 147;
+constexpr int TEXT_HANG_UP_QUESTION = 119;
+
+bool roomHas(const Board& b, uint16_t flag) { return (b.call.roombuf.flags & flag) != 0; }
+bool userHas(const Board& b, uint16_t flag) { return (b.call.curUser.userFlags & flag) != 0; }
+bool unloggedMayTransfer(const Board& b) { return b.call.loggedIn || (b.cfg.flags & CFG_UNLOGGEDFILES); }
+
+bool listingAllowed(Board& b) {
+    if (!unloggedMayTransfer(b) && !roomHas(b, ROOM_UNLOGGEDDL)) {
+        showText(b, TEXT_UNLOGGED_LIST);
+        return false;
+    }
+    if (!roomHas(b, ROOM_DIRECTORY)) {
+        showText(b, TEXT_NOT_DIRECTORY_ROOM);
+        return false;
+    }
+    if (!roomHas(b, ROOM_VISIBLEDIR) && !userHas(b, USER_AIDE) && !roomAideHere(b)) {
+        showText(b, TEXT_DIRECTORY_HIDDEN);
+        return false;
+    }
+    return true;
+}
+
+bool downloadAllowed(Board& b) {
+    if (!unloggedMayTransfer(b) && !roomHas(b, ROOM_UNLOGGEDDL)) {
+        showText(b, TEXT_UNLOGGED_DOWNLOAD);
+        return false;
+    }
+    if (!roomHas(b, ROOM_DIRECTORY)) {
+        showText(b, TEXT_NOT_DIRECTORY_ROOM);
+        return false;
+    }
+    if (!roomHas(b, ROOM_DOWNLOAD) && !userHas(b, USER_SYSOP)) {
+        showText(b, TEXT_NO_DOWNLOADS);
+        return false;
+    }
+    if (userHas(b, USER_NODOWNLOAD)) {
+        showText(b, TEXT_DOWNLOADS_TAKEN_AWAY);
+        return false;
+    }
+    if (b.call.menuArg.empty()) {
+        showText(b, TEXT_NO_DOWNLOAD_NAME);
+        return false;
+    }
+    return true;
+}
+
+void download(Board& b, int code) {
+    if (!downloadAllowed(b)) return;
+    std::string dir = b.call.roombuf.dirPath;
+    std::string spec = b.call.menuArg;
+    auto& t = b.call.transfer;
+    t.hangUpAnswer = -1;
+    t.protocol = code == READ_XMODEM_FILE ? 'X' : code == READ_YMODEM_FILE ? 'Y' : code == READ_ZMODEM_FILE ? 'Z' : 0;
+    if (code == READ_ZMODEM_FILE) {
+        zmodemDownload(b, dir, spec);
+    } else if (code == READ_TEXTFILE) {
+        forEachFile(
+            b, [&](const std::string& path) { showTextFile(b, path); }, dir, spec);
+    } else {
+        forEachFile(
+            b, [&](const std::string& path) { downloadFile(b, path); }, dir, spec);
+    }
+    if (t.hangUpAnswer == 1) hangUpAfterTransfer(b);
+}
+
+}  // namespace
+
+bool fileReadCommand(Board& b, int code) {
+    switch (code) {
+        case READ_DIRECTORY:
+        case READ_EXTENDED_DIRECTORY:
+            if (listingAllowed(b)) listDirectory(b, code == READ_EXTENDED_DIRECTORY, b.call.menuArg);
+            return true;
+        case READ_INFO_FILE: showInfoFile(b, true); return true;
+        case READ_ARCHIVE_FILE: archiveListing(b, b.call.menuArg); return true;
+        case READ_FILE:
+        case READ_TEXTFILE:
+        case READ_XMODEM_FILE:
+        case READ_YMODEM_FILE:
+        case READ_ZMODEM_FILE: download(b, code); return true;
+        default: return false;
+    }
+}
+
+bool fileEnterCommand(Board& b, int code) {
+    char kind;
+    switch (code) {
+        case ENTER_ASCII_FILE: kind = 0; break;
+        case ENTER_XMODEM_FILE: kind = 'X'; break;
+        case ENTER_YMODEM_FILE: kind = 'Y'; break;
+        case ENTER_ZMODEM_FILE: kind = 'Z'; break;
+        case ENTER_ZMODEM_BATCH: kind = 'z'; break;
+        default: return false;
+    }
+    atLineStart(b);
+    if (!unloggedMayTransfer(b)) {
+        showText(b, TEXT_UNLOGGED_UPLOAD);
+        return true;
+    }
+    if (!roomHas(b, ROOM_DIRECTORY)) {
+        showText(b, TEXT_NOT_DIRECTORY_ROOM);
+        return true;
+    }
+    if (!roomHas(b, ROOM_UPLOAD)) {
+        showText(b, TEXT_NO_UPLOADS);
+        return true;
+    }
+    if (kind != 'z' && b.call.menuArg.empty()) {
+        showText(b, TEXT_NO_UPLOAD_NAME);
+        return true;
+    }
+    // a name given for the upload is a plain name, like every name a caller types
+    if (kind != 'z' && !isPlainFileSpec(b.call.menuArg)) {
+        showText(b, TEXT_NO_UPLOAD_NAME);
+        return true;
+    }
+    bool hangUp = false;
+    if (kind != 0) hangUp = askYesNoText(b, false, fetchText(b, TEXT_HANG_UP_QUESTION)) == 1;
+    for (const auto& notice : receiveUpload(b, kind, b.call.menuArg))
+        postNoticeInRoom(b, notice.inAideRoom ? AIDE : b.call.curRoomNo, notice.text);
+    if (hangUp) hangUpAfterTransfer(b);
+    return true;
+}

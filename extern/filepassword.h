@@ -1,0 +1,13 @@
+// Download passwords: password.sys in a directory names files that need a password (or, with an empty
+// one, may not be downloaded at all).
+#pragma once
+
+#include <string>
+
+struct Board;
+
+constexpr const char* kPasswordFile = "password.sys";
+
+// Asks for the file's password when its directory's password.sys lists it; true when it may be sent
+// or shown.
+bool checkFilePassword(Board& b, const std::string& path);

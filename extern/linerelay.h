@@ -1,0 +1,13 @@
+// The caller's line handed to an outside program: the program gets one end of a socket pair as its
+// standard input and output (not a pty: at exit a pty's unread output is flushed away, which stalls a
+// transfer or loses its last bytes), and the board relays the other end to the line in large blocks
+// (the line does the telnet escaping). A lost carrier hangs the program up and ends the call.
+#pragma once
+
+#include "platform/process.h"
+
+struct Board;
+
+// Starts `spec` with the caller's line on its standard input and output, relays until it ends, and
+// returns its exit code; negative (minus errno) when it could not start.
+int runWithLine(Board& b, ProcessSpec spec);

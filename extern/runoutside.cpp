@@ -1,0 +1,82 @@
+#include "extern/runoutside.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/board.h"
+#include "core/datafiles.h"
+#include "core/exit.h"
+#include "core/stringutil.h"
+#include "core/tablefile.h"
+#include "extern/linerelay.h"
+#include "platform/process.h"
+#include "term/modem.h"
+#include "term/output.h"
+#include "text/expandcodes.h"
+
+namespace {
+
+constexpr size_t kMaxDirectoryText = 128;
+constexpr size_t kMaxProgramText = 125;
+constexpr size_t kMaxArgumentText = 128;
+
+std::string commandProcessor() {
+    const char* comspec = std::getenv("COMSPEC");
+    return comspec && *comspec ? comspec : "/bin/sh";
+}
+
+// The argument list: for the command processor "/c TEXT" becomes "-c" "TEXT"; any other program gets
+// the text split into words, so that what a caller controls can add words but never commands.
+std::vector<std::string> argumentList(bool viaShell, const std::string& program, const std::string& args) {
+    std::vector<std::string> list{program};
+    if (viaShell) {
+        if (startsWithIgnoreCase(args, "/c ")) {
+            list.push_back("-c");
+            list.push_back(args.substr(3));
+        } else if (!args.empty()) {
+            list.push_back("-c");
+            list.push_back(args);
+        }
+        return list;
+    }
+    for (auto& w : splitWords(args)) list.push_back(w);
+    return list;
+}
+
+}  // namespace
+
+int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
+               uint8_t flags) {
+    bool viaShell = equalsIgnoreCase(program, kComspec);
+    std::string dir = expandCodes(b, directory);
+    std::string prog = viaShell ? commandProcessor() : expandCodes(b, program);
+    std::string args = expandCodes(b, arguments);
+    if (dir.size() > kMaxDirectoryText || args.size() > kMaxArgumentText) crash(CRASH_RUN_TEXT_TOO_LONG);
+    if (prog.size() > kMaxProgramText) crash(CRASH_RUN_PROGRAM_TOO_LONG);
+
+    bool redirect = b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT);
+    if (redirect && !b.call.consoleMode && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
+
+    closeDataFiles(b);
+    if (flags & RUN_SAVE_TABLES) (void)writeTables(b, false);
+
+    ProcessSpec spec;
+    spec.args = argumentList(viaShell, prog, args);
+    // The child changes to the program's directory; the board never leaves its own.
+    spec.directory = dir;
+    int result;
+    if (redirect && !b.call.consoleMode) {
+        result = runWithLine(b, spec);
+    } else {
+        Process p = startProcess(spec);
+        result = p.pid < 0 ? -p.error : waitProcess(p);
+    }
+
+    if (b.call.online) setLineRate(b, b.call.lineRate10);
+    if (flags & RUN_SAVE_TABLES) (void)loadTables(b, true);
+    openDataFiles(b);
+    if (result < 0) printOut(b, "run err %d for %s %s\n", -result, prog, args);
+    if (flags & RUN_MODEM_RESET) resetModem(b);
+    return result;
+}

@@ -1,0 +1,24 @@
+// The one runner for outside programs (doors, events, the sysop's outside command): the data files are
+// closed (and the tables written when the program may change them), the program runs in its own
+// directory, with the caller's line when it is to be redirected, and everything is put back after.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct Board;
+
+// RunFlags
+constexpr uint8_t RUN_REDIRECT = 0x08;     // the caller's line goes to the program
+constexpr uint8_t RUN_SAVE_TABLES = 0x20;  // table file written before, read back after
+constexpr uint8_t RUN_REDIR_DASH = 0x40;   // a port argument "-%d" for the first redirector
+constexpr uint8_t RUN_MODEM_RESET = 0x80;  // the modem is initialised again afterwards
+
+// The program text naming the command processor: $COMSPEC, or /bin/sh when it is unset. Only through
+// it does a text reach a shell; its "/c" switch becomes "-c".
+constexpr std::string_view kComspec = "~comspec~";
+
+// The three texts may hold expansion codes. Returns the program's exit code, or a negative value when
+// it could not be started (then one "run err" line is shown).
+int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
+               uint8_t flags);

@@ -1,0 +1,124 @@
+#include "files/download.h"
+
+#include <array>
+
+#include "calllog/calllog.h"
+#include "core/board.h"
+#include "core/fileopen.h"
+#include "core/timer.h"
+#include "extern/filepassword.h"
+#include "files/fileenum.h"
+#include "files/protocolsend.h"
+#include "files/transferprogram.h"
+#include "files/transfertime.h"
+#include "term/console.h"
+#include "term/input.h"
+#include "term/linewait.h"
+#include "term/modem.h"
+#include "term/output.h"
+#include "text/textresource.h"
+
+namespace {
+constexpr int TEXT_NOT_ENOUGH_TIME = 41;
+constexpr int TEXT_PROGRAM_FAILED = 44;
+constexpr int TEXT_HANG_UP_COUNTDOWN = 25;
+constexpr int TEXT_HANG_UP_QUESTION = 119;
+constexpr uint16_t kReadyDelayTenths = 50;
+constexpr int kHangUpWaitSeconds = 10;
+
+std::string baseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool timeTooShort(Board& b, uint32_t seconds) {
+    return b.call.callLimit != 0 && secondsLeft(b.clock, b.call.callTimer) < seconds;
+}
+
+void showEstimate(Board& b, const char* what, uint32_t bytes, uint32_t seconds) {
+    printOutLine(b, what, formatNumber(bytes), static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
+}
+
+bool askHangUp(Board& b) { return askYesNoText(b, false, fetchText(b, TEXT_HANG_UP_QUESTION)) == 1; }
+}  // namespace
+
+void downloadFile(Board& b, const std::string& path) {
+    auto& t = b.call.transfer;
+    b.call.outputState = OUT_NORMAL;
+    if (!checkFilePassword(b, path)) return;
+    File f = safeOpen(b.clock, path, "rb", Share::DenyWrite);
+    if (!f) return;
+    std::string name = baseName(path);
+    uint8_t protocol = t.protocol;
+    bool withProtocol = protocol == 'X' || protocol == 'Y';
+    if (b.call.lineRate10 != 0 && withProtocol) {
+        uint32_t size = static_cast<uint32_t>(f.size());
+        uint32_t seconds = protocolSeconds(b.call.lineRate10, protocol, size);
+        if (timeTooShort(b, seconds)) {
+            showText(b, TEXT_NOT_ENOUGH_TIME);
+            return;
+        }
+        showEstimate(b, "Estimated time for %s bytes is %d:%02d", size, seconds);
+    }
+    if (withProtocol) {
+        int hangUp = t.hangUpAnswer;
+        if (hangUp == -1) hangUp = askHangUp(b) ? 1 : 0;
+        if (askYesNo(b, false, "Ready for %cmodem transfer", static_cast<char>(protocol)) != 1) return;
+        if (t.hangUpAnswer == -1) t.hangUpAnswer = hangUp;
+        lineDelay(b, kReadyDelayTenths);
+        (void)sendFileByProtocol(b, f, name);
+        writeCallLog(b, t.protocol == 'Y' ? LogKind::Ymodem : LogKind::Xmodem, name);
+        return;
+    }
+    endLine(b);
+    endLine(b);
+    std::array<uint8_t, 128> chunk;
+    for (;;) {
+        size_t n = f.read(chunk);
+        if (n == 0) break;
+        for (size_t i = 0; i < n; ++i) {
+            echoToConsole(b, chunk[i]);
+            if (b.call.online) modemPutChar(b, chunk[i]);
+            if (checkForInterrupt(b)) return;
+        }
+    }
+}
+
+void zmodemDownload(Board& b, const std::string& dir, const std::string& spec) {
+    std::vector<std::string> names;
+    forEachFile(b, nullptr, dir, spec, &names);
+    if (names.empty()) return;
+    uint32_t totalBytes = 0, totalSeconds = 0;
+    for (const auto& name : names) {
+        std::string path = makePath(dir, name);
+        if (!checkFilePassword(b, path)) return;
+        File f = openFile(path, "rb", Share::None);
+        uint32_t size = f ? static_cast<uint32_t>(f.size()) : 0;
+        totalBytes += size;
+        totalSeconds += zmodemSeconds(b.call.lineRate10, size);
+    }
+    if (timeTooShort(b, totalSeconds)) {
+        showText(b, TEXT_NOT_ENOUGH_TIME);
+        return;
+    }
+    showEstimate(b, "Estimated time to download %s bytes is %d:%02d", totalBytes, totalSeconds);
+    bool hangUp = askHangUp(b);
+    if (askYesNo(b, false, "Ready for Zmodem transfer") != 1) return;
+    endLine(b);
+    lineDelay(b, kReadyDelayTenths);
+    b.call.transfer.hangUpAnswer = hangUp ? 1 : 0;
+    int result =
+        runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemSendFormat, b.cfg.comPort + 1, makePath(dir, spec)));
+    if (result < 0) {
+        showText(b, TEXT_PROGRAM_FAILED);
+        return;
+    }
+    for (const auto& name : names) writeCallLog(b, LogKind::Zmodem, name);
+}
+
+void hangUpAfterTransfer(Board& b) {
+    showText(b, TEXT_HANG_UP_COUNTDOWN);
+    int c = waitModemChar(b, kHangUpWaitSeconds);
+    endLine(b);
+    if (c < 0) callHook(b.hooks.logout, b, LogoutMode::Leave);
+}

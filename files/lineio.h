@@ -1,0 +1,21 @@
+// Raw byte I/O on the caller's line for the transfer protocols: waits measured in tenths against the
+// board's clock, blocking in poll, and a lost carrier ending the call. Unlike the command input these
+// read the bytes as they are (no network-caller detection, no key translation).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+struct Board;
+
+// The next byte within `tenths`, or -1.
+int lineWaitByte(Board& b, uint32_t tenths);
+// Reads up to data.size() bytes within `tenths` in all; how many came.
+size_t lineReadBytes(Board& b, uint32_t tenths, std::span<uint8_t> data);
+void lineWriteBytes(Board& b, std::span<const uint8_t> data);
+void lineWriteByte(Board& b, uint8_t c);
+// Drops what has arrived so far.
+void lineDrain(Board& b);
+// Drops input until `tenths` pass without a byte.
+void lineDrainUntilQuiet(Board& b, uint32_t tenths);

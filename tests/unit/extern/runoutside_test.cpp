@@ -1,0 +1,74 @@
+// The runner of outside programs on a board with a caller on a real line.
+#include "extern/runoutside.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/board.h"
+#include "tests/support/boarddir.h"
+#include "tests/support/callerboard.h"
+#include "tests/support/capture.h"
+#include "tests/support/tempdir.h"
+
+namespace {
+
+// A board directory made by the configuration tool, so that the data files close and open again.
+struct RunnerBoard : CallerBoard {
+    RunnerBoard() { EXPECT_EQ(makeBoard(), 0); }
+};
+
+size_t count(const std::string& s, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(RunOutside, AProgramThatDoesNotExistGivesOneRunErrorLine) {
+    RunnerBoard cb;
+    std::string shown =
+        cb.line.receivedDuring([&] { EXPECT_LT(runOutside(cb.b, "", "no-such-program-here", "a b", 0), 0); });
+    EXPECT_EQ(count(shown, "run err"), 1u) << shown;
+    EXPECT_NE(shown.find("run err 2 for no-such-program-here a b"), std::string::npos) << shown;
+}
+
+TEST(RunOutside, RunsInItsDirectoryAndTheBoardStaysInItsOwn) {
+    RunnerBoard cb;
+    mkdir("door", 0700);
+    std::string before = cb.dir.path();
+    EXPECT_EQ(runOutside(cb.b, "door", "/bin/sh", "-c \"pwd > where.txt; exit 3\"", 0), 3);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(std::string(cwd), before);
+    EXPECT_NE(readText("door/where.txt").find("/door"), std::string::npos);
+}
+
+// The caller's line is the program's standard input and output; nothing else of the board is open in
+// it (the board's own files and sockets are closed on exec).
+TEST(RunOutside, TheRedirectedProgramHasTheCallersLineAndNothingElse) {
+    RunnerBoard cb;
+    int boardFile = open("secret.dat", O_CREAT | O_RDWR, 0600);  // a descriptor without close-on-exec
+    ASSERT_GE(boardFile, 0);
+    std::string shown = cb.line.receivedDuring([&] {
+        cb.line.send("hello\n");
+        EXPECT_EQ(runOutside(cb.b, "", kComspec, "/c read x; echo \"got $x\"; echo fds=$(ls /proc/self/fd | wc -l)",
+                             RUN_REDIRECT),
+                  0);
+    });
+    close(boardFile);
+    EXPECT_NE(shown.find("got hello"), std::string::npos) << shown;
+    // 0, 1, 2 and the directory ls reads
+    EXPECT_NE(shown.find("fds=4"), std::string::npos) << shown;
+}
+
+TEST(RunOutside, OverlongTextsCrash) {
+    RunnerBoard cb;
+    std::string longText(129, 'a');
+    EXPECT_EQ(crashCode([&] { runOutside(cb.b, longText, "x", "", 0); }), CRASH_RUN_TEXT_TOO_LONG);
+    EXPECT_EQ(crashCode([&] { runOutside(cb.b, "", std::string(126, 'p'), "", 0); }), CRASH_RUN_PROGRAM_TOO_LONG);
+    cb.b.cfg.redirectorKind = 2;
+    EXPECT_EQ(crashCode([&] { runOutside(cb.b, "", "x", "", RUN_REDIRECT); }), CRASH_REDIRECTOR_KIND);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Directory listings, information files, text files and the archive listing, over a real line.
+#include "files/listing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include "core/board.h"
+#include "core/dates.h"
+#include "extern/archivertable.h"
+#include "files/archivelisting.h"
+#include "formats/roomrecord.h"
+#include "tests/support/boarddir.h"
+#include "tests/support/capture.h"
+#include "tests/unit/files/transferpeer.h"
+#include "text/textresource.h"
+
+namespace {
+
+struct RoomBoard : CallerBoard {
+    RoomBoard() {
+        loadTexts(b, sourceDir() + "/skel/vlmrtext.sys");
+        b.console = &console;
+        b.call.curUser.screenWidth = 80;
+        b.call.roombuf.flags = ROOM_INUSE | ROOM_DIRECTORY | ROOM_DOWNLOAD;
+        b.call.roombuf.dirPath = "room";
+        mkdir("room", 0700);
+    }
+    void dated(const std::string& path, int year, int month, int day, int hour, int minute) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_isdst = -1;
+        utimbuf t{mktime(&tm), mktime(&tm)};
+        utime(path.c_str(), &t);
+    }
+    CapturedConsole console;
+};
+
+TEST(Listing, PlainAndExtended) {
+    RoomBoard rb;
+    writeBytes("room/A.B", std::vector<uint8_t>(1234, 'x'));
+    writeBytes("room/zz.txt", std::vector<uint8_t>(10, 'x'));
+    writeBytes("room/password.sys", {'p'});
+    rb.dated("room/A.B", 2005, 3, 7, 9, 5);
+    rb.dated("room/zz.txt", 2026, 12, 24, 18, 30);
+    std::string dir = "A.B first description\nzz.txt\x07 second\nunused line\n";
+    writeBytes("room/dir.dir", std::vector<uint8_t>(dir.begin(), dir.end()));
+    std::string plain = rb.line.receivedDuring([&] { listDirectory(rb.b, false, ""); });
+    EXPECT_NE(plain.find("a.b               1,234  7-Mar-105 09:05"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("zz.txt               10 24-Dec-126 18:30"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("1,244 bytes"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("password"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("dir.dir"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find(";"), std::string::npos) << plain;
+    std::string ext = rb.line.receivedDuring([&] { listDirectory(rb.b, true, ""); });
+    EXPECT_NE(ext.find(" ;first description"), std::string::npos) << ext;
+    EXPECT_NE(ext.find(" ;second"), std::string::npos) << ext;  // control characters left out
+}
+
+TEST(InfoFile, DatedSectionsOnEntering) {
+    RoomBoard rb;  // today is 14 March 2026
+    rb.b.cfg.infoDir = "info";
+    mkdir("info", 0700);
+    rb.b.call.roombuf.infoName = "room";
+    rb.b.call.curUser.lastCallDay = packDate(2026, 3, 10);
+    std::string inf =
+        "Undated part\n"
+        "~03/12/26\nNew since the last call\n"
+        "~03/01/26\nStarted before the last call\n"
+        "~03/12/26|03/14/26\nEnded today\n"
+        "~03/12/26|03/20/26\nRunning\n";
+    writeBytes("info/room.inf", std::vector<uint8_t>(inf.begin(), inf.end()));
+    struct Case {
+        bool everything;
+        std::vector<const char*> shown, hidden;
+    } cases[] = {
+        // on entering, only the dated sections that are new and still running
+        {false, {"New since the last call", "Running"}, {"Undated part", "Started before", "Ended today"}},
+        {true, {"Undated part", "New since the last call", "Started before", "Ended today", "Running"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string out = rb.line.receivedDuring([&] { showInfoFile(rb.b, c.everything); });
+        for (const char* s : c.shown) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out << c.everything;
+        for (const char* s : c.hidden) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
+    }
+    // a file older than the last call shows nothing on entering
+    rb.dated("info/room.inf", 2026, 3, 1, 12, 0);
+    EXPECT_EQ(rb.line.receivedDuring([&] { showInfoFile(rb.b, false); }).find("Running"), std::string::npos);
+    // without the file: text 88 for the command, silence on entering
+    rb.b.call.roombuf.infoName = "none";
+    EXPECT_NE(rb.line.receivedDuring([&] { showInfoFile(rb.b, true); }).find(fetchText(rb.b, 88)), std::string::npos);
+}
+
+// The lister of the shipped archiver table on a real archive, an archive it cannot read, and names
+// that must not reach outside.
+TEST(ArchiveListing, ShippedTableWithBsdtar) {
+    RoomBoard rb;
+    ASSERT_EQ(makeBoard(), 0);  // copies the shipped VLMRARC.SYS
+    rb.b.cfg.archiverCount = 9;
+    loadArchiverTable(rb.b);
+    writeBytes("inside.txt", everyByte(500));
+    std::string out;
+    ASSERT_EQ(runProgram("/usr/bin/bsdtar", "-a -cf room/PACK.ZIP inside.txt", "", out), 0) << out;
+    writeBytes("room/broken.zip", randomBytes(300, 1));
+    std::string listed = rb.line.receivedDuring([&] { archiveListing(rb.b, "pack.zip"); });
+    EXPECT_NE(listed.find("inside.txt"), std::string::npos) << listed;
+    std::string broken = rb.line.receivedDuring([&] { archiveListing(rb.b, "broken.zip"); });
+    EXPECT_NE(broken.find("bsdtar"), std::string::npos) << broken;  // the lister's own complaint
+    writeBytes("outside.zip", readBytes("room/PACK.ZIP"));
+    for (const char* name : {"../outside.zip", "/work/outside.zip", "*.zip", "pack.*", "a/b.zip", "..\\outside.zip"}) {
+        std::string shown = rb.line.receivedDuring([&] { archiveListing(rb.b, name); });
+        EXPECT_EQ(shown.find("inside.txt"), std::string::npos) << name << shown;
+    }
+    EXPECT_NE(rb.line.receivedDuring([&] { archiveListing(rb.b, "a.xyz"); })
+                  .find(formatText(rb.b, 110, std::string_view("a.xyz"))),
+              std::string::npos);
+}
+
+}  // namespace
