@@ -34,7 +34,7 @@ enum class EnumResult { Found, NoMatch, TooMany };
 // form. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names);
 
-// forEachFile: finds the files, reports "Too many files" or text 45 with the spec, and calls `action`
+// forEachFile: finds the files, reports "Too many files" or text 45 with the pattern typed, and calls `action`
 // with each full path while the output is not interrupted. The names found stay in `names`.
 EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
                        std::string_view spec, std::vector<std::string>* names = nullptr);

@@ -1,4 +1,4 @@
-// The file enumeration: the spec rules, and names that must not reach outside the room's directory.
+// The file enumeration: the rules of wildcard patterns, and names that must not reach outside the room's directory.
 #include "files/fileenum.h"
 
 #include <gtest/gtest.h>
