@@ -1,0 +1,307 @@
+"""File transfers through the real board over real telnet, with lrzsz as the caller's side: the Lobby is
+made a directory room (its record in the room file, then the table file rebuilt by vlmrcnfg), a caller
+who has not logged in downloads by Xmodem CRC, Ymodem and Zmodem and uploads by Zmodem and Ymodem, and
+takes 20 Zmodem downloads in a row. Between the telnet socket and the lrzsz program sits a small relay
+that agrees to the board's telnet options, strips the negotiation and escapes 0xFF both ways.
+
+The board waits 5 seconds after every "Ready for ..." before the transfer starts, so the parts run at
+the same time, each on a board of its own."""
+import os
+import random
+import re
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+
+import pexpect
+
+from boardtest import VLMRCNFG, Board
+
+ROOM_RECORD = 1688
+ROOM_DIRECTORY, ROOM_UPLOAD, ROOM_DOWNLOAD, ROOM_VISIBLEDIR, ROOM_UNLOGGEDDL = 0x10, 0x20, 0x40, 0x100, 0x8000
+
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA = 0, 1, 3
+
+# Every byte value, and the runs that the telnet escaping, CR handling and the protocols' own escapes
+# (ZDLE, XON/XOFF, Ctrl-Z) trip over.
+EVERY_BYTE = (bytes(range(256)) + bytes(range(255, -1, -1)) + b"\xff\xff\xff\xff\r\x00\r\n\n\r\x18\x18\x18\x18\x18"
+              b"\x11\x13\x91\x93\x10\x90\x1a\x1a" + bytes(range(256)) * 3 + b"\xff")
+MIB = random.Random(14).randbytes(1 << 20)
+READY_WAIT = 5.0  # seconds the board waits after "Ready for ...? Yes" before a Zmodem transfer starts
+
+
+class Telnet:
+    """The caller's end of the connection: telnet decoding with the board's options agreed to."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.lock = threading.Lock()
+        self.state = 0          # 0 data, 1 after IAC, 2 after a verb, 3 in SB, 4 IAC in SB
+        self.verb = 0
+        self.answered = set()
+        self.text = b""         # decoded bytes not yet taken by expect
+
+    def send(self, data):
+        with self.lock:
+            self.sock.sendall(data)
+
+    def send_data(self, data):
+        self.send(data.replace(b"\xff", b"\xff\xff"))
+
+    def decode(self, raw):
+        out = bytearray()
+        for c in raw:
+            if self.state == 0:
+                if c == IAC:
+                    self.state = 1
+                else:
+                    out.append(c)
+            elif self.state == 1:
+                if c == IAC:
+                    out.append(c)
+                    self.state = 0
+                elif c in (DO, DONT, WILL, WONT):
+                    self.verb, self.state = c, 2
+                elif c == SB:
+                    self.state = 3
+                else:
+                    self.state = 0
+            elif self.state == 2:
+                self.state = 0
+                self.answer(self.verb, c)
+            elif self.state == 3:
+                if c == IAC:
+                    self.state = 4
+            elif self.state == 4:
+                self.state = 0 if c == SE else 3
+        return bytes(out)
+
+    def answer(self, verb, option):
+        if verb == DO:
+            reply = WILL if option in (BINARY, SGA) else WONT
+        elif verb == WILL:
+            reply = DO if option in (BINARY, ECHO, SGA) else DONT
+        else:
+            reply = WONT if verb == DONT else DONT
+        if (reply, option) not in self.answered:  # answer each change once: no negotiation loop
+            self.answered.add((reply, option))
+            self.send(bytes([IAC, reply, option]))
+
+    def receive(self, timeout):
+        ready, _, _ = select.select([self.sock], [], [], timeout)
+        if not ready:
+            return None
+        raw = self.sock.recv(65536)
+        if not raw:
+            raise EOFError("the board closed the connection; heard %r" % self.text[-300:])
+        return self.decode(raw)
+
+    def expect(self, what, timeout=20):
+        what = what.encode("latin-1")
+        deadline = time.monotonic() + timeout
+        while what not in self.text:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("no %r; heard %r" % (what, self.text[-300:]))
+            data = self.receive(left)
+            if data:
+                self.text += data
+        self.text = self.text[self.text.index(what) + len(what):]
+
+    def dialogue(self, steps):
+        for prompt, keys in steps:
+            self.expect(prompt)
+            self.send_data(keys.encode("latin-1"))
+
+    def run(self, args, cwd, timeout=60):
+        """Runs an lrzsz program with its standard input and output relayed to the board; its exit code."""
+        proc = subprocess.Popen(args, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, bufsize=0)
+
+        def to_board():
+            while True:
+                data = os.read(proc.stdout.fileno(), 65536)
+                if not data:
+                    return
+                self.send_data(data)
+
+        sender = threading.Thread(target=to_board)
+        sender.start()
+        pending, self.text = self.text, b""  # what came after the last prompt is the transfer's
+        deadline = time.monotonic() + timeout
+        try:
+            while proc.poll() is None:
+                if time.monotonic() > deadline:
+                    proc.kill()
+                    raise TimeoutError("%s did not finish in %d s" % (args[0], timeout))
+                if pending:
+                    try:
+                        proc.stdin.write(pending)
+                    except BrokenPipeError:
+                        self.text += pending  # the program is done: the rest is the board's again
+                    pending = b""
+                pending = self.receive(0.05) or b""
+            self.text += pending
+        finally:
+            proc.stdin.close()
+            sender.join()
+        return proc.wait()
+
+
+def make_directory_lobby(board):
+    """The Lobby becomes a directory room on board/files that callers without an account may use."""
+    files = board.path("files")
+    os.mkdir(files)
+    settings = board.path("vlmrcnfg.sys")
+    with open(settings) as f:
+        text = f.read()
+    with open(settings, "w") as f:
+        f.write(re.sub(r"(?m)^unloggedMayTransfer = no", "unloggedMayTransfer = yes", text))
+    with open(board.path("vlmrroom.sys"), "r+b") as f:
+        record = bytearray(f.read(ROOM_RECORD))
+        flags, = struct.unpack_from("<H", record, 42)
+        flags |= ROOM_DIRECTORY | ROOM_UPLOAD | ROOM_DOWNLOAD | ROOM_VISIBLEDIR | ROOM_UNLOGGEDDL
+        struct.pack_into("<H", record, 42, flags)
+        record[44:108] = files.encode().ljust(64, b"\0")
+        f.seek(0)
+        f.write(record)
+    os.unlink(board.path("vlmrtabl.sys"))  # rebuilt from the room file with the Lobby's new flags
+    out = pexpect.run(VLMRCNFG + " " + board.dir, withexitstatus=True, encoding="latin-1", timeout=60)
+    assert out[1] == 0, out[0]
+    return files
+
+
+def drain(proc):
+    """Reads the console so that the board never waits on a full pty."""
+    while True:
+        try:
+            proc.read_nonblocking(65536, timeout=1)
+        except pexpect.TIMEOUT:
+            continue
+        except (pexpect.EOF, OSError, ValueError):
+            return
+
+
+def call(board):
+    board.start()
+    board.wait_listening()
+    threading.Thread(target=drain, args=(board.proc,), daemon=True).start()
+    t = Telnet(board.port)
+    t.expect("Lobby> ")
+    return t
+
+
+def download(t, keys, name, receiver, caller_dir):
+    """One download by the Read menu's keys; the seconds from the answer to "Ready" to the prompt after."""
+    t.dialogue([("", keys), ("File ", name + "\r"), ("(Y/N)", "n"), ("transfer? (Y/N)", "y")])
+    started = time.monotonic()
+    code = t.run(receiver, caller_dir)
+    assert code == 0, "%s exit %d" % (receiver[0], code)
+    t.expect("Lobby> ")
+    return time.monotonic() - started
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_downloads_by_xmodem_ymodem_and_zmodem_are_byte_identical(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    for name, data in [("every.bin", EVERY_BYTE), ("mib.bin", MIB)]:
+        with open(os.path.join(files, name), "wb") as f:
+            f.write(data)
+    t = call(board)
+    for name, data in [("every.bin", EVERY_BYTE), ("mib.bin", MIB)]:
+        for protocol, keys, receiver, got in [
+                ("Xmodem CRC", ".rxf", ["rx", "-c", "-y", "x.bin"], "x.bin"),
+                ("Ymodem", ".ryf", ["rb", "-y"], name),
+                ("Zmodem", ".rzf", ["rz", "-b", "-y"], name)]:
+            seconds = download(t, keys, name, receiver, caller_dir)
+            figures.append("%s download of %s: %.1f s" % (protocol, name, seconds))
+            received = read(os.path.join(caller_dir, got))
+            if protocol == "Xmodem CRC":  # the last block is filled up with Ctrl-Z
+                assert len(received) % 128 == 0 and received[len(data):].strip(b"\x1a") == b"", protocol
+                received = received[:len(data)]
+            assert received == data, "%s of %s: %d bytes, not the file's %d" % (protocol, name, len(received),
+                                                                                 len(data))
+            os.unlink(os.path.join(caller_dir, got))
+
+
+def test_uploads_by_zmodem_and_ymodem_are_held_byte_identical(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    t = call(board)
+    for protocol, keys, ready, sender, data in [
+            ("Zmodem", ".ezf", "Ready for Zmodem upload", ["sz", "-b", "up.bin"], MIB),
+            ("Ymodem", ".eyf", "Ready for Ymodem upload", ["sb", "up.bin"], EVERY_BYTE)]:
+        with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+            f.write(data)
+        before = set(os.listdir(files))
+        t.dialogue([("", keys), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
+                    ("short description", "a test upload\r"), (ready, "y")])
+        started = time.monotonic()
+        code = t.run(sender, caller_dir)
+        assert code == 0, "%s exit %d" % (sender[0], code)
+        t.expect("Lobby> ")
+        figures.append("%s upload of %d bytes: %.1f s" % (protocol, len(data), time.monotonic() - started))
+        held = [n for n in set(os.listdir(files)) - before if re.fullmatch(r"\d{8}\.\d{3}", n)]
+        assert len(held) == 1, "%s: new files %r" % (protocol, set(os.listdir(files)) - before)
+        received = read(os.path.join(files, held[0]))
+        assert received == data, "%s: held %d bytes, sent %d" % (protocol, len(received), len(data))
+
+
+def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    with open(os.path.join(files, "every.bin"), "wb") as f:
+        f.write(EVERY_BYTE)
+    t = call(board)
+    times = []
+    for i in range(20):
+        # the board's wait, then the transfer: a stall (lrzsz's timeouts are 10 s) shows as seconds more
+        seconds = download(t, ".rzf", "every.bin", ["rz", "-b", "-y"], caller_dir)
+        assert seconds < READY_WAIT + 2.5, "download %d took %.1f s" % (i + 1, seconds)
+        assert read(os.path.join(caller_dir, "every.bin")) == EVERY_BYTE, "download %d" % (i + 1)
+        os.unlink(os.path.join(caller_dir, "every.bin"))
+        times.append(seconds)
+    figures.append("20 Zmodem downloads: slowest %.1f s, all %.1f s" % (max(times), sum(times)))
+
+
+def main():
+    tests = [test_downloads_by_xmodem_ymodem_and_zmodem_are_byte_identical,
+             test_uploads_by_zmodem_and_ymodem_are_held_byte_identical,
+             test_twenty_zmodem_downloads_in_a_row_do_not_stall]
+    results = {}
+
+    def one(test):
+        board = Board()
+        caller_dir = tempfile.mkdtemp(prefix="vlmr-caller-")
+        figures = []
+        started = time.monotonic()
+        try:
+            test(board, caller_dir, figures)
+            results[test] = ("ok  ", "%.1f s; %s" % (time.monotonic() - started, "; ".join(figures)))
+        except Exception as e:  # report and go on with the other tests
+            results[test] = ("FAIL", "%r; %s" % (e, "; ".join(figures)))
+        finally:
+            board.finish()
+            shutil.rmtree(caller_dir, ignore_errors=True)
+
+    threads = [threading.Thread(target=one, args=(test,)) for test in tests]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+    for test in tests:
+        print(results[test][0], test.__name__, results[test][1])
+    raise SystemExit(1 if any(r[0] == "FAIL" for r in results.values()) else 0)
+
+
+if __name__ == "__main__":
+    main()
