@@ -6,6 +6,7 @@
 #include "commands/login.h"
 #include "core/board.h"
 #include "files/listing.h"
+#include "files/xmodem.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
@@ -40,5 +41,7 @@ void installHooks(Board& b) {
     h.showNewRoomInfo = [](Board& x) {
         if ((x.call.roombuf.flags & ROOM_DIRECTORY) && !x.call.roombuf.infoName.empty()) showInfoFile(x, false);
     };
+    // --- messages read by Xmodem and Ymodem: the output goes into the running send
+    h.transferPutChar = [](Board& x, uint8_t c) { queueOutputByte(x, c); };
     // Not yet filled: schedulerTick, startNetProgram, receiveFax, transferAborted.
 }

@@ -7,6 +7,7 @@
 #include "commands/entermessage.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/noderecord.h"
 #include "msgs/msglist.h"
@@ -57,7 +58,11 @@ const KeyRow roomPrompt[] = {
 
 // Read codes
 constexpr int READ_FORWARD = 80, READ_NEW = 81, READ_OLD = 82, READ_REVERSE = 83, READ_GLOBAL = 84, READ_LAST = 95;
-constexpr int READ_XMODEM_FIRST = 190, READ_YMODEM_LAST = 204;
+constexpr int READ_XMODEM_FIRST = 190, READ_XMODEM_LAST = 194, READ_YMODEM_FIRST = 200, READ_YMODEM_LAST = 204;
+constexpr int kTransferCodeOffset = READ_XMODEM_FIRST - READ_FORWARD;  // 190..194 read as 80..84 do
+
+// The name a Ymodem receiver gives the messages it is sent.
+constexpr char kMessagesFileName[] = "messages.txt";
 
 bool isSysop(const Board& b) { return (b.call.curUser.userFlags & USER_SYSOP) != 0; }
 bool mayDelete(const Board& b) { return callerIsAide(b) || b.call.isRoomAideHere; }
@@ -342,9 +347,55 @@ void readGlobalNew(Board& b) {
     }
 }
 
+namespace {
+
+// The read of `code` (80..84, 95) on the caller's screen, or into the running send.
+void readByCode(Board& b, int code) {
+    switch (code) {
+        case READ_FORWARD: readMessages(b, ReadMode::All, false); break;
+        case READ_NEW: readMessages(b, ReadMode::New, false); break;
+        case READ_OLD: readMessages(b, ReadMode::Old, true); break;
+        case READ_REVERSE: readMessages(b, ReadMode::All, true); break;
+        case READ_LAST: readMessages(b, ReadMode::Last, false); break;
+        case READ_GLOBAL: readGlobalNew(b); break;
+    }
+}
+
+// Ends a send that is left by a lost carrier: the output goes to the line again.
+struct SendGuard {
+    Board& b;
+    ~SendGuard() {
+        if (!b.call.inTransfer) return;
+        b.call.inTransfer = false;
+        b.call.transfer.sendBuffer.clear();
+    }
+};
+
+// The read of `code` (80..84) packed into an Xmodem or Ymodem send (`protocol`) to the caller.
+void messageTransfer(Board& b, int code, uint8_t protocol) {
+    Call& c = b.call;
+    c.outputState = OUT_NORMAL;
+    if (!callerIsExpert(b)) showFile(b, "wcdown", FILE_BLURB);
+    if (askYesNo(b, false, "Ready for message transfer") != 1) return;
+    c.echoMode = ECHO_STARS;  // the console shows the send's progress, not the text
+    c.transfer.protocol = protocol;
+    SendGuard guard{b};
+    if (startSend(b)) {
+        // A Ymodem receiver needs the header block before the data; the size is not known yet.
+        if (c.transfer.protocol == 'Y') sendYmodemHeader(b, kMessagesFileName, std::nullopt);
+        readByCode(b, code);
+        finishSend(b);
+    }
+    c.outputState = OUT_NORMAL;
+    c.echoMode = ECHO_BOTH;
+}
+
+}  // namespace
+
 bool messageReadCommand(Board& b, int code) {
-    const bool transfer = code >= READ_XMODEM_FIRST && code <= READ_YMODEM_LAST;
-    if (!transfer && code != READ_FORWARD && code != READ_NEW && code != READ_OLD && code != READ_REVERSE &&
+    const bool xmodem = code >= READ_XMODEM_FIRST && code <= READ_XMODEM_LAST;
+    const bool ymodem = code >= READ_YMODEM_FIRST && code <= READ_YMODEM_LAST;
+    if (!xmodem && !ymodem && code != READ_FORWARD && code != READ_NEW && code != READ_OLD && code != READ_REVERSE &&
         code != READ_GLOBAL && code != READ_LAST)
         return false;
     if (!b.call.loggedIn && !(b.cfg.flags & CFG_UNLOGGEDREAD)) {
@@ -355,18 +406,12 @@ bool messageReadCommand(Board& b, int code) {
         return true;
     }
     atLineStart(b);
-    if (transfer) {
-        putLine(b, "Reading messages by Xmodem and Ymodem is not available yet.");
-        return true;
-    }
-    switch (code) {
-        case READ_FORWARD: readMessages(b, ReadMode::All, false); break;
-        case READ_NEW: readMessages(b, ReadMode::New, false); break;
-        case READ_OLD: readMessages(b, ReadMode::Old, true); break;
-        case READ_REVERSE: readMessages(b, ReadMode::All, true); break;
-        case READ_LAST: readMessages(b, ReadMode::Last, false); break;
-        case READ_GLOBAL: readGlobalNew(b); break;
-    }
+    if (xmodem)
+        messageTransfer(b, code - kTransferCodeOffset, 'X');
+    else if (ymodem)
+        messageTransfer(b, code - kTransferCodeOffset - (READ_YMODEM_FIRST - READ_XMODEM_FIRST), 'Y');
+    else
+        readByCode(b, code);
     return true;
 }
 

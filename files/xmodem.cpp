@@ -125,12 +125,16 @@ bool queueSendBytes(Board& b, std::span<const uint8_t> data) {
     return true;
 }
 
-void sendYmodemHeader(Board& b, const std::string& name, uint64_t size) {
+void queueOutputByte(Board& b, uint8_t c) {
+    if (!queueSendByte(b, c)) b.call.outputState = OUT_STOP;
+}
+
+void sendYmodemHeader(Board& b, const std::string& name, std::optional<uint64_t> size) {
     auto& t = tx(b);
     std::fill(t.sendBuffer.begin(), t.sendBuffer.end(), 0);
     std::string header = name;
     header += '\0';
-    header += std::to_string(size);
+    if (size) header += std::to_string(*size);
     std::memcpy(t.sendBuffer.data(), header.data(), std::min<size_t>(header.size(), kShortBlock - 1));
     t.blockNumber = 0;
     t.blockSize = kShortBlock;

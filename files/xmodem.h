@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,9 +35,13 @@ bool queueSendBytes(Board& b, std::span<const uint8_t> data);
 bool sendBlock(Board& b);
 // Sends the short last block, EOT and, for Ymodem, the empty block 0 that ends the batch.
 bool finishSend(Board& b);
-// Sends the Ymodem header block 0: the file name, a NUL and the size in decimal; data blocks of 1024
-// bytes follow. Its result is not looked at: a failure shows in the data that follows.
-void sendYmodemHeader(Board& b, const std::string& name, uint64_t size);
+// Sends the Ymodem header block 0: the file name, a NUL and the size in decimal (left out when the
+// size is not known beforehand, as for output packed into a send); data blocks of 1024 bytes follow.
+// Its result is not looked at: a failure shows in the data that follows.
+void sendYmodemHeader(Board& b, const std::string& name, std::optional<uint64_t> size);
+// The board's output packed into the running send (the output's transfer hook). Once the send has
+// failed the output is stopped, so that the command producing it ends.
+void queueOutputByte(Board& b, uint8_t c);
 
 // Takes the received bytes: -1 makes the receiver give up, anything else goes on. Called once more with
 // no bytes when the transfer ends, successful or not.
