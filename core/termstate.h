@@ -29,6 +29,9 @@ struct TermState {
     // False once the console said it has no key, until a wait sees its descriptor readable again: the
     // key wait then asks it nothing on each pass.
     bool consoleMayHaveKey = true;
+    // While above 0 (a help or blurb file is being shown), line ends leave the console copy to be
+    // written at the next wait, when it fills, or when the file ends: one write for many lines.
+    int consoleHeld = 0;
 
     // Keys typed while output was running that were not output keys (pause, next, jump, stop): the
     // start of the caller's next answer, returned by the next key waits in the order typed. They never

@@ -39,6 +39,17 @@ void flushConsole(Board& b) {
     b.term.consoleOut.clear();
 }
 
+void flushConsoleUnlessHeld(Board& b) {
+    if (b.term.consoleHeld == 0) flushConsole(b);
+}
+
+ConsoleHold::ConsoleHold(Board& b) : board(b) { ++b.term.consoleHeld; }
+
+ConsoleHold::~ConsoleHold() {
+    --board.term.consoleHeld;
+    flushConsoleUnlessHeld(board);
+}
+
 void echoToConsole(Board& b, uint8_t c) {
     const Call& call = b.call;
     if (call.consoleMode || (!call.snoopOff && call.echoMode == ECHO_BOTH && c != 0x07)) consolePutChar(b, c);

@@ -20,6 +20,16 @@ int localGetKey(Board& b);
 // back and written together when the board waits (flushConsole), or in chunks.
 void consolePutChar(Board& b, uint8_t c);
 void flushConsole(Board& b);
+// flushConsole unless a ConsoleHold is in force: what a line end or the end of a text calls.
+void flushConsoleUnlessHeld(Board& b);
+// Holds the console copy across the lines of one long output; written when the hold ends.
+struct ConsoleHold {
+    explicit ConsoleHold(Board& b);
+    ~ConsoleHold();
+    ConsoleHold(const ConsoleHold&) = delete;
+    ConsoleHold& operator=(const ConsoleHold&) = delete;
+    Board& board;
+};
 // Shows c on the console in console mode, or while snooping on a session that both ends see (echo
 // mode 2); the bell stays on the caller's side.
 void echoToConsole(Board& b, uint8_t c);

@@ -17,6 +17,9 @@ namespace {
 constexpr uint8_t BS = 0x08, TAB = 0x09, LF = 0x0A, FF = 0x0C, CR = 0x0D, ESC = 0x1B, BEL = 0x07;
 constexpr uint8_t CTRL_C = 0x03, CTRL_N = 0x0E, CTRL_O = 0x0F, CTRL_S = 0x13;
 constexpr size_t kMaxWord = 255;
+// putText looks for output keys after the first word, then after every this many, and after the last:
+// a key acts within a few words, and a long text does not ask the line about keys for every word.
+constexpr size_t kWordsPerKeyLook = 8;
 
 bool sending(const Call& c) { return c.outputState == OUT_NORMAL || c.outputState == OUT_PRIORITY; }
 
@@ -181,7 +184,7 @@ void endLine(Board& b) {
         else
             putString(b, std::string(call.leftMargin, ' '));
     }
-    flushConsole(b);
+    flushConsoleUnlessHeld(b);
 }
 
 void atLineStart(Board& b) {
@@ -232,7 +235,7 @@ void putWord(Board& b, std::string_view word) {
 
 void putText(Board& b, std::string_view s) {
     Call& call = b.call;
-    size_t pos = 0;
+    size_t pos = 0, words = 0;
     while (pos < s.size() &&
            (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
         size_t end = pos;
@@ -244,9 +247,10 @@ void putText(Board& b, std::string_view s) {
         }
         putWord(b, s.substr(pos, end - pos));
         pos = end;
-        if (checkForInterrupt(b)) break;
+        bool look = words++ % kWordsPerKeyLook == 0 || pos >= s.size();
+        if (look && checkForInterrupt(b)) break;
     }
-    flushConsole(b);
+    flushConsoleUnlessHeld(b);
 }
 
 void putLine(Board& b, std::string_view s) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/board.h"
@@ -24,6 +25,8 @@ enum class Code {
     NodeId,       // $i
     SysopName,    // $s
 };
+
+bool startsCode(char c) { return c == '~' || c == '@' || c == '$'; }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -87,7 +90,7 @@ void walkCodes(std::string_view s, Literal literal, OnCode code) {
             continue;
         }
         size_t end = i + 1;
-        while (end < s.size() && s[end] != '~' && s[end] != '@' && s[end] != '$') ++end;
+        while (end < s.size() && !startsCode(s[end])) ++end;
         literal(s.substr(i, end - i));
         i = end;
     }
@@ -152,6 +155,8 @@ std::string expand(Board& b, std::string_view s, bool forFormat) {
 }
 
 }  // namespace
+
+bool mayHoldCodes(std::string_view s) { return std::any_of(s.begin(), s.end(), startsCode); }
 
 std::string expandCodes(Board& b, std::string_view s) { return expand(b, s, false); }
 

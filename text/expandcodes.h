@@ -15,6 +15,9 @@ struct Board;
 // `s` with its codes replaced, for showing or running as it stands.
 std::string expandCodes(Board& b, std::string_view s);
 
+// False when `s` holds none of the characters that start a code or escape: it expands to itself.
+bool mayHoldCodes(std::string_view s);
+
 // `s` with its codes replaced, for use as a printf format: every '%' that a code brings in (a user
 // name, a directory, an environment value) is doubled, so that the formatter prints it as it stands
 // and never takes it for a conversion.

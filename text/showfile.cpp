@@ -11,6 +11,7 @@
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "platform/file.h"
+#include "term/console.h"
 #include "term/output.h"
 #include "text/expandcodes.h"
 #include "text/showfiledirective.h"
@@ -80,18 +81,28 @@ void showFile(Board& b, std::string_view name, int kind) {
         showText(b, 135);
     c.outputState = OUT_NORMAL;
 
+    ConsoleHold hold(b);  // the console copy goes in large pieces, not a write per line
+    std::string shown;
     size_t pos = 0;
     while (c.outputState != OUT_STOP && pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
-        std::string line = text.substr(pos, nl - pos);
+        std::string_view line = std::string_view(text).substr(pos, nl - pos);
         pos = nl + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         int value = 0;
         switch (marginDirective(line, value)) {
             case MarginDirective::Left: c.leftMargin = static_cast<uint8_t>(value); break;
             case MarginDirective::First: c.firstMargin = static_cast<uint8_t>(value); break;
-            case MarginDirective::None: putText(b, expandCodes(b, line) + "\n"); break;
+            case MarginDirective::None:
+                // Most lines hold no code character and go out as written.
+                if (!mayHoldCodes(line))
+                    shown.assign(line);
+                else
+                    shown = expandCodes(b, line);
+                shown += '\n';
+                putText(b, shown);
+                break;
         }
     }
     endLine(b);

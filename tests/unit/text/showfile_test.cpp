@@ -1,8 +1,11 @@
 // Help and blurb files shown through the output formatter to the local console.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "core/board.h"
 #include "tests/support/tempdir.h"
@@ -112,6 +115,50 @@ TEST_F(ShowFileTest, ShippedHelpAndBlurbsAreAllThere) {
         showFile(b, n, FILE_BLURB);
         EXPECT_EQ(console.text.find("No file"), std::string::npos) << n;
     }
+}
+
+// The console copy of a help file is held across its lines, but the sysop sees the page before the
+// board waits at its pause, and the rest when the file ends.
+TEST_F(ShowFileTest, HeldConsoleCopyIsShownBeforeEachPauseAndAtTheEnd) {
+    // The sysop answers a pause once its prompt is on the screen (or, should it never get there, after
+    // many looks, so that the test ends); the console's descriptor is always readable, so no wait blocks.
+    struct SysopAtPause : CapturedConsole {
+        int fds[2] = {-1, -1};
+        size_t answeredAt = 0;
+        int looks = 0;
+        std::vector<std::string> seenAtKey;
+        SysopAtPause() {
+            EXPECT_EQ(pipe(fds), 0);
+            EXPECT_EQ(::write(fds[1], "k", 1), 1);
+        }
+        ~SysopAtPause() override {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        int waitFd() const override { return fds[0]; }
+        bool keyWaiting() override {
+            bool prompt = text.size() != answeredAt && text.ends_with("MORE");
+            return prompt || ++looks > 1000;
+        }
+        int getKey() override {
+            seenAtKey.push_back(text);
+            answeredAt = text.size();
+            looks = 0;
+            return ' ';
+        }
+    } sysop;
+    b.console = &sysop;
+    b.cfg.morePromptExpert = "MORE";
+    b.call.curUser.userFlags |= USER_EXPERT;
+    b.call.curUser.screenHeight = 4;
+    std::string file;
+    for (int i = 1; i <= 6; ++i) file += " line" + std::to_string(i) + "\n";  // a paragraph a line
+    write("help/paged.hlp", file);
+    showFile(b, "paged", FILE_HELP);
+    ASSERT_FALSE(sysop.seenAtKey.empty());
+    const std::string& atPause = sysop.seenAtKey.front();
+    EXPECT_TRUE(atPause.ends_with(" line3 \nMORE")) << atPause;
+    EXPECT_NE(sysop.text.find(" line6 "), std::string::npos) << sysop.text;
 }
 
 }  // namespace
