@@ -26,6 +26,8 @@
 #include "term/keywait.h"
 #include "term/modem.h"
 
+#include "bench/benchnet.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -60,18 +62,6 @@ public:
 private:
     int fds_[2];
 };
-
-int connectTo(uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
-    return fd;
-}
 
 // Sends one byte and waits until a byte equal to it comes back (telnet commands are skipped by
 // sending only letters and looking for the letter). Microseconds.

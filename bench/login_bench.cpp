@@ -26,6 +26,8 @@
 
 #include "core/password.h"
 
+#include "bench/benchnet.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -38,18 +40,6 @@ long procStatusKb(pid_t pid, const char* field) {
     while (std::getline(in, line))
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
     return -1;
-}
-
-uint16_t freePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
 }
 
 // A caller on a plain TCP connection (the board's telnet negotiation is left unanswered).

@@ -35,6 +35,8 @@
 #include "term/modem.h"
 #include "users/userlog.h"
 
+#include "bench/benchnet.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
@@ -43,18 +45,6 @@ constexpr int kFirstRoom = 3;
 constexpr int kRooms = 40;
 constexpr int kPerRoom = 256;
 constexpr int kReadGlobalNew = 84;
-
-int connectTo(uint16_t port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return -1;
-    return fd;
-}
 
 // Reads everything from `fd` until it is closed, or `stop` is set and nothing more comes; bytes read.
 size_t drain(int fd, const std::atomic<bool>& stop) {

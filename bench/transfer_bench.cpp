@@ -27,24 +27,14 @@
 #include "platform/telnetcaller.h"
 #include "rooms/roomfile.h"
 
+#include "bench/benchnet.h"
+
 namespace {
 
 using Steady = std::chrono::steady_clock;
 
 std::string gBoardDir;
 uint16_t gPort = 0;
-
-uint16_t pickPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
 
 void writeFile(const std::string& path, size_t size) {
     std::vector<char> v(size);
@@ -69,7 +59,7 @@ void makeBoard(const std::string& vlmrcnfg, const std::string& vlmrdsz) {
     gBoardDir = mkdtemp(tmpl);
     std::ofstream(gBoardDir + "/vlmrcnfg.sys") << "unloggedMayTransfer = yes\ndszPath = \"" << vlmrdsz << "\"\n";
     if (std::system((vlmrcnfg + " " + gBoardDir + " >/dev/null 2>&1").c_str()) != 0) std::exit(1);
-    gPort = pickPort();
+    gPort = freePort();
     std::ofstream(gBoardDir + "/vlmrport.sys") << "0 telnet 127.0.0.1:" << gPort << " ring-interval=0.2\n";
     mkdir((gBoardDir + "/files").c_str(), 0700);
     mkdir((gBoardDir + "/caller").c_str(), 0700);
