@@ -136,7 +136,9 @@ void report(const char* what, size_t size, double board, double anchor, const ch
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // transfer_bench [WORD]: only the cases whose name holds WORD (e.g. Zmodem)
+    std::string only = argc > 1 ? argv[1] : "";
     signal(SIGPIPE, SIG_IGN);
     std::string self = ownProgramDirectory();  // build/bench/
     std::string build = self + "../";
@@ -192,6 +194,7 @@ int main() {
          "(128-byte blocks against 1K)"},
     };
     for (const auto& c : cases) {
+        if (!only.empty() && std::string(c.what).find(only) == std::string::npos) continue;
         std::vector<double> viaBoard, straight;
         for (int i = 0; i < runs; ++i) {
             viaBoard.push_back(throughBoard(c.keys, c.receiver, c.file, c.size));

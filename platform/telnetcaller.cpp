@@ -41,6 +41,15 @@ struct Session {
     std::string transferStart;
     bool started = false;
     std::chrono::steady_clock::time_point startedAt{};
+    // What one read from the socket held for the program, written at once: an escaped 0xFF splits
+    // the data into many pieces, and a write per piece would make the program read a piece at a time.
+    std::string toProgram;
+
+    bool flushToProgram() {
+        bool ok = writeAll(programFd, toProgram.data(), toProgram.size());
+        toProgram.clear();
+        return ok;
+    }
 
     static void event(telnet_t*, telnet_event_t* ev, void* user) {
         auto* s = static_cast<Session*>(user);
@@ -51,7 +60,7 @@ struct Session {
                     s->started = true;
                     s->startedAt = std::chrono::steady_clock::now();
                 }
-                writeAll(s->programFd, ev->data.buffer, ev->data.size);
+                s->toProgram.append(ev->data.buffer, ev->data.size);
             } else
                 s->heard.append(ev->data.buffer, ev->data.size);
         } else if (ev->type == TELNET_EV_SEND) {
@@ -126,6 +135,7 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
                     ssize_t n = read(socketFd, buf, sizeof buf);
                     if (n <= 0) break;
                     telnet_recv(s.telnet, buf, static_cast<size_t>(n));
+                    if (!s.flushToProgram()) break;
                 }
                 if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
                     ssize_t n = read(pair[0], buf, sizeof buf);
