@@ -96,6 +96,7 @@ const KeyRow readYmodemMessages[] = {
 
 const KeyRow readXmodemMenu[] = {
     {'f', "File ", 13, 91, nullptr},
+    {'k', "1K File ", 13, 90, nullptr},
     {'m', "Messages ", 0, 0, readXmodemMessages},
     {},
 };

@@ -20,6 +20,7 @@ namespace {
 constexpr int READ_DIRECTORY = 86;
 constexpr int READ_FILE = 87;
 constexpr int READ_TEXTFILE = 88;
+constexpr int READ_XMODEM_1K_FILE = 90;
 constexpr int READ_XMODEM_FILE = 91;
 constexpr int READ_YMODEM_FILE = 92;
 constexpr int READ_ZMODEM_FILE = 93;
@@ -95,7 +96,9 @@ void download(Board& b, int code) {
     std::string spec = b.call.menuArg;
     auto& t = b.call.transfer;
     t.hangUpAnswer = -1;
-    t.protocol = code == READ_XMODEM_FILE ? 'X' : code == READ_YMODEM_FILE ? 'Y' : code == READ_ZMODEM_FILE ? 'Z' : 0;
+    bool xmodem = code == READ_XMODEM_FILE || code == READ_XMODEM_1K_FILE;
+    t.protocol = xmodem ? 'X' : code == READ_YMODEM_FILE ? 'Y' : code == READ_ZMODEM_FILE ? 'Z' : 0;
+    t.longBlocks = code == READ_XMODEM_1K_FILE;
     if (code == READ_ZMODEM_FILE) {
         zmodemDownload(b, dir, spec);
     } else if (code == READ_TEXTFILE) {
@@ -121,6 +124,7 @@ bool fileReadCommand(Board& b, int code) {
         case READ_FILE:
         case READ_TEXTFILE:
         case READ_XMODEM_FILE:
+        case READ_XMODEM_1K_FILE:
         case READ_YMODEM_FILE:
         case READ_ZMODEM_FILE: download(b, code); return true;
         default: return false;

@@ -379,6 +379,7 @@ void messageTransfer(Board& b, int code, uint8_t protocol) {
     if (askYesNo(b, false, "Ready for message transfer") != 1) return;
     c.echoMode = ECHO_STARS;  // the console shows the send's progress, not the text
     c.transfer.protocol = protocol;
+    c.transfer.longBlocks = false;
     SendGuard guard{b};
     if (startSend(b)) {
         // A Ymodem receiver needs the header block before the data; the size is not known yet.

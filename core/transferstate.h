@@ -9,6 +9,8 @@
 struct TransferState {
     // 'X', 'Y', 'Z' or 0 (plain text); the sender may fall back from 'Y' to 'X'
     uint8_t protocol = 0;
+    // Xmodem-1K: an Xmodem send ('X') in 1024-byte blocks, with no Ymodem header or batch end
+    bool longBlocks = false;
     // -1 not asked yet, 0 no, 1 yes: hang up after the transfer
     int hangUpAnswer = -1;
     std::string uploadPath;

@@ -58,5 +58,6 @@ void archiveListing(Board& b, const std::string& name) {
     close(out);
     if (p.error) printOut(b, "run err %d for %s %s\n", p.error, program, arguments);
     b.call.transfer.protocol = 0;
+    b.call.transfer.longBlocks = false;
     downloadFile(b, tmp);
 }

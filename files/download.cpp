@@ -53,7 +53,8 @@ void downloadFile(Board& b, const std::string& path) {
     bool withProtocol = protocol == 'X' || protocol == 'Y';
     if (b.call.lineRate10 != 0 && withProtocol) {
         uint32_t size = static_cast<uint32_t>(f.size());
-        uint32_t seconds = protocolSeconds(b.call.lineRate10, protocol, size);
+        // Xmodem-1K moves its data in Ymodem's blocks, at Ymodem's share of the line
+        uint32_t seconds = protocolSeconds(b.call.lineRate10, t.longBlocks ? 'Y' : protocol, size);
         if (timeTooShort(b, seconds)) {
             showText(b, TEXT_NOT_ENOUGH_TIME);
             return;

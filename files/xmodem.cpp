@@ -45,7 +45,7 @@ bool startSend(Board& b) {
     t.blockNumber = 1;
     t.sendBuffer.assign(kLongBlock, 0);
     t.sendFill = 0;
-    t.blockSize = t.protocol == 'Y' ? kLongBlock : kShortBlock;
+    t.blockSize = t.protocol == 'Y' || t.longBlocks ? kLongBlock : kShortBlock;
     t.sendAborted = false;
     for (int attempt = 0; attempt < kSyncAttempts; ++attempt) {
         consolePrintf(b, "Waiting for sync - %d\r", attempt);
@@ -61,6 +61,7 @@ bool startSend(Board& b) {
             consoleWrite(b, "\nChecksum mode\n");
             t.blockSize = kShortBlock;
             t.protocol = 'X';
+            t.longBlocks = false;
             b.call.inTransfer = true;
             return true;
         }

@@ -26,7 +26,7 @@ constexpr uint16_t kLongBlock = 1024;
 uint16_t crc16Xmodem(std::span<const uint8_t> data);
 
 // Takes the block buffer and waits for the receiver's start character. True when one came ('C' for
-// CRC, NAK for checksum, which also turns Ymodem into plain Xmodem).
+// CRC, NAK for checksum, which also turns Ymodem and Xmodem-1K into plain Xmodem).
 bool startSend(Board& b);
 // false once the send has failed.
 bool queueSendByte(Board& b, uint8_t c);
