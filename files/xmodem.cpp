@@ -30,13 +30,25 @@ TransferState& tx(Board& b) { return b.call.transfer; }
 
 }  // namespace
 
-uint16_t crc16Xmodem(std::span<const uint8_t> data) {
-    uint16_t crc = 0;
-    for (uint8_t byte : data) {
-        crc ^= static_cast<uint16_t>(byte << 8);
+namespace {
+
+// The CRC of every value of the high byte, so that a block costs one lookup per byte, not eight shifts.
+constexpr std::array<uint16_t, 256> kCrcTable = [] {
+    std::array<uint16_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        auto crc = static_cast<uint16_t>(v << 8);
         for (int i = 0; i < 8; ++i)
             crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ 0x1021) : static_cast<uint16_t>(crc << 1);
+        table[v] = crc;
     }
+    return table;
+}();
+
+}  // namespace
+
+uint16_t crc16Xmodem(std::span<const uint8_t> data) {
+    uint16_t crc = 0;
+    for (uint8_t byte : data) crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ byte) & 0xFF]);
     return crc;
 }
 
