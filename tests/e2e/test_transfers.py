@@ -1,11 +1,13 @@
 """File transfers through the real board over real telnet, with lrzsz as the caller's side: the Lobby is
-made a directory room (its record in the room file, then the table file rebuilt by vlmrcnfg), a caller
-who has not logged in downloads by Xmodem CRC, Ymodem and Zmodem and uploads by Zmodem and Ymodem, and
-takes 20 Zmodem downloads in a row. Between the telnet socket and the lrzsz program sits a small relay
-that agrees to the board's telnet options, strips the negotiation and escapes 0xFF both ways.
+made a directory room (its record in the room file, then the table file rebuilt by vlmrcnfg), and a
+caller who has not logged in downloads and uploads by Xmodem, Xmodem-1K, Ymodem and Zmodem a file holding
+every byte value and random files of 1 MiB and 16 MiB, uploads a Zmodem batch, and takes 20 Zmodem
+downloads in a row. Between the telnet socket and the lrzsz program sits a small relay that agrees to the
+board's telnet options, strips the negotiation and escapes 0xFF both ways.
 
 The board waits 5 seconds after every "Ready for ..." before the transfer starts, so the parts run at
 the same time, each on a board of its own."""
+import multiprocessing
 import os
 import random
 import re
@@ -33,6 +35,8 @@ BINARY, ECHO, SGA = 0, 1, 3
 EVERY_BYTE = (bytes(range(256)) + bytes(range(255, -1, -1)) + b"\xff\xff\xff\xff\r\x00\r\n\n\r\x18\x18\x18\x18\x18"
               b"\x11\x13\x91\x93\x10\x90\x1a\x1a" + bytes(range(256)) * 3 + b"\xff")
 MIB = random.Random(14).randbytes(1 << 20)
+MIB16 = random.Random(16).randbytes(16 << 20)
+FILES = [("every.bin", EVERY_BYTE), ("mib.bin", MIB), ("mib16.bin", MIB16)]
 READY_WAIT = 5.0  # seconds the board waits after "Ready for ...? Yes" before a Zmodem transfer starts
 
 
@@ -57,13 +61,20 @@ class Telnet:
 
     def decode(self, raw):
         out = bytearray()
-        for c in raw:
+        i, n = 0, len(raw)
+        while i < n:
             if self.state == 0:
-                if c == IAC:
-                    self.state = 1
-                else:
-                    out.append(c)
-            elif self.state == 1:
+                # the data up to the next IAC in one piece: a 16 MiB file byte by byte would take minutes
+                j = raw.find(b"\xff", i)
+                if j < 0:
+                    out += raw[i:]
+                    break
+                out += raw[i:j]
+                i, self.state = j + 1, 1
+                continue
+            c = raw[i]
+            i += 1
+            if self.state == 1:
                 if c == IAC:
                     out.append(c)
                     self.state = 0
@@ -163,7 +174,10 @@ def make_directory_lobby(board):
     with open(settings) as f:
         text = f.read()
     with open(settings, "w") as f:
-        f.write(re.sub(r"(?m)^unloggedMayTransfer = no", "unloggedMayTransfer = yes", text))
+        # callers without an account may transfer, with no time limit: the 16 MiB files would take over an
+        # hour at the modem speed the telnet line reports
+        text = re.sub(r"(?m)^unloggedMayTransfer = no", "unloggedMayTransfer = yes", text)
+        f.write(re.sub(r"(?m)^defaultTimeLimit = \d+", "defaultTimeLimit = 0", text))
     with open(board.path("vlmrroom.sys"), "r+b") as f:
         record = bytearray(f.read(ROOM_RECORD))
         flags, = struct.unpack_from("<H", record, 42)
@@ -198,11 +212,30 @@ def call(board):
     return t
 
 
+# The download commands: protocol, the Read menu's keys, the receiver, the file it writes (None: the name
+# sent) and the block size whose last block Xmodem fills up with Ctrl-Z (0: the length is sent).
+DOWNLOADS = [
+    ("Xmodem", ".rxf", ["rx", "-c", "-y", "x.bin"], "x.bin", 128),
+    ("Xmodem-1K", ".rxk", ["rx", "-c", "-y", "x.bin"], "x.bin", 1024),
+    ("Ymodem", ".ryf", ["rb", "-y"], None, 0),
+    ("Zmodem", ".rzf", ["rz", "-b", "-y"], None, 0),
+]
+# The upload commands: protocol, the Enter menu's keys, the board's last question, the sender of up.bin
+# and the filler's block size as above.
+UPLOADS = [
+    ("Xmodem", ".exf", "Ready for Xmodem upload", ["sx", "up.bin"], 128),
+    ("Xmodem-1K", ".exf", "Ready for Xmodem upload", ["sx", "-k", "up.bin"], 1024),
+    ("Ymodem", ".eyf", "Ready for Ymodem upload", ["sb", "-k", "up.bin"], 0),
+    ("Zmodem", ".ezf", "Ready for Zmodem upload", ["sz", "-b", "up.bin"], 0),
+]
+TRANSFER_TIMEOUT = 900  # 16 MiB in 128-byte blocks on a loaded two-core machine
+
+
 def download(t, keys, name, receiver, caller_dir):
     """One download by the Read menu's keys; the seconds from the answer to "Ready" to the prompt after."""
     t.dialogue([("", keys), ("File ", name + "\r"), ("(Y/N)", "n"), ("transfer? (Y/N)", "y")])
     started = time.monotonic()
-    code = t.run(receiver, caller_dir)
+    code = t.run(receiver, caller_dir, TRANSFER_TIMEOUT)
     assert code == 0, "%s exit %d" % (receiver[0], code)
     t.expect("Lobby> ")
     return time.monotonic() - started
@@ -213,48 +246,74 @@ def read(path):
         return f.read()
 
 
-def test_downloads_by_xmodem_ymodem_and_zmodem_are_byte_identical(board, caller_dir, figures):
-    files = make_directory_lobby(board)
-    for name, data in [("every.bin", EVERY_BYTE), ("mib.bin", MIB)]:
-        with open(os.path.join(files, name), "wb") as f:
-            f.write(data)
-    t = call(board)
-    for name, data in [("every.bin", EVERY_BYTE), ("mib.bin", MIB)]:
-        for protocol, keys, receiver, got in [
-                ("Xmodem CRC", ".rxf", ["rx", "-c", "-y", "x.bin"], "x.bin"),
-                ("Ymodem", ".ryf", ["rb", "-y"], name),
-                ("Zmodem", ".rzf", ["rz", "-b", "-y"], name)]:
+def check_received(what, received, data, filler_block):
+    """The bytes arrived as sent; Xmodem's last block may be filled up with Ctrl-Z, less than a block."""
+    if filler_block:
+        rest = received[len(data):]
+        assert len(rest) < filler_block and rest.strip(b"\x1a") == b"", "%s: %d bytes after the data" % (
+            what, len(rest))
+        received = received[:len(data)]
+    assert received == data, "%s: %d bytes, not the file's %d" % (what, len(received), len(data))
+
+
+def downloads_by(protocol, keys, receiver, got, filler_block):
+    def test(board, caller_dir, figures):
+        files = make_directory_lobby(board)
+        for name, data in FILES:
+            with open(os.path.join(files, name), "wb") as f:
+                f.write(data)
+        t = call(board)
+        for name, data in FILES:
             seconds = download(t, keys, name, receiver, caller_dir)
             figures.append("%s download of %s: %.1f s" % (protocol, name, seconds))
-            received = read(os.path.join(caller_dir, got))
-            if protocol == "Xmodem CRC":  # the last block is filled up with Ctrl-Z
-                assert len(received) % 128 == 0 and received[len(data):].strip(b"\x1a") == b"", protocol
-                received = received[:len(data)]
-            assert received == data, "%s of %s: %d bytes, not the file's %d" % (protocol, name, len(received),
-                                                                                 len(data))
-            os.unlink(os.path.join(caller_dir, got))
+            check_received("%s download of %s" % (protocol, name), read(os.path.join(caller_dir, got or name)), data,
+                           filler_block)
+            os.unlink(os.path.join(caller_dir, got or name))
+    test.__name__ = "test_download_by_%s_is_byte_identical" % protocol.replace("-", "_")
+    return test
 
 
-def test_uploads_by_zmodem_and_ymodem_are_held_byte_identical(board, caller_dir, figures):
+def uploads_by(protocol, keys, ready, sender, filler_block):
+    def test(board, caller_dir, figures):
+        files = make_directory_lobby(board)
+        t = call(board)
+        for name, data in FILES:
+            with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+                f.write(data)
+            before = set(os.listdir(files))
+            t.dialogue([("", keys), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
+                        ("short description", "a test upload\r"), (ready, "y")])
+            started = time.monotonic()
+            code = t.run(sender, caller_dir, TRANSFER_TIMEOUT)
+            assert code == 0, "%s exit %d" % (sender[0], code)
+            t.expect("Lobby> ")
+            figures.append("%s upload of %s: %.1f s" % (protocol, name, time.monotonic() - started))
+            held = [n for n in set(os.listdir(files)) - before if re.fullmatch(r"\d{8}\.\d{3}", n)]
+            assert len(held) == 1, "%s: new files %r" % (protocol, set(os.listdir(files)) - before)
+            check_received("%s upload of %s" % (protocol, name), read(os.path.join(files, held[0])), data,
+                           filler_block)
+            os.unlink(os.path.join(files, held[0]))
+    test.__name__ = "test_upload_by_%s_is_held_byte_identical" % protocol.replace("-", "_")
+    return test
+
+
+def test_zmodem_batch_upload_lands_and_is_listed_for_the_aides(board, caller_dir, figures):
     files = make_directory_lobby(board)
-    t = call(board)
-    for protocol, keys, ready, sender, data in [
-            ("Zmodem", ".ezf", "Ready for Zmodem upload", ["sz", "-b", "up.bin"], MIB),
-            ("Ymodem", ".eyf", "Ready for Ymodem upload", ["sb", "up.bin"], EVERY_BYTE)]:
-        with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+    sent = {"first.bin": EVERY_BYTE, "second.bin": MIB}
+    for name, data in sent.items():
+        with open(os.path.join(caller_dir, name), "wb") as f:
             f.write(data)
-        before = set(os.listdir(files))
-        t.dialogue([("", keys), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
-                    ("short description", "a test upload\r"), (ready, "y")])
-        started = time.monotonic()
-        code = t.run(sender, caller_dir)
-        assert code == 0, "%s exit %d" % (sender[0], code)
-        t.expect("Lobby> ")
-        figures.append("%s upload of %d bytes: %.1f s" % (protocol, len(data), time.monotonic() - started))
-        held = [n for n in set(os.listdir(files)) - before if re.fullmatch(r"\d{8}\.\d{3}", n)]
-        assert len(held) == 1, "%s: new files %r" % (protocol, set(os.listdir(files)) - before)
-        received = read(os.path.join(files, held[0]))
-        assert received == data, "%s: held %d bytes, sent %d" % (protocol, len(received), len(data))
+    t = call(board)
+    t.dialogue([("", ".ezb"), ("(Y/N)", "n"), ("Ready for Zmodem batch upload", "y")])
+    code = t.run(["sz", "-b"] + sorted(sent), caller_dir, TRANSFER_TIMEOUT)
+    assert code == 0, "sz exit %d" % code
+    t.expect("Lobby> ")
+    for name, data in sent.items():
+        check_received("batch file %s" % name, read(os.path.join(files, name)), data, 0)
+    assert not os.path.exists(os.path.join(files, "zupfiles.id")), "the batch list is left behind"
+    lines = read(os.path.join(files, "upl_move.dat")).decode("latin-1").splitlines()
+    listed = sorted(line.split("|")[1].split("\x01")[0] for line in lines)
+    assert listed == sorted(sent), "upl_move.dat lists %r" % lines
 
 
 def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figures):
@@ -274,33 +333,41 @@ def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figure
 
 
 def main():
-    tests = [test_downloads_by_xmodem_ymodem_and_zmodem_are_byte_identical,
-             test_uploads_by_zmodem_and_ymodem_are_held_byte_identical,
-             test_twenty_zmodem_downloads_in_a_row_do_not_stall]
-    results = {}
+    tests = ([downloads_by(*d) for d in DOWNLOADS] + [uploads_by(*u) for u in UPLOADS] +
+             [test_zmodem_batch_upload_lands_and_is_listed_for_the_aides,
+              test_twenty_zmodem_downloads_in_a_row_do_not_stall])
 
-    def one(test):
+    def one(test, results):
         board = Board()
         caller_dir = tempfile.mkdtemp(prefix="vlmr-caller-")
         figures = []
         started = time.monotonic()
         try:
             test(board, caller_dir, figures)
-            results[test] = ("ok  ", "%.1f s; %s" % (time.monotonic() - started, "; ".join(figures)))
+            results.put((test.__name__, "ok  ", "%.1f s; %s" % (time.monotonic() - started, "; ".join(figures))))
         except Exception as e:  # report and go on with the other tests
-            results[test] = ("FAIL", "%r; %s" % (e, "; ".join(figures)))
+            results.put((test.__name__, "FAIL", "%r; %s" % (e, "; ".join(figures))))
         finally:
             board.finish()
             shutil.rmtree(caller_dir, ignore_errors=True)
 
-    threads = [threading.Thread(target=one, args=(test,)) for test in tests]
-    for th in threads:
-        th.start()
-    for th in threads:
-        th.join()
+    # A process for each part: the relays of parts in threads of one process would take turns on one
+    # interpreter lock, and a 16 MiB transfer's thousands of blocks would wait on the other parts'.
+    context = multiprocessing.get_context("fork")
+    results = context.Queue()
+    workers = [context.Process(target=one, args=(test, results)) for test in tests]
+    for w in workers:
+        w.start()
+    reports = {}
+    for _ in workers:
+        name, verdict, text = results.get()
+        reports[name] = (verdict, text)
+    for w in workers:
+        w.join()
     for test in tests:
-        print(results[test][0], test.__name__, results[test][1])
-    raise SystemExit(1 if any(r[0] == "FAIL" for r in results.values()) else 0)
+        verdict, text = reports.get(test.__name__, ("FAIL", "the part ended without a report"))
+        print(verdict, test.__name__, text)
+    raise SystemExit(1 if any(r[0] == "FAIL" for r in reports.values()) or len(reports) != len(tests) else 0)
 
 
 if __name__ == "__main__":
