@@ -131,16 +131,24 @@ class Telnet:
             self.expect(prompt)
             self.send_data(keys.encode("latin-1"))
 
-    def run(self, args, cwd, timeout=60):
-        """Runs an lrzsz program with its standard input and output relayed to the board; its exit code."""
+    def run(self, args, cwd, timeout=60, stop_after=None):
+        """Runs an lrzsz program with its standard input and output relayed to the board; its exit code.
+        With `stop_after`, the program is killed once that many bytes have passed either way."""
         proc = subprocess.Popen(args, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL, bufsize=0)
+        relayed = [0]
+
+        def count(n):
+            relayed[0] += n
+            if stop_after is not None and relayed[0] > stop_after:
+                proc.kill()
 
         def to_board():
             while True:
                 data = os.read(proc.stdout.fileno(), 65536)
                 if not data:
                     return
+                count(len(data))
                 self.send_data(data)
 
         sender = threading.Thread(target=to_board)
@@ -153,6 +161,7 @@ class Telnet:
                     proc.kill()
                     raise TimeoutError("%s did not finish in %d s" % (args[0], timeout))
                 if pending:
+                    count(len(pending))
                     try:
                         proc.stdin.write(pending)
                     except BrokenPipeError:
@@ -316,6 +325,53 @@ def test_zmodem_batch_upload_lands_and_is_listed_for_the_aides(board, caller_dir
     assert listed == sorted(sent), "upl_move.dat lists %r" % lines
 
 
+def next_caller_reaches_the_prompt(port, timeout=60):
+    """A new caller gets the Lobby prompt; a caller told busy (the board still ending the call before)
+    tries again. The seconds it took."""
+    started = time.monotonic()
+    while True:
+        t = Telnet(port)
+        try:
+            t.expect("Lobby> ", timeout=max(1, timeout - (time.monotonic() - started)))
+            t.sock.close()
+            return time.monotonic() - started
+        except EOFError:
+            if time.monotonic() - started > timeout:
+                raise
+            time.sleep(0.2)
+        finally:
+            t.sock.close()
+
+
+def test_a_transfer_cut_off_midway_leaves_the_board_answering(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    with open(os.path.join(files, "mib.bin"), "wb") as f:
+        f.write(MIB)
+    with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+        f.write(MIB)
+    upload = [("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"), ("short description", "cut off\r")]
+    download = [("File ", "mib.bin\r"), ("(Y/N)", "n"), ("transfer? (Y/N)", "y")]
+    cases = [
+        ("Ymodem download", [("", ".ryf")] + download, ["rb", "-y"]),
+        ("Zmodem download", [("", ".rzf")] + download, ["rz", "-b", "-y"]),
+        ("Xmodem upload", [("", ".exf")] + upload + [("Ready for Xmodem upload", "y")], ["sx", "up.bin"]),
+        ("Zmodem upload", [("", ".ezf")] + upload + [("Ready for Zmodem upload", "y")], ["sz", "-b", "up.bin"]),
+    ]
+    t = call(board)
+    for what, steps, program in cases:
+        t.dialogue(steps)
+        code = t.run(program, caller_dir, 60, stop_after=300000)  # the caller's program dies a third of the way in
+        assert code != 0, "%s ended before it was cut off" % what
+        t.sock.close()  # and the caller hangs up
+        seconds = next_caller_reaches_the_prompt(board.port)
+        figures.append("%s cut off: next caller at the prompt after %.1f s" % (what, seconds))
+        t = Telnet(board.port)
+        t.expect("Lobby> ")
+    # nothing half received was announced as stored
+    assert not os.path.exists(os.path.join(files, "upl_move.dat")), read(os.path.join(files, "upl_move.dat"))
+    assert not [n for n in os.listdir(files) if n.startswith(".vlmrdsz")], os.listdir(files)
+
+
 def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figures):
     files = make_directory_lobby(board)
     with open(os.path.join(files, "every.bin"), "wb") as f:
@@ -335,6 +391,7 @@ def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figure
 def main():
     tests = ([downloads_by(*d) for d in DOWNLOADS] + [uploads_by(*u) for u in UPLOADS] +
              [test_zmodem_batch_upload_lands_and_is_listed_for_the_aides,
+              test_a_transfer_cut_off_midway_leaves_the_board_answering,
               test_twenty_zmodem_downloads_in_a_row_do_not_stall])
 
     def one(test, results):
