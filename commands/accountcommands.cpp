@@ -14,22 +14,6 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
-namespace {
-
-// Restores echoMode when the password dialogue ends, however it ends.
-struct EchoModeGuard {
-    Board& b;
-    uint8_t saved;
-    explicit EchoModeGuard(Board& board, uint8_t mode) : b(board), saved(board.call.echoMode) {
-        b.call.echoMode = mode;
-    }
-    ~EchoModeGuard() { b.call.echoMode = saved; }
-    EchoModeGuard(const EchoModeGuard&) = delete;
-    EchoModeGuard& operator=(const EchoModeGuard&) = delete;
-};
-
-}  // namespace
-
 void changeOwnName(Board& b) {
     if (!(b.cfg.flags2 & CFG2_CHANGENAME)) {
         showText(b, 27);
@@ -66,7 +50,7 @@ void changeOwnPassword(Board& b) {
         return;
     }
     // What is typed and shown now stays off the local console.
-    EchoModeGuard echo(b, ECHO_MODEM);
+    EchoModeGuard echo(b.call, ECHO_MODEM);
     bool blurbShown = false;
     for (;;) {
         std::string pw, again;

@@ -172,13 +172,7 @@ void mailNewUser(Board& b, const UserRecord& user, int slot) {
 
 bool registerCaller(Board& b) {
     Call& call = b.call;
-    const uint8_t savedEcho = call.echoMode;
-    struct Restore {
-        Call& c;
-        uint8_t e;
-        ~Restore() { c.echoMode = e; }
-    } restore{call, savedEcho};
-    call.echoMode = ECHO_MODEM;
+    EchoModeGuard echo(call, ECHO_MODEM);
     const size_t first = call.loggedIn ? kFirstPersonal : kLoginName;
     for (;;) {
         std::vector<std::string> answers(kQuestions.size());

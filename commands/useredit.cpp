@@ -37,7 +37,7 @@ const KeyRow userEditMenu[] = {
     {'r', "Room aide", 0, 'r', nullptr},
     {'s', "Sysop privs", 0, 's', nullptr},
     {'t', "set Time limit", 0, 't', nullptr},
-    {'w', "passWord ", kArgField, EDIT_PASSWORD, nullptr},
+    {'w', "passWord ", kArgField, EDIT_PASSWORD, nullptr, true},
     {},
 };
 

@@ -185,13 +185,7 @@ int getLine(Board& b, std::string& buffer, size_t size, bool helpable) {
 int editLine(Board& b, std::string_view prompt, std::string& buffer, size_t size, int options) {
     Call& call = b.call;
     if (!(options & EDIT_KEEP)) buffer.clear();
-    const uint8_t savedEcho = call.echoMode;
-    if (!(options & EDIT_ECHO)) call.echoMode = ECHO_STARS;
-    struct RestoreEcho {
-        Call& call;
-        uint8_t mode;
-        ~RestoreEcho() { call.echoMode = mode; }
-    } restore{call, savedEcho};
+    EchoModeGuard echo(call, (options & EDIT_ECHO) ? call.echoMode : ECHO_STARS);
 
     for (;;) {
         showPrompt(b, prompt, size, options);

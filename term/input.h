@@ -9,6 +9,7 @@
 
 #include <fmt/printf.h>
 
+#include "core/call.h"
 #include "core/exit.h"
 
 struct Board;
@@ -34,6 +35,20 @@ void eraseChar(Board& b);
 // Reads at most size - 1 characters into `buffer` (its current text counts as typed). 0 when the line
 // ended; -1 for two backspaces on an empty line; -2 for control-C.
 int getLine(Board& b, std::string& buffer, size_t size, bool helpable);
+
+// Sets the call's echo mode for a scope (a password: ECHO_STARS) and puts the old one back at its end,
+// also when the call ends inside it.
+class EchoModeGuard {
+public:
+    EchoModeGuard(Call& call, uint8_t mode) : call_(call), saved_(call.echoMode) { call.echoMode = mode; }
+    ~EchoModeGuard() { call_.echoMode = saved_; }
+    EchoModeGuard(const EchoModeGuard&) = delete;
+    EchoModeGuard& operator=(const EchoModeGuard&) = delete;
+
+private:
+    Call& call_;
+    uint8_t saved_;
+};
 // The prompt and the answer; 0, or -3 when aborted (EDIT_ABORT).
 int editLine(Board& b, std::string_view prompt, std::string& buffer, size_t size, int options);
 // 1, or -3 when aborted; the answer is tidied with normalizeSpaces.

@@ -14,6 +14,7 @@ struct KeyRow {
     uint8_t argSize = 0;     // 0 = no argument; else the field size (at most argSize - 1 characters)
     uint8_t code = 0;        // returned when the row is chosen (not for sub-menu rows)
     const KeyRow* subMenu = nullptr;
+    bool secretArg = false;  // the argument is a password: echoed as stars, kept out of the audit file
 };
 
 constexpr uint8_t sysopKey(char capital) { return static_cast<uint8_t>(capital) | KEY_SYSOP_ONLY; }

@@ -161,7 +161,11 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
         for (;;) {
             // A key typed after control-C is the first key at the top menu, not a stop key for "^C".
             b.call.outputState = OUT_PRIORITY;
-            int r = getLine(b, arg, row->argSize, helpable);
+            int r;
+            {
+                EchoModeGuard echo(b.call, row->secretArg ? ECHO_STARS : b.call.echoMode);
+                r = getLine(b, arg, row->argSize, helpable);
+            }
             b.call.outputState = OUT_NORMAL;
             if (r < 0) arg.clear();  // an argument given up is no answer
             if (r == -2) {

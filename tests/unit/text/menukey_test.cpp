@@ -256,4 +256,22 @@ TEST(MenuKey, TheListInASubMenuIsThatMenusAndThePathIsShownAgain) {
     EXPECT_NE(o.shown.find("\r'A' Aide cmd \r"), std::string::npos) << o.shown;
 }
 
+// A password given as a row's argument (the sysop's user editor sets one so) shows as stars, to the
+// caller and on the console, and the echo is back to normal afterwards.
+TEST(MenuKey, ASecretArgumentIsEchoedAsStars) {
+    const KeyRow table[] = {{'w', "passWord ", 20, 77, nullptr, true}, {'g', "Goto ", 20, 3, nullptr}, {}};
+    for (Typing typing : kTypings) {
+        SCOPED_TRACE(typingName(typing));
+        MenuCaller caller;
+        Outcome o = caller.choose("wsecret\r", typing, table);
+        EXPECT_EQ(o.code, 77);
+        EXPECT_EQ(o.arg, "secret");
+        EXPECT_EQ(o.shown, "Cmd: passWord ******\r");
+        EXPECT_EQ(caller.console.text.find("secret"), std::string::npos);
+        EXPECT_EQ(caller.b.call.echoMode, ECHO_BOTH);
+        o = caller.choose("gLobby\r", typing, table);
+        EXPECT_EQ(o.shown, "Cmd: Goto Lobby\r");
+    }
+}
+
 }  // namespace
