@@ -113,7 +113,11 @@ bool sendBlock(Board& b) {
     ++t.blockNumber;
     if (reply == ACK) return true;
     t.sendAborted = true;
+    // The caller is told on the line: while the send is on, output would go into the send that has
+    // just failed, and be lost.
+    b.call.inTransfer = false;
     showText(b, TEXT_TRANSFER_FAILED);
+    b.call.inTransfer = true;
     return false;
 }
 

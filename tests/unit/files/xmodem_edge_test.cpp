@@ -10,6 +10,7 @@
 #include "files/protocolsend.h"
 #include "files/xmodem.h"
 #include "platform/file.h"
+#include "text/textresource.h"
 #include "tests/support/capture.h"
 #include "tests/unit/files/transferpeer.h"
 
@@ -180,6 +181,7 @@ TEST(XmodemCancel, AtEachStage) {
     {
         SCOPED_TRACE("sender: in answer to a block");
         CallerBoard cb;
+        loadTexts(cb.b, sourceDir() + "/skel/vlmrtext.sys");
         CapturedConsole console;
         cb.b.console = &console;
         writeBytes("f.bin", everyByte(1000));
@@ -197,6 +199,9 @@ TEST(XmodemCancel, AtEachStage) {
         receiver.join();
         EXPECT_TRUE(cb.b.call.transfer.sendAborted);
         EXPECT_FALSE(queueSendByte(cb.b, 'x'));
+        // the caller is told, on the line
+        ASSERT_FALSE(fetchText(cb.b, 114).empty());
+        EXPECT_NE(cb.line.received().find(fetchText(cb.b, 114)), std::string::npos);
     }
     {
         SCOPED_TRACE("receiver: after the first block");
