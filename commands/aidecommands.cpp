@@ -1,4 +1,5 @@
 #include "commands/aidecommands.h"
+#include "commands/moveuploads.h"
 
 #include <algorithm>
 
@@ -210,9 +211,7 @@ void aideCommand(Board& b, int code) {
         case AIDE_INSERT_MESSAGE: insertMessage(b); break;
         case AIDE_KILL_ROOM: killRoom(b); break;
         case AIDE_SET_DATE: setDateTime(b); break;
-        case AIDE_MOVE_UPLOADS:
-            putLine(b, "Moving uploads is not available yet: it comes with directory rooms.");
-            break;
+        case AIDE_MOVE_UPLOADS: moveUploads(b); break;
         case AIDE_LURE:
             if (!(b.call.curUser.userFlags & USER_ROOMAIDE)) {
                 showText(b, 39);

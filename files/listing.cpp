@@ -28,16 +28,23 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
+std::string roomListingFile(const Board& b, const RoomRecord& room) {
+    if (!room.extDirName.empty()) return makePath(b.cfg.dirFileDir, room.extDirName + ".dir");
+    return makePath(room.dirPath, "dir.dir");
+}
+
+namespace {
+
 // The extended directory file: dir.dir in `dir`, else the room's extDirName in dirFileDir, else
 // dir.dir in the room's directory. Empty when there is none.
 std::string loadExtDir(Board& b, const std::string& dir) {
     std::string path;
     if (!dir.empty())
         path = makePath(dir, "dir.dir");
-    else if (!b.call.roombuf.extDirName.empty())
-        path = makePath(b.cfg.dirFileDir, b.call.roombuf.extDirName + ".dir");
     else
-        path = makePath(b.call.roombuf.dirPath, "dir.dir");
+        path = roomListingFile(b, b.call.roombuf);
     File f = openFile(resolveName(path), "rt", Share::None);
     std::string text, line;
     while (f && f.readLine(line)) text += line + "\n";

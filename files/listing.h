@@ -5,6 +5,11 @@
 #include <string>
 
 struct Board;
+struct RoomRecord;
+
+// The room's extended directory file: its extDirName with ".dir" in the directory-file directory, or
+// dir.dir in the room's own directory.
+std::string roomListingFile(const Board& b, const RoomRecord& room);
 
 // Lists the files of the current room matching `spec`, with descriptions when `extended`.
 void listDirectory(Board& b, bool extended, const std::string& spec);

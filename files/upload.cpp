@@ -9,6 +9,7 @@
 #include "core/stringutil.h"
 #include "core/timer.h"
 #include "files/transferprogram.h"
+#include "files/uploadlist.h"
 #include "files/xmodem.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
@@ -29,7 +30,6 @@ constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
 constexpr size_t kBatchNameLimit = 12, kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
-constexpr const char* kUploadList = "upl_move.dat";
 constexpr const char* kBatchList = "zupfiles.id";
 
 bool isDirectory(const std::string& path) {
@@ -79,19 +79,6 @@ std::string sentenceCase(std::string s) {
         if (c >= 'A' && c <= 'Z') break;
     }
     return s;
-}
-
-void appendUploadList(const std::string& dirPath, const std::string& line) {
-    File f = openFile(makePath(dirPath, kUploadList), "ab", Share::None);
-    if (f) {
-        (void)f.write(line);
-        (void)f.flush();
-    }
-}
-
-std::string listLine(const std::string& received, const std::string& storeAs, const std::string& description,
-                     const std::string& room, const std::string& uploader) {
-    return received + "|" + storeAs + "\x01" + description + "\x02" + room + "\x03" + uploader + "\n";
 }
 
 }  // namespace
@@ -182,7 +169,7 @@ struct Upload {
             std::string room = readQuotedValue(line, pos, kBatchRoomLimit);
             std::string description = readQuotedValue(line, pos, kBatchDescriptionLimit);
             aide(fmt::sprintf("File %s batch uploaded into %s by %s", file, roomName(), user()));
-            appendUploadList(dir, listLine(makePath(uploadDir, file), file, description, room, user()));
+            appendUploadList(dir, {makePath(uploadDir, file), file, description, room, user()});
         }
         list.close();
         unlink(listPath.c_str());
@@ -287,7 +274,7 @@ struct Upload {
             aide(fmt::sprintf("File %s uploaded into %s by %s", name, roomName(), user()));
         } else {
             aide(fmt::sprintf("File %s uploaded as %s into %s by %s", name, uploadPath, roomName(), user()));
-            appendUploadList(b.call.roombuf.dirPath, listLine(uploadPath, name, description, room, user()));
+            appendUploadList(b.call.roombuf.dirPath, {uploadPath, name, description, room, user()});
         }
         uploadPath.clear();
     }

@@ -53,6 +53,9 @@ ParsedMode parseMode(std::string_view mode) {
         case 'a': p.flags = O_CREAT | O_APPEND; break;
         default: p.flags = 0; break;
     }
+    // "x" (with "w"): the file is made here or the open fails; an existing name, a link included, is
+    // never followed or truncated
+    if (kind == 'w' && mode.find('x') != std::string_view::npos) p.flags = O_CREAT | O_EXCL;
     p.writes = plus || kind != 'r';
     p.stdioMode = std::string(1, kind) + (plus ? "+" : "");
     return p;

@@ -95,9 +95,18 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-// `name`, or with a counter behind it when a file of that name is in `dir` already.
+// The files through which the board keeps a room's own data in its directory: a sender may not make
+// them (a list of uploads to move or download passwords of his own).
+bool isRoomDataName(const std::string& name) {
+    for (const char* reserved : {"password.sys", "dir.dir", "upl_move.dat", "zupfiles.id"})
+        if (strcasecmp(name.c_str(), reserved) == 0) return true;
+    return false;
+}
+
+// `name`, or with a counter behind it when a file of that name is in `dir` already or the name is one
+// of the room's own files.
 std::string freeName(const std::string& dir, const std::string& name) {
-    if (!existsIgnoringCase(dir, name)) return name;
+    if (!existsIgnoringCase(dir, name) && !isRoomDataName(name)) return name;
     for (int i = 1; i < 1000; ++i) {
         std::string candidate = name + "." + std::to_string(i);
         if (!existsIgnoringCase(dir, candidate)) return candidate;

@@ -3,6 +3,9 @@
 // the Aide room, who may do what, and aborted edits that leave the files as they were.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "commands/accountcommands.h"
@@ -48,9 +51,12 @@ struct AideTest : ::testing::Test, MessageBoard {
     }
 
     // The texts of the notices in the Aide room, oldest first.
-    std::vector<std::string> aideNotices() {
+    std::vector<std::string> aideNotices() { return roomMessages(AIDE); }
+
+    // The texts of the messages in room `slot`, oldest first.
+    std::vector<std::string> roomMessages(int slot) {
         std::vector<std::string> texts;
-        RoomRecord aide = room(AIDE);
+        RoomRecord aide = room(slot);
         for (size_t i = 0; i < listSlots(aide); ++i) {
             MsgPointer p = aide.msgList[i];
             if (p.msgNo != 0 && findMessage(b, MsgBase::Msg, p.sector, p.msgNo) == p.msgNo)
@@ -667,4 +673,68 @@ TEST_F(AideTest, JournalInsertMessageAndLure) {
     EXPECT_EQ(user(bob).roomAccess[4], 0);
     out = run({{"room: ", "den\r"}}, [&] { listUsersInRoom(b); });
     EXPECT_FALSE(contains(out.substr(out.find("room: ")), "Bob")) << out;
+}
+
+// Move uploads takes each line of the room's upload list in turn: a held file goes to the room the aide
+// names under the name he confirms or types, its description into that room's listing and a notice
+// into that room. A line naming a file outside the upload directory (the list lies where callers'
+// uploads land) moves nothing.
+TEST_F(AideTest, MoveUploadsMovesHeldFilesIntoTheRoomsTheAideNames) {
+    mkdir("up", 0700);
+    mkdir("files", 0700);
+    RoomRecord uploads = room(addRoom(3, "Uploads", ROOM_DIRECTORY | ROOM_UPLOAD));
+    uploads.dirPath = "up";
+    writeRoom(b, 3, uploads);
+    RoomRecord files = room(addRoom(4, "Files", ROOM_DIRECTORY));
+    files.dirPath = "files";
+    writeRoom(b, 4, files);
+    writeBytes("up/20260314.000", {'n', 'o', 't', 'e', 's'});
+    writeBytes("up/20260314.001", {'z', 'i', 'p'});
+    writeBytes("outside.txt", {'s', 'e', 'c', 'r', 'e', 't'});
+    // (a hex escape takes every hex digit after it: the fields' first letters stand apart)
+    std::string list =
+        "up/20260314.000|notes.txt\x01Meeting notes\x02"
+        "Files\x03"
+        "Bob\n"
+        "outside.txt|stolen.txt\x01\x02"
+        "Files\x03"
+        "Eve\n"
+        "up/20260314.001|a.zip\x01\x02\x03"
+        "Bob\n";
+    writeBytes("up/upl_move.dat", std::vector<uint8_t>(list.begin(), list.end()));
+    markRoomKnown(b, 4);
+    enter(3);
+
+    std::string out = run({{"Name is notes.txt, ok", "y"},
+                           {"Move notes.txt", "y"},
+                           {"room name null=Files", "\r"},
+                           {"Name is stolen.txt, ok", "y"},
+                           {"Move stolen.txt", "y"},
+                           {"room name null=Files", "\r"},
+                           {"Name is a.zip, ok", "n"},
+                           {"name", "b.zip\r"},
+                           {"Move b.zip", "y"},
+                           {"room name", "fil\r"},
+                           {"Kill upl_move.dat", "y"}},
+                          [&] { aideCommand(b, 116); });
+    EXPECT_TRUE(contains(out, "Comment: Meeting notes")) << out;
+    EXPECT_EQ(readText("files/notes.txt"), "notes");
+    EXPECT_EQ(readText("files/b.zip"), "zip");
+    EXPECT_NE(access("files/stolen.txt", F_OK), 0) << "a file from outside the upload directory was moved";
+    EXPECT_EQ(readText("outside.txt"), "secret");
+    EXPECT_TRUE(contains(out, formatText(b, 65, {}))) << out;
+    EXPECT_EQ(readText("files/dir.dir"), "notes.txt Meeting notes\n");
+    std::vector<std::string> notices = roomMessages(4);
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "New file notes.txt; Meeting notes, uploaded by Bob.");
+    EXPECT_EQ(notices[1], "New file b.zip, uploaded by Bob.");
+    EXPECT_NE(access("up/upl_move.dat", F_OK), 0) << "the list was to be deleted";
+    EXPECT_NE(access("up/20260314.000", F_OK), 0);
+
+    // Without the list: text 64; in a room without uploads: text 23.
+    out = run({}, [&] { aideCommand(b, 116); });
+    EXPECT_TRUE(contains(out, formatText(b, 64, {}))) << out;
+    enter(4);
+    out = run({}, [&] { aideCommand(b, 116); });
+    EXPECT_TRUE(contains(out, formatText(b, 23, {}))) << out;
 }

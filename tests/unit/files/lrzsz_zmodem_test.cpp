@@ -1,6 +1,7 @@
 // Zmodem through the board: the transfer program (vlmrdsz over lrzsz) on the board's side, relayed
 // over the caller's line, and lrzsz as the caller.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,7 +82,11 @@ TEST(Zmodem, ABatchUploadListsItsFilesAndOverwritesNothing) {
     writeBytes("caller/a.bin", a);
     writeBytes("caller/c.bin", c);
     writeBytes("room/a.bin", {1, 2, 3});  // already there: must stay as it is
-    Process peer = startPeer(zb, {"sz", "-b", "a.bin", "c.bin"}, zb.dir.path() + "/caller");
+    // names of the room's own files: a caller's list of uploads to move, download passwords
+    writeBytes("caller/UPL_MOVE.DAT", {'x', '|', 'y'});
+    writeBytes("caller/password.sys", {'*'});
+    Process peer =
+        startPeer(zb, {"sz", "-b", "a.bin", "c.bin", "UPL_MOVE.DAT", "password.sys"}, zb.dir.path() + "/caller");
     EXPECT_EQ(zb.run(zb.b.modcfg.zmodemBatchFormat, "", "room"), 0);
     EXPECT_EQ(waitProcess(peer), 0);
     EXPECT_EQ(readBytes("room/a.bin"), (std::vector<uint8_t>{1, 2, 3}));
@@ -90,6 +95,10 @@ TEST(Zmodem, ABatchUploadListsItsFilesAndOverwritesNothing) {
     std::string list = readText("room/zupfiles.id");
     EXPECT_NE(list.find("\"a.bin.1\" \"\" \"\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"c.bin\" \"\" \"\""), std::string::npos) << list;
+    EXPECT_EQ(readBytes("room/UPL_MOVE.DAT.1"), (std::vector<uint8_t>{'x', '|', 'y'}));
+    EXPECT_EQ(readBytes("room/password.sys.1"), (std::vector<uint8_t>{'*'}));
+    EXPECT_NE(access("room/UPL_MOVE.DAT", F_OK), 0);
+    EXPECT_NE(access("room/password.sys", F_OK), 0);
 }
 
 // The caller's sender dies in the middle of the file and the line drops: the transfer program is hung
