@@ -67,3 +67,11 @@ void lineDrain(Board& b) {
 void lineDrainUntilQuiet(Board& b, uint32_t tenths) {
     while (lineWaitByte(b, tenths) >= 0) lineDrain(b);
 }
+
+void lineSettleAfterTransfer(Board& b) {
+    constexpr uint32_t kQuietTenths = 5;
+    constexpr uint16_t kLongestTenths = 50;  // a caller who never stops sending is not waited out
+    TimerRecord t;
+    startTimer(b.clock, t, kLongestTenths);
+    while (tenthsLeft(b.clock, t) > 0 && lineWaitByte(b, kQuietTenths) >= 0) lineDrain(b);
+}

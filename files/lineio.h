@@ -19,3 +19,8 @@ void lineWriteByte(Board& b, uint8_t c);
 void lineDrain(Board& b);
 // Drops input until `tenths` pass without a byte.
 void lineDrainUntilQuiet(Board& b, uint32_t tenths);
+// The end of a transfer: what the caller's protocol program still sends (a last ACK, a start character
+// it repeated, an over-and-out) is dropped until the line has been quiet for half a second, so that none
+// of it reaches the next prompt as keys, and the program has ended before the board speaks again.
+// At most five seconds.
+void lineSettleAfterTransfer(Board& b);

@@ -5,6 +5,7 @@
 
 #include "core/board.h"
 #include "extern/linerelay.h"
+#include "files/lineio.h"
 #include "platform/process.h"
 
 std::string transferProgramPath(const std::string& dszPath) {
@@ -20,7 +21,9 @@ int runTransferProgram(Board& b, const std::string& commandText, const std::stri
     spec.args = {transferProgramPath(b.dszPath.value), commandText};
     spec.directory = directory;
     spec.quietErrors = true;
-    return runWithLine(b, spec);
+    int code = runWithLine(b, spec);
+    if (code >= 0) lineSettleAfterTransfer(b);
+    return code;
 }
 
 std::string formatTransferCommand(const std::string& format, int port, const std::string& path) {

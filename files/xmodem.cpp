@@ -184,6 +184,7 @@ bool finishSend(Board& b) {
                 t.blockSize = kShortBlock;
                 (void)sendBlock(b);
             }
+            lineSettleAfterTransfer(b);
         }
     }
     b.call.inTransfer = false;
@@ -220,7 +221,7 @@ public:
         if (good) {
             lineWriteByte(b_, ACK);
             if (ymodem_) finishYmodemBatch();
-            lineDrainUntilQuiet(b_, 5);
+            lineSettleAfterTransfer(b_);
             showText(b_, TEXT_TRANSFER_COMPLETE);
         } else {
             showText(b_, TEXT_TRANSFER_FAILED);
