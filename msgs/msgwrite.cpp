@@ -22,6 +22,13 @@ void putValue(std::vector<uint8_t>& out, std::string_view value, size_t longest)
     out.push_back(0);
 }
 
+// True when putValue keeps something of `value`.
+bool keepsAnything(std::string_view value) {
+    for (char ch : value)
+        if (ch != 0 && static_cast<uint8_t>(ch) != MSG_START) return true;
+    return false;
+}
+
 void putField(std::vector<uint8_t>& out, char tag, std::string_view value, size_t longest = kMsgNameMax) {
     out.push_back(static_cast<uint8_t>(tag));
     putValue(out, value, longest);
@@ -41,7 +48,9 @@ std::vector<uint8_t> encodeMessage(const MessageRecord& m, uint32_t number) {
     if (!m.recipient.empty()) putField(out, 'T', m.recipient);
     if (!m.originName.empty()) putField(out, 'N', m.originName);
     if (!m.originId.empty()) putField(out, 'O', m.originId);
-    if (!m.netDest.empty()) {
+    // A destination that is all bytes a message cannot hold is none: no Q, and no S that names a
+    // number without it.
+    if (keepsAnything(m.netDest)) {
         putField(out, 'Q', m.netDest);
         putField(out, 'S', fmt::format("{}", number));
     }

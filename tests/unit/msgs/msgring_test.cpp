@@ -164,6 +164,12 @@ TEST_F(RingTest, ValuesLoseBytesThatWouldBreakTheRingAndAreCut) {
     ASSERT_EQ(findMessage(b, MsgBase::Msg, 0, 1), 1u);
     EXPECT_EQ(b.call.curMsg.author, std::string(19, 'x'));
     EXPECT_EQ(b.call.curMsg.msgText, "ab");
+
+    // A network destination of nothing but such bytes is no destination: neither Q nor S is written.
+    m.netDest = std::string("\xFF\0", 2);
+    bytes = encodeMessage(m, 8);
+    EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 'Q'), bytes.end());
+    EXPECT_EQ(std::find(bytes.begin(), bytes.end(), 'S'), bytes.end());
 }
 
 TEST_F(RingTest, MessageEndingAtASectorsEndLeavesTheNextToBeginAtOffsetZero) {
