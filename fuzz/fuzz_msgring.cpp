@@ -46,9 +46,10 @@ std::string withoutFF(std::string s) {
 // What reading `m` again after the board wrote it must give.
 MessageRecord asWritten(const MessageRecord& m) {
     MessageRecord w = m;
-    // The writer adds the number field (read back as originNo) for any destination it was given, also
-    // one that holds only bytes it leaves out.
-    w.originNo = m.netDest.empty() ? 0 : m.msgNo;
+    // The writer adds the number field (read back as originNo) for a destination that keeps a byte;
+    // one made only of bytes it leaves out is none.
+    bool keeps = std::any_of(m.netDest.begin(), m.netDest.end(), [](char c) { return c != 0 && c != '\xFF'; });
+    w.originNo = keeps ? m.msgNo : 0;
     for (std::string* s :
          {&w.msgText, &w.author, &w.originName, &w.originId, &w.roomName, &w.recipient, &w.netDest, &w.originSuffix})
         *s = withoutFF(*s);
