@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
+
 #include "core/board.h"
 #include "core/timer.h"
 #include "term/auditfile.h"
@@ -62,12 +66,9 @@ struct OutRun {
     size_t n = 0;
 };
 
-// outChar for a run of characters: the same state, translation and sinks, taken once.
-void outChars(Board& b, OutRun& run) {
-    if (run.n == 0) return;
+// outChar for a run of characters, translated in place: the same state, translation and sinks, taken once.
+void sendChars(Board& b, std::span<uint8_t> s) {
     Call& call = b.call;
-    std::span<uint8_t> s(run.buf, run.n);
-    run.n = 0;
     call.lastChar = s.back();
     if (!sending(call)) return;
     for (uint8_t& c : s)
@@ -79,6 +80,93 @@ void outChars(Board& b, OutRun& run) {
     } else if (call.online) {
         modemPutChars(b, s);
     }
+}
+
+void outChars(Board& b, OutRun& run) {
+    if (run.n == 0) return;
+    std::span<uint8_t> s(run.buf, run.n);
+    run.n = 0;
+    sendChars(b, s);
+}
+
+// outChar for each character of `text`, in pieces of a line or so.
+void outText(Board& b, std::string_view text) {
+    uint8_t buf[256];
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), sizeof buf);
+        std::copy_n(text.data(), n, buf);
+        text.remove_prefix(n);
+        sendChars(b, std::span<uint8_t>(buf, n));
+    }
+}
+
+// After a stored line feed, a blank or a control character other than backspace starts a paragraph.
+constexpr bool startsParagraph(uint8_t ch) { return ch == ' ' || (ch < 0x20 && ch != BS); }
+
+// The end of the word of putText that starts at `pos`: a form feed or carriage return alone, else up to
+// kMaxWord characters up to the next blank, form feed or carriage return, with the blanks after them.
+size_t wordEnd(std::string_view s, size_t pos) {
+    if (s[pos] == '\f' || s[pos] == '\r') return pos + 1;
+    size_t end = pos;
+    while (end < s.size() && end - pos < kMaxWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r') ++end;
+    while (end < s.size() && s[end] == ' ') ++end;
+    return end;
+}
+
+// Words putWord would show exactly as they stand, one after the other on the current line.
+struct PlainWords {
+    size_t end = 0;    // of the last word taken
+    size_t count = 0;  // words taken
+};
+
+// What plainWords must look at in a character; 0 for one that is shown as it stands.
+constexpr uint8_t kBlank = 1;      // ends a word's body; the blanks after it belong to the word
+constexpr uint8_t kOwnWord = 2;    // form feed and carriage return: each a word of its own
+constexpr uint8_t kOddMove = 4;    // these two, backspace and tab: the column moves other than by one
+constexpr uint8_t kParagraph = 8;  // after a stored line feed, it starts a paragraph
+
+constexpr std::array<uint8_t, 256> kCharKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    for (int c = 0; c < 0x100; ++c)
+        if (startsParagraph(static_cast<uint8_t>(c))) kinds[c] |= kParagraph;
+    kinds[' '] |= kBlank;
+    kinds[FF] |= kOwnWord | kOddMove;
+    kinds[CR] |= kOwnWord | kOddMove;
+    kinds[BS] |= kOddMove;
+    kinds[TAB] |= kOddMove;
+    return kinds;
+}();
+
+// Up to `most` words from `pos` (words as wordEnd cuts them) that end before the last column and hold
+// no character that moves the column other than by one or starts a paragraph: for them putWord only
+// adds their length to the column and hands their characters on, which a run does for all at once.
+PlainWords plainWords(const Board& b, std::string_view s, size_t pos, size_t most) {
+    PlainWords taken{pos, 0};
+    const int room = callerScreenWidth(b) - 1 - b.call.crtColumn;  // a word must end within room - 1
+    if (room <= 1) return taken;
+    const size_t limit = std::min(s.size(), pos + static_cast<size_t>(room - 1));
+    uint8_t last = b.call.lastChar;
+    bool inBlanks = false;  // in the blanks that end the word in hand
+    size_t i = pos;
+    for (; i < limit; ++i) {
+        auto ch = static_cast<uint8_t>(s[i]);
+        uint8_t kind = kCharKinds[ch];
+        if (inBlanks && !(kind & kBlank)) {  // the word in hand ends here
+            taken = {i, taken.count + 1};
+            if (taken.count == most) return taken;
+            inBlanks = false;
+        }
+        if (kind != 0) {
+            if ((kind & kOddMove) || (last == LF && (kind & kParagraph))) break;
+            if (kind & kBlank) inBlanks = true;
+        }
+        last = ch;
+    }
+    // The word in hand is taken when it ends where the look stopped: at the end of the text, before a
+    // form feed or carriage return, or (stopped at the limit in its blanks) before the next word.
+    bool ends = i == s.size() || (kCharKinds[static_cast<uint8_t>(s[i])] & kOwnWord) || (inBlanks && s[i] != ' ');
+    if (ends && i > taken.end) taken = {i, taken.count + 1};
+    return taken;
 }
 
 void pagePause(Board& b) {
@@ -208,7 +296,7 @@ void putWord(Board& b, std::string_view word) {
             paragraphBreak(b);
             continue;
         }
-        if (call.lastChar == LF && (ch == ' ' || (ch < 0x20 && ch != BS))) {
+        if (call.lastChar == LF && startsParagraph(ch)) {
             outChars(b, run);
             if (call.outputState == OUT_JUMP) call.outputState = OUT_NORMAL;
             paragraphBreak(b);
@@ -238,16 +326,22 @@ void putText(Board& b, std::string_view s) {
     size_t pos = 0, words = 0;
     while (pos < s.size() &&
            (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
-        size_t end = pos;
-        if (s[pos] == '\f' || s[pos] == '\r') {
-            end = pos + 1;
+        // Words that fit go out together, up to the next key look; the others one by one through putWord.
+        size_t untilLook = (kWordsPerKeyLook - words % kWordsPerKeyLook) % kWordsPerKeyLook + 1;
+        PlainWords run;
+        if (!call.printFile && sending(call)) run = plainWords(b, s, pos, untilLook);
+        if (run.count > 0) {
+            outText(b, s.substr(pos, run.end - pos));
+            call.crtColumn = static_cast<uint8_t>(call.crtColumn + (run.end - pos));
+            pos = run.end;
+            words += run.count;
         } else {
-            while (end < s.size() && end - pos < kMaxWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r') ++end;
-            while (end < s.size() && s[end] == ' ') ++end;
+            size_t end = wordEnd(s, pos);
+            putWord(b, s.substr(pos, end - pos));
+            pos = end;
+            ++words;
         }
-        putWord(b, s.substr(pos, end - pos));
-        pos = end;
-        bool look = words++ % kWordsPerKeyLook == 0 || pos >= s.size();
+        bool look = (words - 1) % kWordsPerKeyLook == 0 || pos >= s.size();
         if (look && checkForInterrupt(b)) break;
     }
     flushConsoleUnlessHeld(b);
