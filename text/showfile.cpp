@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -22,21 +23,28 @@ namespace {
 // A help or blurb file larger than this is not a text anybody wrote for callers.
 constexpr size_t kMaxShownFile = 4 << 20;
 
+// The bytes no text for a terminal holds: the controls but tab, line ends, form feed, bell, backspace,
+// escape (colour codes) and the end-of-file mark, and delete.
+constexpr std::array<bool, 256> kNotText = [] {
+    std::array<bool, 256> bad{};
+    for (int c = 0; c < 0x20; ++c) bad[c] = true;
+    for (int c : {0x09, 0x0A, 0x0D, 0x0C, 0x07, 0x08, 0x1B, 0x1A}) bad[c] = false;
+    bad[0x7F] = true;
+    return bad;
+}();
+
 }  // namespace
 
 Status readShowableFile(const std::string& path, std::string& text) {
     if (Status read = readTextFile(path, kMaxShownFile, text); !read.ok()) return read;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        // Text, with the controls a text for a terminal may hold: tab, line ends, form feed, bell,
-        // backspace, escape (colour codes) and the end-of-file mark.
-        bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x07 && c != 0x08 &&
-                       c != 0x1B && c != 0x1A;
-        if (control || c == 0x7F)
-            return Status::error(
-                fmt::format("{}: byte {:02X}h at offset {}: not a text file, shown to nobody", path, c, i));
-    }
-    return {};
+    // Every byte is looked up without a branch, and the first bad one is looked for only when there is one.
+    bool damaged = false;
+    for (char c : text) damaged |= kNotText[static_cast<unsigned char>(c)];
+    if (!damaged) return {};
+    size_t i = 0;
+    while (!kNotText[static_cast<unsigned char>(text[i])]) ++i;
+    return Status::error(fmt::format("{}: byte {:02X}h at offset {}: not a text file, shown to nobody", path,
+                                     static_cast<unsigned char>(text[i]), i));
 }
 
 void showFile(Board& b, std::string_view name, int kind) {
