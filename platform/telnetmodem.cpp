@@ -466,7 +466,11 @@ void TelnetModem::flushOutput() {
     for (;;) {
         if (wire_.size() < kWireChunk && !pending_.empty()) {
             size_t n = std::min(pending_.size(), kWireChunk);
-            telnet_send(telnet_, pending_.data(), n);
+            // Output without the telnet escape byte goes on as it is, as telnet_send would pass it.
+            if (std::memchr(pending_.data(), 0xFF, n) == nullptr)
+                wire_.append(pending_.data(), n);
+            else
+                telnet_send(telnet_, pending_.data(), n);
             pending_.consume(n);
         }
         if (wire_.empty()) break;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 
 #include "core/board.h"
+#include "core/bytescan.h"
 #include "core/timer.h"
 #include "term/auditfile.h"
 #include "term/callersettings.h"
@@ -21,8 +23,9 @@ namespace {
 constexpr uint8_t BS = 0x08, TAB = 0x09, LF = 0x0A, FF = 0x0C, CR = 0x0D, ESC = 0x1B, BEL = 0x07;
 constexpr uint8_t CTRL_C = 0x03, CTRL_N = 0x0E, CTRL_O = 0x0F, CTRL_S = 0x13;
 constexpr size_t kMaxWord = 255;
-// putText looks for output keys after the first word, then after every this many, and after the last:
-// a key acts within a few words, and a long text does not ask the line about keys for every word.
+// putText looks for output keys after the first word, after each run of words that fit the line (sent
+// together), after every this many words sent one by one, and after the last: a key acts within a
+// line, and a long text does not ask the line about keys for every word.
 constexpr size_t kWordsPerKeyLook = 8;
 
 bool sending(const Call& c) { return c.outputState == OUT_NORMAL || c.outputState == OUT_PRIORITY; }
@@ -66,38 +69,45 @@ struct OutRun {
     size_t n = 0;
 };
 
-// outChar for a run of characters, translated in place: the same state, translation and sinks, taken once.
-void sendChars(Board& b, std::span<uint8_t> s) {
+// outChar for a run of characters already translated, after lastChar: the same sinks, taken once.
+void sendChars(Board& b, std::string_view s) {
     Call& call = b.call;
-    call.lastChar = s.back();
     if (!sending(call)) return;
-    for (uint8_t& c : s)
-        if (c == LF || c == 0xFF) c = ' ';
-    echoToConsole(b, std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
+    echoToConsole(b, s);
     if (call.echoMode == ECHO_CONSOLE) return;
     if (call.inTransfer) {
-        for (uint8_t c : s) callHook(b.hooks.transferPutChar, b, c);
+        for (char c : s) callHook(b.hooks.transferPutChar, b, static_cast<uint8_t>(c));
     } else if (call.online) {
-        modemPutChars(b, s);
+        modemPutChars(b, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
+    }
+}
+
+// outChar for each character of `text`; `translate` when it may hold stored line feeds or 0xFF, which
+// go out as blanks.
+void outText(Board& b, std::string_view text, bool translate) {
+    b.call.lastChar = static_cast<uint8_t>(text.back());
+    if (!translate) {
+        sendChars(b, text);
+        return;
+    }
+    char buf[256];
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), sizeof buf);
+        std::memcpy(buf, text.data(), n);
+        text.remove_prefix(n);
+        for (int c : {LF, uint8_t{0xFF}}) {
+            for (char* p = buf; (p = static_cast<char*>(std::memchr(p, c, static_cast<size_t>(buf + n - p))));)
+                *p++ = ' ';
+        }
+        sendChars(b, std::string_view(buf, n));
     }
 }
 
 void outChars(Board& b, OutRun& run) {
     if (run.n == 0) return;
-    std::span<uint8_t> s(run.buf, run.n);
+    std::string_view s(reinterpret_cast<const char*>(run.buf), run.n);
     run.n = 0;
-    sendChars(b, s);
-}
-
-// outChar for each character of `text`, in pieces of a line or so.
-void outText(Board& b, std::string_view text) {
-    uint8_t buf[256];
-    while (!text.empty()) {
-        size_t n = std::min(text.size(), sizeof buf);
-        std::copy_n(text.data(), n, buf);
-        text.remove_prefix(n);
-        sendChars(b, std::span<uint8_t>(buf, n));
-    }
+    outText(b, s, true);
 }
 
 // After a stored line feed, a blank or a control character other than backspace starts a paragraph.
@@ -113,60 +123,59 @@ size_t wordEnd(std::string_view s, size_t pos) {
     return end;
 }
 
-// Words putWord would show exactly as they stand, one after the other on the current line.
-struct PlainWords {
-    size_t end = 0;    // of the last word taken
-    size_t count = 0;  // words taken
-};
-
-// What plainWords must look at in a character; 0 for one that is shown as it stands.
-constexpr uint8_t kBlank = 1;      // ends a word's body; the blanks after it belong to the word
-constexpr uint8_t kOwnWord = 2;    // form feed and carriage return: each a word of its own
-constexpr uint8_t kOddMove = 4;    // these two, backspace and tab: the column moves other than by one
-constexpr uint8_t kParagraph = 8;  // after a stored line feed, it starts a paragraph
-
-constexpr std::array<uint8_t, 256> kCharKinds = [] {
-    std::array<uint8_t, 256> kinds{};
-    for (int c = 0; c < 0x100; ++c)
-        if (startsParagraph(static_cast<uint8_t>(c))) kinds[c] |= kParagraph;
-    kinds[' '] |= kBlank;
-    kinds[FF] |= kOwnWord | kOddMove;
-    kinds[CR] |= kOwnWord | kOddMove;
-    kinds[BS] |= kOddMove;
-    kinds[TAB] |= kOddMove;
-    return kinds;
+// The characters plainRun stops at: those that move the column other than by one (backspace, tab, form
+// feed, carriage return) and those that go out as blanks (a stored line feed, 0xFF).
+constexpr std::array<bool, 256> kRunStops = [] {
+    std::array<bool, 256> stops{};
+    for (uint8_t c : {BS, TAB, FF, CR, LF, uint8_t{0xFF}}) stops[c] = true;
+    return stops;
 }();
 
-// Up to `most` words from `pos` (words as wordEnd cuts them) that end before the last column and hold
-// no character that moves the column other than by one or starts a paragraph: for them putWord only
+// Whole words from `pos` that putWord would show as they stand, one after the other on the current line.
+struct PlainRun {
+    size_t end = 0;          // of the last word taken (`pos` when none is)
+    bool translate = false;  // it holds characters that go out as blanks
+};
+
+// The words from `pos` (only the first when `oneWord`) that end before the last column and hold no
+// character that moves the column other than by one or that starts a paragraph: for them putWord only
 // adds their length to the column and hands their characters on, which a run does for all at once.
-PlainWords plainWords(const Board& b, std::string_view s, size_t pos, size_t most) {
-    PlainWords taken{pos, 0};
+PlainRun plainRun(const Board& b, std::string_view s, size_t pos, bool oneWord) {
+    PlainRun run{pos, false};
     const int room = callerScreenWidth(b) - 1 - b.call.crtColumn;  // a word must end within room - 1
-    if (room <= 1) return taken;
-    const size_t limit = std::min(s.size(), pos + static_cast<size_t>(room - 1));
-    uint8_t last = b.call.lastChar;
-    bool inBlanks = false;  // in the blanks that end the word in hand
-    size_t i = pos;
-    for (; i < limit; ++i) {
-        auto ch = static_cast<uint8_t>(s[i]);
-        uint8_t kind = kCharKinds[ch];
-        if (inBlanks && !(kind & kBlank)) {  // the word in hand ends here
-            taken = {i, taken.count + 1};
-            if (taken.count == most) return taken;
-            inBlanks = false;
-        }
-        if (kind != 0) {
-            if ((kind & kOddMove) || (last == LF && (kind & kParagraph))) break;
-            if (kind & kBlank) inBlanks = true;
-        }
-        last = ch;
+    if (room <= 1 || (b.call.lastChar == LF && startsParagraph(static_cast<uint8_t>(s[pos])))) return run;
+    size_t limit = std::min(s.size(), pos + static_cast<size_t>(room - 1));
+    if (oneWord) {
+        size_t end = wordEnd(s, pos);
+        if (end > limit) return run;
+        limit = end;
     }
-    // The word in hand is taken when it ends where the look stopped: at the end of the text, before a
-    // form feed or carriage return, or (stopped at the limit in its blanks) before the next word.
-    bool ends = i == s.size() || (kCharKinds[static_cast<uint8_t>(s[i])] & kOwnWord) || (inBlanks && s[i] != ' ');
-    if (ends && i > taken.end) taken = {i, taken.count + 1};
-    return taken;
+    size_t i = pos;
+    while (i < limit) {
+        // Eight characters at a time while none of them is a stop (all stops are below 14 or 0xFF).
+        if (i + 8 <= limit && !anyByteBelow(eachBytePlusOne(wordAt(s, i)), 15)) {
+            i += 8;
+            continue;
+        }
+        auto ch = static_cast<uint8_t>(s[i]);
+        if (kRunStops[ch]) {
+            if (ch == BS || ch == TAB || ch == FF || ch == CR) break;
+            if (ch == LF && i + 1 < s.size() && startsParagraph(static_cast<uint8_t>(s[i + 1]))) break;
+            run.translate = true;
+        }
+        ++i;
+    }
+    // The run ends with the word in hand when that ends where the look stopped: at the end of the text,
+    // before a form feed or carriage return, or before the next word; else with the word before.
+    size_t end = i;
+    auto wordEndsAt = [&](size_t at) {
+        return at == s.size() || s[at] == '\f' || s[at] == '\r' || (at > pos && s[at - 1] == ' ' && s[at] != ' ');
+    };
+    if (!(oneWord && i == limit) && !wordEndsAt(end)) {
+        while (end > pos && !(s[end - 1] == ' ' && s[end] != ' ')) --end;
+    }
+    run.end = end;
+    return run;
 }
 
 void pagePause(Board& b) {
@@ -323,26 +332,27 @@ void putWord(Board& b, std::string_view word) {
 
 void putText(Board& b, std::string_view s) {
     Call& call = b.call;
-    size_t pos = 0, words = 0;
+    size_t pos = 0, slowWords = 0;
+    bool first = true;
     while (pos < s.size() &&
            (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
-        // Words that fit go out together, up to the next key look; the others one by one through putWord.
-        size_t untilLook = (kWordsPerKeyLook - words % kWordsPerKeyLook) % kWordsPerKeyLook + 1;
-        PlainWords run;
-        if (!call.printFile && sending(call)) run = plainWords(b, s, pos, untilLook);
-        if (run.count > 0) {
-            outText(b, s.substr(pos, run.end - pos));
+        // Words that fit the line go out together, the others one by one through putWord.
+        PlainRun run;
+        if (!call.printFile && sending(call)) run = plainRun(b, s, pos, first);
+        bool look = first;
+        if (run.end > pos) {
+            outText(b, s.substr(pos, run.end - pos), run.translate);
             call.crtColumn = static_cast<uint8_t>(call.crtColumn + (run.end - pos));
             pos = run.end;
-            words += run.count;
+            look = true;
         } else {
             size_t end = wordEnd(s, pos);
             putWord(b, s.substr(pos, end - pos));
             pos = end;
-            ++words;
+            look = look || ++slowWords % kWordsPerKeyLook == 0;
         }
-        bool look = (words - 1) % kWordsPerKeyLook == 0 || pos >= s.size();
-        if (look && checkForInterrupt(b)) break;
+        first = false;
+        if ((look || pos >= s.size()) && checkForInterrupt(b)) break;
     }
     flushConsoleUnlessHeld(b);
 }

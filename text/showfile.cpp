@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/bytescan.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "platform/file.h"
@@ -37,9 +38,16 @@ constexpr std::array<bool, 256> kNotText = [] {
 
 Status readShowableFile(const std::string& path, std::string& text) {
     if (Status read = readTextFile(path, kMaxShownFile, text); !read.ok()) return read;
-    // Every byte is looked up without a branch, and the first bad one is looked for only when there is one.
+    // Eight bytes at a time, each looked up only where one of them may be bad; the first bad one is
+    // looked for only when there is one.
     bool damaged = false;
-    for (char c : text) damaged |= kNotText[static_cast<unsigned char>(c)];
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t w = wordAt(text, at);
+        if (!anyByteBelow(w, 0x20) && !anyByteIs(w, 0x7F)) continue;
+        for (size_t i = at; i < at + 8; ++i) damaged |= kNotText[static_cast<unsigned char>(text[i])];
+    }
+    for (; at < text.size(); ++at) damaged |= kNotText[static_cast<unsigned char>(text[at])];
     if (!damaged) return {};
     size_t i = 0;
     while (!kNotText[static_cast<unsigned char>(text[i])]) ++i;
