@@ -330,10 +330,12 @@ void putWord(Board& b, std::string_view word) {
     outChars(b, run);
 }
 
-void putText(Board& b, std::string_view s) {
+namespace {
+
+// putText; `first` when the text does not follow one that has just ended with a key look.
+void putTextAfter(Board& b, std::string_view s, bool first) {
     Call& call = b.call;
     size_t pos = 0, slowWords = 0;
-    bool first = true;
     while (pos < s.size() &&
            (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
         // Words that fit the line go out together, the others one by one through putWord.
@@ -356,6 +358,12 @@ void putText(Board& b, std::string_view s) {
     }
     flushConsoleUnlessHeld(b);
 }
+
+}  // namespace
+
+void putText(Board& b, std::string_view s) { putTextAfter(b, s, true); }
+
+void putMoreText(Board& b, std::string_view s) { putTextAfter(b, s, false); }
 
 void putLine(Board& b, std::string_view s) {
     putText(b, s);
@@ -391,7 +399,10 @@ bool checkForInterrupt(Board& b) {
     // caller's next answer and is kept, in order, for the next key wait (the keys that would stop or
     // skip, typed while output cannot be interrupted, only for a line or so: ageTypedOutputKeys). Past
     // the limit the caller is typing faster than any answer needs, and the rest is dropped.
-    while (!abandon && ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
+    // One look at the line tells of a key and of carrier; carrier that seems gone, or that may have gone
+    // while a key was handled, is looked at again (with the modem's settle time).
+    bool carrier = true;
+    while (!abandon && ((call.online && modemCharWaiting(b, carrier)) || (call.consoleMode && localKeyWaiting(b)))) {
         int raw = waitForNewKey(b);
         if (raw <= 0) continue;  // a hot key, already handled
         uint8_t key = translateKey(raw);
@@ -402,7 +413,7 @@ bool checkForInterrupt(Board& b) {
             b.term.typeAhead.push_back(raw);  // a key the input routines would drop anyway is not kept
         }
     }
-    if (call.online && !haveCarrier(b)) carrierLost(b);
+    if (call.online && (abandon || !carrier) && !haveCarrier(b)) carrierLost(b);
     return abandon;
 }
 

@@ -100,6 +100,7 @@ void showFile(Board& b, std::string_view name, int kind) {
     ConsoleHold hold(b);  // the console copy goes in large pieces, not a write per line
     std::string shown;
     size_t pos = 0;
+    bool firstLine = true;  // the lines after it continue one text
     while (c.outputState != OUT_STOP && pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
@@ -117,7 +118,11 @@ void showFile(Board& b, std::string_view name, int kind) {
                 else
                     shown = expandCodes(b, line);
                 shown += '\n';
-                putText(b, shown);
+                if (firstLine)
+                    putText(b, shown);
+                else
+                    putMoreText(b, shown);
+                firstLine = false;
                 break;
         }
     }
