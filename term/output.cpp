@@ -63,10 +63,13 @@ void emit(Board& b, uint8_t ch) {
     }
 }
 
+constexpr size_t kNoneBlanked = SIZE_MAX;
+
 // Characters of one word on their way out together: one hand-over to the console copy and the line.
 struct OutRun {
     uint8_t buf[64];
     size_t n = 0;
+    size_t firstBlanked = kNoneBlanked;  // where the first character that goes out as a blank is
 };
 
 // outChar for a run of characters already translated, after lastChar: the same sinks, taken once.
@@ -82,11 +85,11 @@ void sendChars(Board& b, std::string_view s) {
     }
 }
 
-// outChar for each character of `text`; `translate` when it may hold stored line feeds or 0xFF, which
-// go out as blanks.
-void outText(Board& b, std::string_view text, bool translate) {
+// outChar for each character of `text`, the stored line feeds and 0xFF of which, none before
+// `firstBlanked`, go out as blanks.
+void outText(Board& b, std::string_view text, size_t firstBlanked) {
     b.call.lastChar = static_cast<uint8_t>(text.back());
-    if (!translate) {
+    if (firstBlanked >= text.size()) {
         sendChars(b, text);
         return;
     }
@@ -95,10 +98,9 @@ void outText(Board& b, std::string_view text, bool translate) {
         size_t n = std::min(text.size(), sizeof buf);
         std::memcpy(buf, text.data(), n);
         text.remove_prefix(n);
-        for (int c : {LF, uint8_t{0xFF}}) {
-            for (char* p = buf; (p = static_cast<char*>(std::memchr(p, c, static_cast<size_t>(buf + n - p))));)
-                *p++ = ' ';
-        }
+        for (size_t i = std::min(firstBlanked, n); i < n; ++i)
+            if (buf[i] == static_cast<char>(LF) || buf[i] == static_cast<char>(0xFF)) buf[i] = ' ';
+        firstBlanked -= std::min(firstBlanked, n);
         sendChars(b, std::string_view(buf, n));
     }
 }
@@ -106,8 +108,10 @@ void outText(Board& b, std::string_view text, bool translate) {
 void outChars(Board& b, OutRun& run) {
     if (run.n == 0) return;
     std::string_view s(reinterpret_cast<const char*>(run.buf), run.n);
+    size_t firstBlanked = run.firstBlanked;
     run.n = 0;
-    outText(b, s, true);
+    run.firstBlanked = kNoneBlanked;
+    outText(b, s, firstBlanked);
 }
 
 // After a stored line feed, a blank or a control character other than backspace starts a paragraph.
@@ -133,15 +137,15 @@ constexpr std::array<bool, 256> kRunStops = [] {
 
 // Whole words from `pos` that putWord would show as they stand, one after the other on the current line.
 struct PlainRun {
-    size_t end = 0;          // of the last word taken (`pos` when none is)
-    bool translate = false;  // it holds characters that go out as blanks
+    size_t end = 0;                      // of the last word taken (`pos` when none is)
+    size_t firstBlanked = kNoneBlanked;  // of the characters in it that go out as blanks, from `pos`
 };
 
 // The words from `pos` (only the first when `oneWord`) that end before the last column and hold no
 // character that moves the column other than by one or that starts a paragraph: for them putWord only
 // adds their length to the column and hands their characters on, which a run does for all at once.
 PlainRun plainRun(const Board& b, std::string_view s, size_t pos, bool oneWord) {
-    PlainRun run{pos, false};
+    PlainRun run{pos};
     const int room = callerScreenWidth(b) - 1 - b.call.crtColumn;  // a word must end within room - 1
     if (room <= 1 || (b.call.lastChar == LF && startsParagraph(static_cast<uint8_t>(s[pos])))) return run;
     size_t limit = std::min(s.size(), pos + static_cast<size_t>(room - 1));
@@ -161,7 +165,7 @@ PlainRun plainRun(const Board& b, std::string_view s, size_t pos, bool oneWord) 
         if (kRunStops[ch]) {
             if (ch == BS || ch == TAB || ch == FF || ch == CR) break;
             if (ch == LF && i + 1 < s.size() && startsParagraph(static_cast<uint8_t>(s[i + 1]))) break;
-            run.translate = true;
+            run.firstBlanked = std::min(run.firstBlanked, i - pos);
         }
         ++i;
     }
@@ -323,6 +327,7 @@ void putWord(Board& b, std::string_view word) {
             emit(b, ch);
         } else {
             call.lastChar = ch;  // as outChar records it, for the paragraph test of the next character
+            if ((ch == LF || ch == 0xFF) && run.firstBlanked == kNoneBlanked) run.firstBlanked = run.n;
             run.buf[run.n++] = ch;
             if (run.n == sizeof run.buf) outChars(b, run);
         }
@@ -343,7 +348,7 @@ void putTextAfter(Board& b, std::string_view s, bool first) {
         if (!call.printFile && sending(call)) run = plainRun(b, s, pos, first);
         bool look = first;
         if (run.end > pos) {
-            outText(b, s.substr(pos, run.end - pos), run.translate);
+            outText(b, s.substr(pos, run.end - pos), run.firstBlanked);
             call.crtColumn = static_cast<uint8_t>(call.crtColumn + (run.end - pos));
             pos = run.end;
             look = true;
