@@ -100,7 +100,8 @@ void showFile(Board& b, std::string_view name, int kind) {
     ConsoleHold hold(b);  // the console copy goes in large pieces, not a write per line
     std::string shown;
     size_t pos = 0;
-    bool firstLine = true;  // the lines after it continue one text
+    bool firstLine = true;                             // the lines after it continue one text
+    const bool fileMayHoldCodes = mayHoldCodes(text);  // else no line needs a look of its own
     while (c.outputState != OUT_STOP && pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
@@ -113,7 +114,7 @@ void showFile(Board& b, std::string_view name, int kind) {
             case MarginDirective::First: c.firstMargin = static_cast<uint8_t>(value); break;
             case MarginDirective::None:
                 // Most lines hold no code character and go out as written.
-                if (!mayHoldCodes(line))
+                if (!fileMayHoldCodes || !mayHoldCodes(line))
                     shown.assign(line);
                 else
                     shown = expandCodes(b, line);
