@@ -182,6 +182,16 @@ PlainRun plainRun(const Board& b, std::string_view s, size_t pos, bool oneWord) 
     return run;
 }
 
+// True when putWord would end the line before `word` and then show each of its characters in a column
+// of its own.
+bool wrapsAsItStands(const Board& b, std::string_view word) {
+    const int width = callerScreenWidth(b) - 1;
+    if (b.call.crtColumn == b.call.leftMargin || b.call.crtColumn + static_cast<int>(word.size()) < width) return false;
+    for (char c : word)
+        if (c == '\b' || c == '\t' || c == '\f' || c == '\r') return false;
+    return true;
+}
+
 void pagePause(Board& b) {
     Call& call = b.call;
     const bool expert = callerIsExpert(b);
@@ -354,7 +364,14 @@ void putTextAfter(Board& b, std::string_view s, bool first) {
             look = true;
         } else {
             size_t end = wordEnd(s, pos);
-            putWord(b, s.substr(pos, end - pos));
+            std::string_view word = s.substr(pos, end - pos);
+            // A word that does not fit ends the line first, as putWord would; one whose characters each
+            // take a column then goes out with the next run, unless the line end changed the output.
+            if (!first && !call.printFile && sending(call) && wrapsAsItStands(b, word)) {
+                endLine(b);
+                if (!call.printFile && sending(call)) continue;
+            }
+            putWord(b, word);
             pos = end;
             look = look || ++slowWords % kWordsPerKeyLook == 0;
         }
