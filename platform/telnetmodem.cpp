@@ -30,7 +30,7 @@ const telnet_telopt_t kTelopts[] = {
 };
 
 // Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
-constexpr size_t kWireChunk = 4096;
+constexpr size_t kWireChunk = 16384;
 
 // The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
 // the precise one, and its few milliseconds of lag do not matter there.
@@ -190,7 +190,7 @@ bool TelnetModem::transmit(uint8_t c) {
     // Characters collect until the board waits, a chunk is full or the flush delay has passed, so a
     // screen of text leaves in a few segments rather than one per word.
     if (pending_.empty()) pendingSince_ = coarseNow();
-    pending_ += static_cast<char>(c);
+    pending_.push_back(static_cast<char>(c));
     if (pending_.size() >= kWireChunk) flushOutput();
     return true;
 }
@@ -466,13 +466,17 @@ void TelnetModem::flushOutput() {
     for (;;) {
         if (wire_.size() < kWireChunk && !pending_.empty()) {
             size_t n = std::min(pending_.size(), kWireChunk);
-            telnet_send(telnet_, pending_.data(), n);
-            pending_.erase(0, n);
+            // Output without the telnet escape byte goes on as it is, as telnet_send would pass it.
+            if (std::memchr(pending_.data(), 0xFF, n) == nullptr)
+                wire_.append(pending_.data(), n);
+            else
+                telnet_send(telnet_, pending_.data(), n);
+            pending_.consume(n);
         }
         if (wire_.empty()) break;
         ssize_t n = send(callFd_, wire_.data(), wire_.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
-            wire_.erase(0, static_cast<size_t>(n));
+            wire_.consume(static_cast<size_t>(n));
             kernelHolds_ = true;
             continue;
         }

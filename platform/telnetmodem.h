@@ -30,6 +30,7 @@
 // All work happens in service() (and in status()/receive(), which call it), never in a thread.
 #pragma once
 
+#include "platform/bytequeue.h"
 #include "platform/line.h"
 
 #include <chrono>
@@ -136,8 +137,8 @@ private:
     bool afterCr_ = false;              // the last byte received in text mode was CR
     std::string command_;               // the AT command line being collected
     std::deque<uint8_t> input_;         // received for the board
-    std::string pending_;               // the board's output not yet escaped
-    std::string wire_;                  // escaped output not yet written to the socket
+    ByteQueue pending_;                 // the board's output not yet escaped
+    ByteQueue wire_;                    // escaped output not yet written to the socket
     Clock::time_point pendingSince_{};  // when pending_ got its first byte
     Clock::time_point nextLook_{};      // status() looks at the socket again from here on
     Clock::time_point stalledSince_{};  // when the output last rose above half the limit

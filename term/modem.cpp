@@ -291,6 +291,12 @@ void hangUp(Board& b) {
 
 bool modemCharWaiting(Board& b) { return lineStatus(b).charWaiting; }
 
+bool modemCharWaiting(Board& b, bool& carrier) {
+    LineStatus s = lineStatus(b);
+    carrier = s.carrier;
+    return s.charWaiting;
+}
+
 int modemGetChar(Board& b) {
     if (!b.line) return -1;
     int c = b.line->receive();

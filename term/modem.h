@@ -40,6 +40,8 @@ bool haveCarrier(Board& b);
 void hangUp(Board& b);
 
 bool modemCharWaiting(Board& b);
+// The same look, which also tells whether carrier was up then (one look where output asks both).
+bool modemCharWaiting(Board& b, bool& carrier);
 // The next character from the line, or -1. A caller who sends BEL CR "E" is a network node: the
 // network program answers him and the call ends (carrierLost).
 int modemGetChar(Board& b);

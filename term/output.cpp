@@ -2,7 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
 #include "core/board.h"
+#include "core/bytescan.h"
 #include "core/timer.h"
 #include "term/auditfile.h"
 #include "term/callersettings.h"
@@ -17,8 +23,9 @@ namespace {
 constexpr uint8_t BS = 0x08, TAB = 0x09, LF = 0x0A, FF = 0x0C, CR = 0x0D, ESC = 0x1B, BEL = 0x07;
 constexpr uint8_t CTRL_C = 0x03, CTRL_N = 0x0E, CTRL_O = 0x0F, CTRL_S = 0x13;
 constexpr size_t kMaxWord = 255;
-// putText looks for output keys after the first word, then after every this many, and after the last:
-// a key acts within a few words, and a long text does not ask the line about keys for every word.
+// putText looks for output keys after the first word, after each run of words that fit the line (sent
+// together), after every this many words sent one by one, and after the last: a key acts within a
+// line, and a long text does not ask the line about keys for every word.
 constexpr size_t kWordsPerKeyLook = 8;
 
 bool sending(const Call& c) { return c.outputState == OUT_NORMAL || c.outputState == OUT_PRIORITY; }
@@ -56,29 +63,133 @@ void emit(Board& b, uint8_t ch) {
     }
 }
 
+constexpr size_t kNoneBlanked = SIZE_MAX;
+
 // Characters of one word on their way out together: one hand-over to the console copy and the line.
 struct OutRun {
     uint8_t buf[64];
     size_t n = 0;
+    size_t firstBlanked = kNoneBlanked;  // where the first character that goes out as a blank is
 };
 
-// outChar for a run of characters: the same state, translation and sinks, taken once.
-void outChars(Board& b, OutRun& run) {
-    if (run.n == 0) return;
+// outChar for a run of characters already translated, after lastChar: the same sinks, taken once.
+void sendChars(Board& b, std::string_view s) {
     Call& call = b.call;
-    std::span<uint8_t> s(run.buf, run.n);
-    run.n = 0;
-    call.lastChar = s.back();
     if (!sending(call)) return;
-    for (uint8_t& c : s)
-        if (c == LF || c == 0xFF) c = ' ';
-    echoToConsole(b, std::string_view(reinterpret_cast<const char*>(s.data()), s.size()));
+    echoToConsole(b, s);
     if (call.echoMode == ECHO_CONSOLE) return;
     if (call.inTransfer) {
-        for (uint8_t c : s) callHook(b.hooks.transferPutChar, b, c);
+        for (char c : s) callHook(b.hooks.transferPutChar, b, static_cast<uint8_t>(c));
     } else if (call.online) {
-        modemPutChars(b, s);
+        modemPutChars(b, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
     }
+}
+
+// outChar for each character of `text`, the stored line feeds and 0xFF of which, none before
+// `firstBlanked`, go out as blanks.
+void outText(Board& b, std::string_view text, size_t firstBlanked) {
+    b.call.lastChar = static_cast<uint8_t>(text.back());
+    if (firstBlanked >= text.size()) {
+        sendChars(b, text);
+        return;
+    }
+    char buf[256];
+    while (!text.empty()) {
+        size_t n = std::min(text.size(), sizeof buf);
+        std::memcpy(buf, text.data(), n);
+        text.remove_prefix(n);
+        for (size_t i = std::min(firstBlanked, n); i < n; ++i)
+            if (buf[i] == static_cast<char>(LF) || buf[i] == static_cast<char>(0xFF)) buf[i] = ' ';
+        firstBlanked -= std::min(firstBlanked, n);
+        sendChars(b, std::string_view(buf, n));
+    }
+}
+
+void outChars(Board& b, OutRun& run) {
+    if (run.n == 0) return;
+    std::string_view s(reinterpret_cast<const char*>(run.buf), run.n);
+    size_t firstBlanked = run.firstBlanked;
+    run.n = 0;
+    run.firstBlanked = kNoneBlanked;
+    outText(b, s, firstBlanked);
+}
+
+// After a stored line feed, a blank or a control character other than backspace starts a paragraph.
+constexpr bool startsParagraph(uint8_t ch) { return ch == ' ' || (ch < 0x20 && ch != BS); }
+
+// The end of the word of putText that starts at `pos`: a form feed or carriage return alone, else up to
+// kMaxWord characters up to the next blank, form feed or carriage return, with the blanks after them.
+size_t wordEnd(std::string_view s, size_t pos) {
+    if (s[pos] == '\f' || s[pos] == '\r') return pos + 1;
+    size_t end = pos;
+    while (end < s.size() && end - pos < kMaxWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r') ++end;
+    while (end < s.size() && s[end] == ' ') ++end;
+    return end;
+}
+
+// The characters plainRun stops at: those that move the column other than by one (backspace, tab, form
+// feed, carriage return) and those that go out as blanks (a stored line feed, 0xFF).
+constexpr std::array<bool, 256> kRunStops = [] {
+    std::array<bool, 256> stops{};
+    for (uint8_t c : {BS, TAB, FF, CR, LF, uint8_t{0xFF}}) stops[c] = true;
+    return stops;
+}();
+
+// Whole words from `pos` that putWord would show as they stand, one after the other on the current line.
+struct PlainRun {
+    size_t end = 0;                      // of the last word taken (`pos` when none is)
+    size_t firstBlanked = kNoneBlanked;  // of the characters in it that go out as blanks, from `pos`
+};
+
+// The words from `pos` (only the first when `oneWord`) that end before the last column and hold no
+// character that moves the column other than by one or that starts a paragraph: for them putWord only
+// adds their length to the column and hands their characters on, which a run does for all at once.
+PlainRun plainRun(const Board& b, std::string_view s, size_t pos, bool oneWord) {
+    PlainRun run{pos};
+    const int room = callerScreenWidth(b) - 1 - b.call.crtColumn;  // a word must end within room - 1
+    if (room <= 1 || (b.call.lastChar == LF && startsParagraph(static_cast<uint8_t>(s[pos])))) return run;
+    size_t limit = std::min(s.size(), pos + static_cast<size_t>(room - 1));
+    if (oneWord) {
+        size_t end = wordEnd(s, pos);
+        if (end > limit) return run;
+        limit = end;
+    }
+    size_t i = pos;
+    while (i < limit) {
+        // Eight characters at a time while none of them is a stop (all stops are below 14 or 0xFF).
+        if (i + 8 <= limit && !anyByteBelow(eachBytePlusOne(wordAt(s, i)), 15)) {
+            i += 8;
+            continue;
+        }
+        auto ch = static_cast<uint8_t>(s[i]);
+        if (kRunStops[ch]) {
+            if (ch == BS || ch == TAB || ch == FF || ch == CR) break;
+            if (ch == LF && i + 1 < s.size() && startsParagraph(static_cast<uint8_t>(s[i + 1]))) break;
+            run.firstBlanked = std::min(run.firstBlanked, i - pos);
+        }
+        ++i;
+    }
+    // The run ends with the word in hand when that ends where the look stopped: at the end of the text,
+    // before a form feed or carriage return, or before the next word; else with the word before.
+    size_t end = i;
+    auto wordEndsAt = [&](size_t at) {
+        return at == s.size() || s[at] == '\f' || s[at] == '\r' || (at > pos && s[at - 1] == ' ' && s[at] != ' ');
+    };
+    if (!(oneWord && i == limit) && !wordEndsAt(end)) {
+        while (end > pos && !(s[end - 1] == ' ' && s[end] != ' ')) --end;
+    }
+    run.end = end;
+    return run;
+}
+
+// True when putWord would end the line before `word` and then show each of its characters in a column
+// of its own.
+bool wrapsAsItStands(const Board& b, std::string_view word) {
+    const int width = callerScreenWidth(b) - 1;
+    if (b.call.crtColumn == b.call.leftMargin || b.call.crtColumn + static_cast<int>(word.size()) < width) return false;
+    for (char c : word)
+        if (c == '\b' || c == '\t' || c == '\f' || c == '\r') return false;
+    return true;
 }
 
 void pagePause(Board& b) {
@@ -208,7 +319,7 @@ void putWord(Board& b, std::string_view word) {
             paragraphBreak(b);
             continue;
         }
-        if (call.lastChar == LF && (ch == ' ' || (ch < 0x20 && ch != BS))) {
+        if (call.lastChar == LF && startsParagraph(ch)) {
             outChars(b, run);
             if (call.outputState == OUT_JUMP) call.outputState = OUT_NORMAL;
             paragraphBreak(b);
@@ -226,6 +337,7 @@ void putWord(Board& b, std::string_view word) {
             emit(b, ch);
         } else {
             call.lastChar = ch;  // as outChar records it, for the paragraph test of the next character
+            if ((ch == LF || ch == 0xFF) && run.firstBlanked == kNoneBlanked) run.firstBlanked = run.n;
             run.buf[run.n++] = ch;
             if (run.n == sizeof run.buf) outChars(b, run);
         }
@@ -233,25 +345,47 @@ void putWord(Board& b, std::string_view word) {
     outChars(b, run);
 }
 
-void putText(Board& b, std::string_view s) {
+namespace {
+
+// putText; `first` when the text does not follow one that has just ended with a key look.
+void putTextAfter(Board& b, std::string_view s, bool first) {
     Call& call = b.call;
-    size_t pos = 0, words = 0;
+    size_t pos = 0, slowWords = 0;
     while (pos < s.size() &&
            (call.outputState == OUT_NORMAL || call.outputState == OUT_JUMP || call.outputState == OUT_PRIORITY)) {
-        size_t end = pos;
-        if (s[pos] == '\f' || s[pos] == '\r') {
-            end = pos + 1;
+        // Words that fit the line go out together, the others one by one through putWord.
+        PlainRun run;
+        if (!call.printFile && sending(call)) run = plainRun(b, s, pos, first);
+        bool look = first;
+        if (run.end > pos) {
+            outText(b, s.substr(pos, run.end - pos), run.firstBlanked);
+            call.crtColumn = static_cast<uint8_t>(call.crtColumn + (run.end - pos));
+            pos = run.end;
+            look = true;
         } else {
-            while (end < s.size() && end - pos < kMaxWord && s[end] != ' ' && s[end] != '\f' && s[end] != '\r') ++end;
-            while (end < s.size() && s[end] == ' ') ++end;
+            size_t end = wordEnd(s, pos);
+            std::string_view word = s.substr(pos, end - pos);
+            // A word that does not fit ends the line first, as putWord would; one whose characters each
+            // take a column then goes out with the next run, unless the line end changed the output.
+            if (!first && !call.printFile && sending(call) && wrapsAsItStands(b, word)) {
+                endLine(b);
+                if (!call.printFile && sending(call)) continue;
+            }
+            putWord(b, word);
+            pos = end;
+            look = look || ++slowWords % kWordsPerKeyLook == 0;
         }
-        putWord(b, s.substr(pos, end - pos));
-        pos = end;
-        bool look = words++ % kWordsPerKeyLook == 0 || pos >= s.size();
-        if (look && checkForInterrupt(b)) break;
+        first = false;
+        if ((look || pos >= s.size()) && checkForInterrupt(b)) break;
     }
     flushConsoleUnlessHeld(b);
 }
+
+}  // namespace
+
+void putText(Board& b, std::string_view s) { putTextAfter(b, s, true); }
+
+void putMoreText(Board& b, std::string_view s) { putTextAfter(b, s, false); }
 
 void putLine(Board& b, std::string_view s) {
     putText(b, s);
@@ -287,7 +421,10 @@ bool checkForInterrupt(Board& b) {
     // caller's next answer and is kept, in order, for the next key wait (the keys that would stop or
     // skip, typed while output cannot be interrupted, only for a line or so: ageTypedOutputKeys). Past
     // the limit the caller is typing faster than any answer needs, and the rest is dropped.
-    while (!abandon && ((call.online && modemCharWaiting(b)) || (call.consoleMode && localKeyWaiting(b)))) {
+    // One look at the line tells of a key and of carrier; carrier that seems gone, or that may have gone
+    // while a key was handled, is looked at again (with the modem's settle time).
+    bool carrier = true;
+    while (!abandon && ((call.online && modemCharWaiting(b, carrier)) || (call.consoleMode && localKeyWaiting(b)))) {
         int raw = waitForNewKey(b);
         if (raw <= 0) continue;  // a hot key, already handled
         uint8_t key = translateKey(raw);
@@ -298,7 +435,7 @@ bool checkForInterrupt(Board& b) {
             b.term.typeAhead.push_back(raw);  // a key the input routines would drop anyway is not kept
         }
     }
-    if (call.online && !haveCarrier(b)) carrierLost(b);
+    if (call.online && (abandon || !carrier) && !haveCarrier(b)) carrierLost(b);
     return abandon;
 }
 

@@ -25,6 +25,9 @@ void atLineStart(Board& b);
 void putWord(Board& b, std::string_view word);
 // A string word by word; stops early when the caller asks for the next item or to stop.
 void putText(Board& b, std::string_view s);
+// putText for the next piece of one long text (the next line of a help file), right after the piece
+// before: that ended with a look for keys, so its first word needs none of its own.
+void putMoreText(Board& b, std::string_view s);
 void putLine(Board& b, std::string_view s);
 
 // Reads a key the caller (or the console in console mode) has typed during output and acts on it.

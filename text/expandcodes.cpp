@@ -156,7 +156,12 @@ std::string expand(Board& b, std::string_view s, bool forFormat) {
 
 }  // namespace
 
-bool mayHoldCodes(std::string_view s) { return std::any_of(s.begin(), s.end(), startsCode); }
+bool mayHoldCodes(std::string_view s) {
+    // Asked of every line of a help file: three scans of the whole line are quicker than one character
+    // by character.
+    return s.find('~') != std::string_view::npos || s.find('@') != std::string_view::npos ||
+           s.find('$') != std::string_view::npos;
+}
 
 std::string expandCodes(Board& b, std::string_view s) { return expand(b, s, false); }
 

@@ -4,10 +4,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/board.h"
+#include "core/bytescan.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "platform/file.h"
@@ -22,21 +24,35 @@ namespace {
 // A help or blurb file larger than this is not a text anybody wrote for callers.
 constexpr size_t kMaxShownFile = 4 << 20;
 
+// The bytes no text for a terminal holds: the controls but tab, line ends, form feed, bell, backspace,
+// escape (colour codes) and the end-of-file mark, and delete.
+constexpr std::array<bool, 256> kNotText = [] {
+    std::array<bool, 256> bad{};
+    for (int c = 0; c < 0x20; ++c) bad[c] = true;
+    for (int c : {0x09, 0x0A, 0x0D, 0x0C, 0x07, 0x08, 0x1B, 0x1A}) bad[c] = false;
+    bad[0x7F] = true;
+    return bad;
+}();
+
 }  // namespace
 
 Status readShowableFile(const std::string& path, std::string& text) {
     if (Status read = readTextFile(path, kMaxShownFile, text); !read.ok()) return read;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        // Text, with the controls a text for a terminal may hold: tab, line ends, form feed, bell,
-        // backspace, escape (colour codes) and the end-of-file mark.
-        bool control = c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != 0x07 && c != 0x08 &&
-                       c != 0x1B && c != 0x1A;
-        if (control || c == 0x7F)
-            return Status::error(
-                fmt::format("{}: byte {:02X}h at offset {}: not a text file, shown to nobody", path, c, i));
+    // Eight bytes at a time, each looked up only where one of them may be bad; the first bad one is
+    // looked for only when there is one.
+    bool damaged = false;
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t w = wordAt(text, at);
+        if (!anyByteBelow(w, 0x20) && !anyByteIs(w, 0x7F)) continue;
+        for (size_t i = at; i < at + 8; ++i) damaged |= kNotText[static_cast<unsigned char>(text[i])];
     }
-    return {};
+    for (; at < text.size(); ++at) damaged |= kNotText[static_cast<unsigned char>(text[at])];
+    if (!damaged) return {};
+    size_t i = 0;
+    while (!kNotText[static_cast<unsigned char>(text[i])]) ++i;
+    return Status::error(fmt::format("{}: byte {:02X}h at offset {}: not a text file, shown to nobody", path,
+                                     static_cast<unsigned char>(text[i]), i));
 }
 
 void showFile(Board& b, std::string_view name, int kind) {
@@ -84,6 +100,8 @@ void showFile(Board& b, std::string_view name, int kind) {
     ConsoleHold hold(b);  // the console copy goes in large pieces, not a write per line
     std::string shown;
     size_t pos = 0;
+    bool firstLine = true;                             // the lines after it continue one text
+    const bool fileMayHoldCodes = mayHoldCodes(text);  // else no line needs a look of its own
     while (c.outputState != OUT_STOP && pos < text.size()) {
         size_t nl = text.find('\n', pos);
         if (nl == std::string::npos) nl = text.size();
@@ -96,12 +114,16 @@ void showFile(Board& b, std::string_view name, int kind) {
             case MarginDirective::First: c.firstMargin = static_cast<uint8_t>(value); break;
             case MarginDirective::None:
                 // Most lines hold no code character and go out as written.
-                if (!mayHoldCodes(line))
+                if (!fileMayHoldCodes || !mayHoldCodes(line))
                     shown.assign(line);
                 else
                     shown = expandCodes(b, line);
                 shown += '\n';
-                putText(b, shown);
+                if (firstLine)
+                    putText(b, shown);
+                else
+                    putMoreText(b, shown);
+                firstLine = false;
                 break;
         }
     }
