@@ -149,6 +149,15 @@ int runWithLine(Board& b, ProcessSpec spec) {
         return -(p.error ? p.error : EINVAL);
     }
     fcntl(pair[0], F_SETFL, O_NONBLOCK);
+    struct Bulk {
+        Line* line;
+        explicit Bulk(Line* l) : line(l) {
+            if (line) line->setBulkOutput(true);
+        }
+        ~Bulk() {
+            if (line) line->setBulkOutput(false);
+        }
+    } bulk(b.line);
     int code;
     try {
         code = Relay(b, pair[0], p).run();

@@ -59,4 +59,7 @@ public:
     virtual int nextTimeoutMs() const { return -1; }
     // The network address the connected caller called from; empty when the line cannot tell.
     virtual std::string callerAddress() const { return {}; }
+    // While an outside program has the line the board purges nothing of its output, which is bulk
+    // (a file transfer): the line may then hold more of it in the kernel. Off again when it is done.
+    virtual void setBulkOutput(bool) {}
 };

@@ -31,6 +31,9 @@ const telnet_telopt_t kTelopts[] = {
 
 // Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
 constexpr size_t kWireChunk = 16384;
+// The kernel's send buffer for a call, and for the bulk of an outside program's transfer.
+constexpr int kSendBuffer = 16 * 1024;
+constexpr int kBulkSendBuffer = 512 * 1024;
 
 // The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
 // the precise one, and its few milliseconds of lag do not matter there.
@@ -315,8 +318,7 @@ void TelnetModem::takeCaller(int fd, const sockaddr_storage& sa) {
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A small kernel buffer keeps the output the board may still purge in our own hands.
-    int sendBuffer = 16 * 1024;
-    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
     kernelHolds_ = false;
     callFd_ = fd;
     callerAddress_ = peerAddress(sa);
@@ -536,4 +538,9 @@ void TelnetModem::updateInterest() {
     ev.data.fd = callFd_;
     epoll_ctl(epollFd_, EPOLL_CTL_MOD, callFd_, &ev);
     callInterest_ = want;
+}
+
+void TelnetModem::setBulkOutput(bool on) {
+    if (callFd_ < 0) return;
+    setsockopt(callFd_, SOL_SOCKET, SO_SNDBUF, on ? &kBulkSendBuffer : &kSendBuffer, sizeof kSendBuffer);
 }

@@ -91,6 +91,7 @@ public:
     bool modemSettles() const override { return false; }
     int nextTimeoutMs() const override;
     std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
+    void setBulkOutput(bool on) override;
 
     // Bytes held for the current caller: received and not yet read, output not yet in the socket.
     size_t heldBytes() const { return input_.size() + pending_.size() + wire_.size(); }
