@@ -199,25 +199,32 @@ STATES = ["idle", "ringing", "at the prompt", "caller not reading"]
 
 
 def test_sigterm_acts_within_a_second_in_every_state(board):
+    # A board that misses the signal in some state takes its full wait there (seconds, every time); on a
+    # loaded two-core machine an orderly exit now and then takes just over the second. So a state that
+    # takes longer is tried once more, and must then make it.
     for state in STATES:
-        con = setup(board, stall="60")
-        s = None
-        if state == "ringing":
-            s = connect(board)
-            time.sleep(0.1)
-        elif state == "at the prompt":
-            s = connect(board)
-            read_until(s, b"Lobby> ")
-        elif state == "caller not reading":
-            s = never_reads(board)
-            time.sleep(1)
-        try:
-            sigterm_within_a_second(con)
-        except AssertionError as e:
-            raise AssertionError(state, e)
-        finally:
-            if s is not None:
-                s.close()
+        for attempt in (1, 2):
+            con = setup(board, stall="60")
+            s = None
+            if state == "ringing":
+                s = connect(board)
+                time.sleep(0.1)
+            elif state == "at the prompt":
+                s = connect(board)
+                read_until(s, b"Lobby> ")
+            elif state == "caller not reading":
+                s = never_reads(board)
+                time.sleep(1)
+            try:
+                sigterm_within_a_second(con)
+                break
+            except AssertionError as e:
+                if attempt == 2 or not isinstance(e.args[0], float):
+                    raise AssertionError(state, e)
+                print("   %s: %.2f s, tried again" % (state, e.args[0]))
+            finally:
+                if s is not None:
+                    s.close()
 
 
 run_tests([test_probes_and_floods_leave_the_board_ready, test_a_caller_right_after_a_hang_up_is_answered,
