@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/benchnet.h"
+#include "platform/telnetcaller.h"
 
 namespace {
 
@@ -232,7 +233,7 @@ double firstByteAfterStart(const std::function<pid_t()>& start, uint16_t port, p
         auto t0 = Steady::now();
         pid = start();
         for (;;) {
-            int fd = connectTo(port);
+            int fd = connectLoopback(port);
             if (fd >= 0) {
                 Caller c(fd);
                 if (!c.waitForText()) return -1;
@@ -296,7 +297,7 @@ int main(int argc, char** argv) {
         auto t0 = Steady::now();
         for (int i = 0; i < 200; ++i) {
             auto c0 = Steady::now();
-            Caller c(connectTo(bench.port));
+            Caller c(connectLoopback(bench.port));
             if (!c.ok() || !c.waitForText()) break;
             banner.push_back(usSince(c0));
             if (!c.waitFor("Lobby> ")) break;
@@ -307,7 +308,7 @@ int main(int argc, char** argv) {
         auto p0 = Steady::now();
         for (int i = 0; i < 200; ++i) {
             auto c0 = Steady::now();
-            Caller c(connectTo(greetPort));
+            Caller c(connectLoopback(greetPort));
             if (!c.ok() || !c.waitForText()) break;
             plain.push_back(usSince(c0));
             ++plainCalls;
@@ -322,12 +323,12 @@ int main(int argc, char** argv) {
 
     // 3. keystroke echo at a prompt (the login name): a letter, then a backspace to keep the field short
     {
-        Caller c(connectTo(bench.port));
+        Caller c(connectLoopback(bench.port));
         c.waitFor("Lobby> ");
         size_t from = c.text.size();
         c.send("l");
         c.waitFor("abort): ", from);
-        Caller plainEcho(connectTo(echoPort));
+        Caller plainEcho(connectLoopback(echoPort));
         std::vector<double> board, plain;
         for (int i = 0; i < 2000; ++i) {
             char k = static_cast<char>('a' + i % 26);
@@ -357,9 +358,9 @@ int main(int argc, char** argv) {
         struct stat st {};
         stat((bench.dir + "/help/big.hlp").c_str(), &st);
         fileBytes = static_cast<size_t>(st.st_size);
-        Caller c(connectTo(bench.port));
+        Caller c(connectLoopback(bench.port));
         c.waitFor("Lobby> ");
-        Caller p(connectTo(sendPort));
+        Caller p(connectLoopback(sendPort));
         for (int i = 0; i < 15; ++i) {
             size_t from = c.text.size();
             c.send(".h");
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
                         100 * b / wall, 100 * a / wall);
         };
         idle("idle, no caller");
-        Caller c(connectTo(bench.port));
+        Caller c(connectLoopback(bench.port));
         c.waitFor("Lobby> ");
         idle("idle, a caller at the prompt");
     }

@@ -27,6 +27,7 @@
 #include "term/modem.h"
 
 #include "bench/benchnet.h"
+#include "platform/telnetcaller.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ void echoBench(int rounds) {
     b.line = &modem;
     b.call.curUser.screenWidth = 80;
     resetModem(b);
-    int caller = connectTo(modem.boundPort());
+    int caller = connectLoopback(modem.boundPort());
     for (int i = 0; i < 1000 && !b.call.online; ++i) waitForKey(b);
     std::atomic<bool> done{false};
     std::thread board([&] {
@@ -166,7 +167,7 @@ void echoBench(int rounds) {
         }
         close(fd);
     });
-    int plain = connectTo(ntohs(sa.sin_port));
+    int plain = connectLoopback(ntohs(sa.sin_port));
 
     std::vector<double> viaBoard, viaEcho;
     for (int i = 0; i < rounds; ++i) {

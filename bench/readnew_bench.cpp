@@ -36,6 +36,7 @@
 #include "users/userlog.h"
 
 #include "bench/benchnet.h"
+#include "platform/telnetcaller.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ int run() {
     }
     b.line = &modem;
     resetModem(b);
-    int caller = connectTo(modem.boundPort());
+    int caller = connectLoopback(modem.boundPort());
     for (int i = 0; i < 1000 && !b.call.online; ++i) waitForKey(b);
     logInReader(b);
 
@@ -221,7 +222,7 @@ int run() {
     socklen_t len = sizeof sa;
     getsockname(lfd, reinterpret_cast<sockaddr*>(&sa), &len);
     listen(lfd, 1);
-    int plainReader = connectTo(ntohs(sa.sin_port));
+    int plainReader = connectLoopback(ntohs(sa.sin_port));
     int sender = accept(lfd, nullptr, nullptr);
     int one = 1;
     setsockopt(sender, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

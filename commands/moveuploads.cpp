@@ -55,7 +55,8 @@ bool isHeldUpload(const std::string& path, const std::string& uploadDir) {
     size_t slash = path.rfind('/');
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return !isRoomDataName(name) && !realDirectory(dir).empty() && realDirectory(dir) == realDirectory(uploadDir);
+    std::string real = realDirectory(dir);
+    return !isRoomDataName(name) && !real.empty() && real == realDirectory(uploadDir);
 }
 
 // Moves `from` to `to` (which does not exist), by rename or, across file systems, by a copy of the
@@ -133,7 +134,7 @@ bool moveOne(Board& b, const std::string& uploadDir, UploadListLine l) {
     std::string from = resolveName(l.received);
     bool moved = false;
     if (!isPlainName(name) || isRoomDataName(name) || !isHeldUpload(from, uploadDir)) {
-        moved = false;
+        // not a held upload of this room, or a name that leaves the room's directory: moved nothing
     } else if (equalsIgnoreCase(from, to)) {
         moved = true;  // already where it belongs
     } else {
