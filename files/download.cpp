@@ -31,11 +31,11 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool timeTooShort(Board& b, uint32_t seconds) {
+bool timeTooShort(Board& b, uint64_t seconds) {
     return b.call.callLimit != 0 && secondsLeft(b.clock, b.call.callTimer) < seconds;
 }
 
-void showEstimate(Board& b, const char* what, uint32_t bytes, uint32_t seconds) {
+void showEstimate(Board& b, const char* what, uint32_t bytes, uint64_t seconds) {
     printOutLine(b, what, formatNumber(bytes), static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
 }
 
@@ -51,15 +51,16 @@ void downloadFile(Board& b, const std::string& path) {
     std::string name = baseName(path);
     uint8_t protocol = t.protocol;
     bool withProtocol = protocol == 'X' || protocol == 'Y';
-    if (b.call.lineRate10 != 0 && withProtocol) {
-        uint32_t size = static_cast<uint32_t>(f.size());
+    uint32_t rate10 = pricedRate10(b);
+    if (rate10 != 0 && withProtocol) {
+        uint64_t size = static_cast<uint64_t>(f.size());
         // Xmodem-1K moves its data in Ymodem's blocks, at Ymodem's share of the line
-        uint32_t seconds = protocolSeconds(b.call.lineRate10, t.longBlocks ? 'Y' : protocol, size);
+        uint64_t seconds = protocolSeconds(rate10, t.longBlocks ? 'Y' : protocol, size);
         if (timeTooShort(b, seconds)) {
             showText(b, TEXT_NOT_ENOUGH_TIME);
             return;
         }
-        showEstimate(b, "Estimated time for %s bytes is %d:%02d", size, seconds);
+        showEstimate(b, "Estimated time for %s bytes is %d:%02d", static_cast<uint32_t>(size), seconds);
     }
     if (withProtocol) {
         int hangUp = t.hangUpAnswer;
@@ -89,14 +90,16 @@ void zmodemDownload(Board& b, const std::string& dir, const std::string& spec) {
     std::vector<std::string> names;
     forEachFile(b, nullptr, dir, spec, &names);
     if (names.empty()) return;
-    uint32_t totalBytes = 0, totalSeconds = 0;
+    uint32_t rate10 = pricedRate10(b);
+    uint32_t totalBytes = 0;
+    uint64_t totalSeconds = 0;
     for (const auto& name : names) {
         std::string path = makePath(dir, name);
         if (!checkFilePassword(b, path)) return;
         File f = openFile(path, "rb", Share::None);
-        uint32_t size = f ? static_cast<uint32_t>(f.size()) : 0;
-        totalBytes += size;
-        totalSeconds += zmodemSeconds(b.call.lineRate10, size);
+        uint64_t size = f ? static_cast<uint64_t>(f.size()) : 0;
+        totalBytes += static_cast<uint32_t>(size);
+        totalSeconds += zmodemSeconds(rate10, size);
     }
     if (timeTooShort(b, totalSeconds)) {
         showText(b, TEXT_NOT_ENOUGH_TIME);

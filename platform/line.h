@@ -57,6 +57,9 @@ public:
     // output room that no descriptor announces): milliseconds, -1 when only waitFd() matters. A
     // character already waiting does not shorten it: whoever wants characters asks status() first.
     virtual int nextTimeoutMs() const { return -1; }
+    // The bits per second a file transfer really gets on this line, when that is not the rate the modem
+    // reported (a network line reports a modem speed it does not have); 0 = the reported rate.
+    virtual uint32_t transferRate() const { return 0; }
     // The network address the connected caller called from; empty when the line cannot tell.
     virtual std::string callerAddress() const { return {}; }
     // While an outside program has the line the board purges nothing of its output, which is bulk

@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kMapFile = "vlmrport.sys";
 constexpr size_t kMaxMapFile = 1 << 20;  // a port map of a megabyte is not one a sysop wrote
+constexpr long kMinTransferRate = 300, kMaxTransferRate = 4'000'000'000;
 
 // Splits a line into words; a word may hold a double-quoted part with escapes. False on an open quote.
 bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
@@ -93,6 +94,13 @@ bool telnetOption(const std::string& word, TelnetModemOptions& o, std::string& w
             why = key + " needs a number of seconds";
             return false;
         }
+    } else if (key == "transfer-rate") {
+        long bps = 0;
+        if (!parseNumber(value, kMaxTransferRate, bps) || bps < kMinTransferRate) {
+            why = "transfer-rate needs bits per second from 300 to 4000000000";
+            return false;
+        }
+        o.transferRate = static_cast<uint32_t>(bps);
     } else {
         why = "unknown option \"" + key + "\"";
         return false;

@@ -14,6 +14,8 @@
 //     busy=TEXT            what a caller hears while the line is in use (default "\r\nBUSY\r\n")
 //     ring-interval=SECS   time between rings, decimals allowed (default 2)
 //     stall-timeout=SECS   a caller who reads none of the output this long is dropped (default 60)
+//     transfer-rate=BPS    bits per second the transfer-time check prices a download at (default
+//                          10000000): a network line carries far more than the modem speed it reports
 // The ring text and the caller-id prefix are the board's own modem settings (modcfg).
 //
 // Example:

@@ -48,6 +48,9 @@ struct TelnetModemOptions {
     std::string callerIdPrefix;         // empty = no caller id
     std::string answerCommand = "ATA";
     std::string resultText = "CONNECT 38400";
+    // What the transfer-time check prices the line at, in bits per second: the result text's modem speed
+    // is what the board is told, not what a network connection carries.
+    uint32_t transferRate = 10'000'000;
     std::string busyText = "\r\nBUSY\r\n";
     int ringIntervalMs = 2000;
     int stallTimeoutMs = 60000;        // output above half the limit this long drops the call
@@ -91,6 +94,7 @@ public:
     bool modemSettles() const override { return false; }
     int nextTimeoutMs() const override;
     std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
+    uint32_t transferRate() const override { return opt_.transferRate; }
     void setBulkOutput(bool on) override;
 
     // Bytes held for the current caller: received and not yet read, output not yet in the socket.

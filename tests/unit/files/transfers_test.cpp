@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -17,7 +18,9 @@
 #include "files/transfertime.h"
 #include "files/upload.h"
 #include "formats/userrecord.h"
+#include "platform/portmap.h"
 #include "tests/support/capture.h"
+#include "tests/support/ptyport.h"
 #include "tests/unit/files/transferpeer.h"
 #include "text/textresource.h"
 
@@ -47,6 +50,45 @@ TEST(TransferTime, Estimates) {
     }
     // two files of 12,000 bytes at 1200 bps: 3:30
     EXPECT_EQ(2 * zmodemSeconds(120, 12000), 210u);
+}
+
+// The line of the port map `map` for port 0, with the line rate its connect result gave.
+std::unique_ptr<Line> mappedLine(const std::string& map, Board& b, uint16_t lineRate10) {
+    PortMap m;
+    EXPECT_TRUE(parsePortMap(map, "vlmrport.sys", m).ok()) << map;
+    std::unique_ptr<Line> line;
+    EXPECT_TRUE(openLine(0, m, ModemTexts{}, line).ok()) << map;
+    b.line = line.get();
+    b.call.lineRate10 = lineRate10;
+    return line;
+}
+
+// The telnet line reports a modem speed (CONNECT 38400) it does not have: it is priced at what it
+// carries, a serial modem at its line rate.
+TEST(TransferTime, ALineIsPricedAtWhatItCarries) {
+    PtyPort port;
+    struct Case {
+        std::string map;
+        uint16_t lineRate10;  // from the connect result
+        uint32_t pricedRate10;
+    } cases[] = {
+        {"0 telnet 127.0.0.1:0", 3840, 1'000'000},  // the default: 10 Mbit/s
+        {"0 telnet 127.0.0.1:0 transfer-rate=56000", 3840, 5600},
+        {"0 telnet 127.0.0.1:0", 0, 0},  // no call on the line: no estimate
+        {"0 serial " + port.slave, 240, 240},
+        {"0 serial " + port.slave, 3840, 3840},
+    };
+    for (const auto& c : cases) {
+        Board b;
+        auto line = mappedLine(c.map, b, c.lineRate10);
+        EXPECT_EQ(pricedRate10(b), c.pricedRate10) << c.map << " at " << c.lineRate10;
+    }
+    PortMap m;
+    for (const char* bad : {"transfer-rate=299", "transfer-rate=4000000001", "transfer-rate=fast", "transfer-rate="})
+        EXPECT_FALSE(parsePortMap(std::string("0 telnet 127.0.0.1:0 ") + bad, "vlmrport.sys", m).ok()) << bad;
+    // 100 MB by Zmodem: 1:49 on the telnet line, over 12 hours at 2400 bps
+    EXPECT_EQ(zmodemSeconds(1'000'000, 100u << 20), 109u);
+    EXPECT_EQ(zmodemSeconds(240, 100u << 20), 458751u);
 }
 
 // The caller answers each question once it is shown (keys typed ahead of output are output keys).
@@ -101,6 +143,26 @@ TEST(Download, NotEnoughTimeLeftSendsNothing) {
     shown = answering(fb, {{"(Y/N)", "n"}, {"Xmodem transfer? (Y/N)", "n"}}, [&] { downloadFile(fb.b, "room/f.bin"); });
     EXPECT_NE(shown.find("Estimated time for 11,102 bytes is 1:01"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Ready for Xmodem transfer"), std::string::npos) << shown;
+}
+
+// A caller with an hour left asks for 100 MB by Zmodem on a serial line at 2400 bps: refused before
+// anything is asked or sent.
+TEST(Download, AHundredMegabytesDoNotFitAnHourAt2400Bps) {
+    FilesBoard fb;
+    PtyPort port;
+    auto line = mappedLine("0 serial " + port.slave, fb.b, 240);
+    ASSERT_TRUE(line->init());
+    File big = openFile("room/big.bin", "wb", Share::None);
+    ASSERT_EQ(ftruncate(big.fd(), 100 << 20), 0);  // sparse: made at once
+    big.close();
+    fb.b.call.callLimit = 60;
+    startTimer(fb.b.clock, fb.b.call.callTimer, 3600);
+    zmodemDownload(fb.b, "room", "big.bin");
+    std::string shown = port.read(4096);
+    EXPECT_NE(shown.find(fetchText(fb.b, 41)), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Estimated"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Ready"), std::string::npos) << shown;
+    fb.b.line = &fb.line;
 }
 
 TEST(Download, PlainTextGoesOutUnchanged) {

@@ -1,6 +1,7 @@
 #include "platform/serialline.h"
 
 #include "netclient.h"
+#include "tests/support/ptyport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,38 +11,6 @@
 #include <unistd.h>
 
 #include <string>
-
-namespace {
-
-// A pty pair standing in for a serial port: the board's line on the slave, the "modem" on the master.
-struct PtyPort {
-    int master = -1;
-    std::string slave;
-    PtyPort() {
-        int s = -1;
-        char name[256];
-        EXPECT_EQ(openpty(&master, &s, name, nullptr, nullptr), 0);
-        slave = name;
-        close(s);  // SerialLine opens it by name, as it would /dev/ttyS0
-    }
-    ~PtyPort() {
-        if (master >= 0) close(master);
-    }
-    std::string read(size_t want) {
-        std::string got;
-        while (got.size() < want) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) break;
-            char buf[512];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<size_t>(n));
-        }
-        return got;
-    }
-};
-
-}  // namespace
 
 TEST(SerialLine, RawDataPathBothWays) {
     PtyPort port;
