@@ -13,6 +13,7 @@
 #include "files/xmodem.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
+#include "msgs/textcase.h"
 #include "term/input.h"
 #include "term/keywait.h"
 #include "term/linewait.h"
@@ -67,18 +68,6 @@ bool isDirectoryRoomName(Board& b, const std::string& answer) {
         }
     }
     return matches == 1 && (b.roomtab[static_cast<size_t>(found)].flags & ROOM_DIRECTORY);
-}
-
-// The sentence case of a description: the first letter upper-cased, the rest as typed.
-std::string sentenceCase(std::string s) {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-            break;
-        }
-        if (c >= 'A' && c <= 'Z') break;
-    }
-    return s;
 }
 
 }  // namespace
@@ -245,7 +234,7 @@ struct Upload {
                 showText(b, TEXT_NOT_A_DIRECTORY_ROOM);
             }
             if (askString(b, "short description", description, kDescriptionSize, true) < 0) return dropHolding();
-            description = sentenceCase(description);
+            toSentenceCase(description);
         }
         uint32_t saved = secondsLeft(b.clock, b.call.callTimer);
         bool good = false;

@@ -32,16 +32,7 @@ bool boundary(char c) {
     return c == '\0' || c == ' ' || c == '\n' || std::ispunct(static_cast<unsigned char>(c));
 }
 
-}  // namespace
-
-void fixTextCase(std::string& text) {
-    unsigned upper = 0, lower = 0;
-    for (char c : text) {
-        upper += isUpper(c);
-        lower += isLower(c);
-    }
-    if (text.size() > kShoutLength && (lower == 0 || upper * 100 / lower > kShoutPercent)) sentenceCase(text);
-
+void fixCaseWords(std::string& text) {
     for (std::string_view word : CASE_WORDS) {
         size_t from = 0;
         for (;;) {
@@ -54,4 +45,20 @@ void fixTextCase(std::string& text) {
             from = at + word.size();
         }
     }
+}
+}  // namespace
+
+void fixTextCase(std::string& text) {
+    unsigned upper = 0, lower = 0;
+    for (char c : text) {
+        upper += isUpper(c);
+        lower += isLower(c);
+    }
+    if (text.size() > kShoutLength && (lower == 0 || upper * 100 / lower > kShoutPercent)) sentenceCase(text);
+    fixCaseWords(text);
+}
+
+void toSentenceCase(std::string& text) {
+    sentenceCase(text);
+    fixCaseWords(text);
 }

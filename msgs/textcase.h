@@ -13,3 +13,7 @@ constexpr std::array<std::string_view, 5> CASE_WORDS = {"I", "IBM", "BBS", "DEC"
 // letters for every four lower-case ones, is rewritten in sentence case; then every CASE_WORDS word
 // standing between blanks, punctuation or the ends of the text (but not joined by '-') gets its case.
 void fixTextCase(std::string& text);
+
+// Rewrites `text` in sentence case whatever its case (the first letter and each first letter after '.',
+// '?' or '!' upper case, every other letter lower case), then gives the CASE_WORDS words their case.
+void toSentenceCase(std::string& text);

@@ -234,7 +234,7 @@ TEST(Upload, PlainTextEndsAtControlZAndIsHeld) {
     std::vector<UploadNotice> notices;
     answering(fb,
               {{"room for file", "\r"},
-               {"short description", "hello there\r"},
+               {"short description", "an UPLOAD of notes by ibm\r"},
                {"Ready for Ascii upload", "y"},
                {"Yes", std::string("line one\r\nline two\x1a", 19)}},
               [&] { notices = receiveUpload(fb.b, 0, "notes.txt"); });
@@ -244,7 +244,8 @@ TEST(Upload, PlainTextEndsAtControlZAndIsHeld) {
     EXPECT_TRUE(notices[0].inAideRoom);
     EXPECT_EQ(notices[0].text, "File notes.txt uploaded as " + held + " into Files by Ann Caller");
     EXPECT_EQ(readText("room/upl_move.dat"), held +
-                                                 "|notes.txt\x01Hello there\x02\x03"
+                                                 "|notes.txt\x01"
+                                                 "An upload of notes by IBM\x02\x03"
                                                  "Ann Caller\n");
     EXPECT_TRUE(fb.b.call.transfer.uploadPath.empty());
 }

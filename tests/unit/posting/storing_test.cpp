@@ -71,6 +71,27 @@ TEST(FixTextCase, ShoutedTextAndTheWordsOfFixedCase) {
     }
 }
 
+// Upload descriptions: sentence case whatever the case typed, then the words of fixed case.
+TEST(ToSentenceCase, WhateverTheCaseTyped) {
+    struct Case {
+        std::string in, out;
+    };
+    std::vector<Case> cases = {
+        {"An UPLOAD of games by ibm", "An upload of games by IBM"},
+        {"short", "Short"},  // short and quiet texts too: no test of shouting
+        {"Mostly Normal Text With Capitals", "Mostly normal text with capitals"},
+        {"NEW. ALSO? yes! ok", "New. Also? Yes! Ok"},
+        {"  3 new maps for vellmor bbs", "  3 New maps for Vellmor BBS"},  // the first letter, wherever it is
+        {"the dec-vax port, i think", "The dec-vax port, I think"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string t = c.in;
+        toSentenceCase(t);
+        EXPECT_EQ(t, c.out) << c.in;
+    }
+}
+
 TEST_F(StoringTest, ARoomListOf64SlotsDropsItsOldestEntry) {
     addRoom(3, "Small", 0, 64);
     loadRoom(b, 3);
