@@ -38,8 +38,8 @@ void archiveListing(Board& b, const std::string& name) {
     if (!archiverCommand(b, name, "", program, arguments, text)) return showText(b, text, name);
     // the name is a plain name of an offered file of the room, like every name a caller types
     std::vector<std::string> found;
-    if (name.find_first_of("*?") != std::string::npos || findFiles(room.dirPath, name, found) != EnumResult::Found ||
-        found.size() != 1)
+    if (name.find_first_of("*?") != std::string::npos ||
+        findFiles(room.dirPath, name, found, viewerOf(b)) != EnumResult::Found || found.size() != 1)
         return showText(b, TEXT_NOT_FOUND, name);
     std::string path = makePath(room.dirPath, found[0]);
     (void)archiverCommand(b, name, path, program, arguments, text);

@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "extern/filepassword.h"
+#include "files/heldupload.h"
+#include "files/uploadlist.h"
+#include "term/callersettings.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
@@ -64,31 +69,49 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
     return false;
 }
 
-bool isOfferedFile(const std::string& dir, const std::string& name) {
-    if (name.empty() || name[0] == '.') return false;
-    if (equalsIgnoreCase(name, "password.sys") || equalsIgnoreCase(name, "dir.dir")) return false;
-    std::string path = makePath(dir, name);
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::string realDir = realPath(dir.empty() ? "." : dir);
-    std::string realFile = realPath(path);
-    if (realDir.empty() || realFile.empty()) return false;
-    if (realFile.compare(0, realDir.size() + 1, realDir + "/") != 0) return false;
-    // a link to a protected file of the directory is as protected as the file
-    std::string realName = realFile.substr(realDir.size() + 1);
-    return !equalsIgnoreCase(realName, "password.sys") && !equalsIgnoreCase(realName, "dir.dir");
+bool isRoomDataName(std::string_view name) {
+    for (const char* own : {kPasswordFile, "dir.dir", kUploadList, kBatchList})
+        if (equalsIgnoreCase(name, own)) return true;
+    return false;
 }
 
-EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names) {
+namespace {
+// The name in `dir` of the file `name` is (itself, or the file of the directory its link leads to);
+// empty when it is no ordinary, visible file inside the directory or one of the room's own files.
+std::string nameInRoom(const std::string& dir, const std::string& name) {
+    if (name.empty() || name[0] == '.') return {};
+    if (isRoomDataName(name)) return {};
+    std::string path = makePath(dir, name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    std::string realDir = realPath(dir.empty() ? "." : dir);
+    std::string realFile = realPath(path);
+    if (realDir.empty() || realFile.empty()) return {};
+    if (realFile.compare(0, realDir.size() + 1, realDir + "/") != 0) return {};
+    // a link to a protected file of the directory is as protected as the file
+    std::string real = realFile.substr(realDir.size() + 1);
+    return isRoomDataName(real) ? std::string() : real;
+}
+}  // namespace
+
+Viewer viewerOf(const Board& b) { return callerIsAide(b) ? Viewer::Aide : Viewer::Caller; }
+
+bool isOfferedFile(const std::string& dir, const std::string& name) { return !nameInRoom(dir, name).empty(); }
+
+EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names, Viewer viewer) {
     names.clear();
     if (!isPlainFileSpec(spec)) return EnumResult::NoMatch;
     std::string pattern = searchSpec(spec);
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return EnumResult::NoMatch;
+    std::optional<HeldUploads> held;
+    if (viewer == Viewer::Caller) held.emplace(dir);
     bool tooMany = false;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
-        if (!matchesDosPattern(pattern, name) || !isOfferedFile(dir, name)) continue;
+        if (!matchesDosPattern(pattern, name)) continue;
+        std::string real = nameInRoom(dir, name);
+        if (real.empty() || (held && (held->holds(name) || held->holds(real)))) continue;
         if (names.size() == MAX_LISTED_FILES) {
             tooMany = true;
             break;
@@ -107,7 +130,7 @@ EnumResult forEachFile(Board& b, const std::function<void(const std::string& pat
                        std::string_view spec, std::vector<std::string>* names) {
     std::vector<std::string> local;
     std::vector<std::string>& found = names ? *names : local;
-    EnumResult r = findFiles(dir, spec, found);
+    EnumResult r = findFiles(dir, spec, found, viewerOf(b));
     if (r == EnumResult::TooMany) {
         putLine(b, "Too many files");
         return r;

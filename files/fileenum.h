@@ -24,17 +24,29 @@ std::string searchSpec(std::string_view spec);
 // ".*" also matches the name without an extension.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
 
+// The files through which the board keeps a room's own data in its directory: the download passwords
+// (password.sys), the extended directory (dir.dir), the upload list (upl_move.dat) and the batch list
+// (zupfiles.id). They are never offered to anyone, and no caller's upload may take their names.
+bool isRoomDataName(std::string_view name);
+
+// Who looks at a room's files: the held uploads (files/heldupload.h) are offered to aides only.
+enum class Viewer { Caller, Aide };
+// The viewer the current caller is.
+Viewer viewerOf(const Board& b);
+
 // True when `name` in `dir` is an ordinary, visible file that lies inside `dir` (a symbolic link is
-// followed and must stay in the directory) and is not one of the files never offered.
+// followed and must stay in the directory) and is not one of the room's own files.
 bool isOfferedFile(const std::string& dir, const std::string& name);
 
 enum class EnumResult { Found, NoMatch, TooMany };
 
-// The names (as they are on disk) of the offered files matching `spec`, sorted by their lower-cased
-// form. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
-EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names);
+// The names (as they are on disk) of the files matching `spec` that are offered to `viewer`, sorted by
+// their lower-cased form. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
+EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names,
+                     Viewer viewer = Viewer::Caller);
 
-// forEachFile: finds the files, reports "Too many files" or text 45 with the pattern typed, and calls `action`
-// with each full path while the output is not interrupted. The names found stay in `names`.
+// forEachFile: finds the files offered to the caller (an aide sees the held uploads too), reports "Too many files" or
+// text 45 with the pattern typed, and calls `action` with each full path while the output is not interrupted. The names
+// found stay in `names`.
 EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
                        std::string_view spec, std::vector<std::string>* names = nullptr);

@@ -31,7 +31,6 @@ constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
 constexpr size_t kBatchNameLimit = 12, kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
-constexpr const char* kBatchList = "zupfiles.id";
 
 bool isDirectory(const std::string& path) {
     struct stat st;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files/heldupload.h"
+#include "formats/userrecord.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +68,56 @@ TEST_F(RoomFiles, HostileNamesAndLinksFindNothing) {
     for (const char* spec : hostile) EXPECT_EQ(find(spec), "") << spec;
     EXPECT_EQ(find(nul), "");
     EXPECT_EQ(find("notes"), "notes.txt");  // the same directory still answers plain names
+}
+
+// Uploads no aide has moved yet (named in upl_move.dat, or under a holding name) are offered to aides
+// only; the room's two lists are offered to no one.
+TEST_F(RoomFiles, HeldUploadsAreOfferedToAidesOnly) {
+    for (const char* n : {"20260314.000", "game.zip", "19990101.007", "upl_move.dat", "ZUPFILES.ID", "20260314.txt"})
+        writeBytes(std::string("room/") + n, n[0] == '1' ? std::vector<uint8_t>{} : std::vector<uint8_t>{'x'});
+    std::string list =
+        "room/20260314.000|notes.txt\x01"
+        "A description\x02\x03"
+        "Ann\n"
+        "room/GAME.ZIP|game.zip\x01\x02"
+        "Files\x03"
+        "Bob\r\n"
+        "a line without a bar names nothing: prog.zip\n";
+    writeBytes("room/upl_move.dat", std::vector<uint8_t>(list.begin(), list.end()));
+    symlink("20260314.000", "room/alias.zip");  // a second name for a held upload
+    auto findAs = [](std::string_view spec, Viewer viewer) {
+        std::vector<std::string> names;
+        findFiles("room", spec, names, viewer);
+        return joined(names);
+    };
+    EXPECT_EQ(findAs("", Viewer::Caller), "20260314.txt a.b a.bcd in.txt notes.txt prog.zip readme README.TXT");
+    EXPECT_EQ(findAs("", Viewer::Aide),
+              "19990101.007 20260314.000 20260314.txt a.b a.bcd alias.zip game.zip in.txt notes.txt prog.zip readme "
+              "README.TXT");
+    for (const char* spec : {"20260314.000", "19990101.007", "game.zip", "alias.zip", "*.0*", "upl_move.dat", "*.id"})
+        EXPECT_EQ(findAs(spec, Viewer::Caller), "") << spec;
+    EXPECT_EQ(findAs("*.dat", Viewer::Aide), "");
+    EXPECT_EQ(findAs("zupfiles", Viewer::Aide), "");
+    EXPECT_EQ(findAs("game", Viewer::Aide), "game.zip");
+    // the caller who asks: an aide through forEachFile sees them, another caller does not
+    std::vector<std::string> names;
+    cb.b.call.curUser.userFlags = USER_AIDE;
+    cb.line.receivedDuring([&] { forEachFile(cb.b, nullptr, "room", "*.0*", &names); });
+    EXPECT_EQ(joined(names), "19990101.007 20260314.000");
+    cb.b.call.curUser.userFlags = 0;
+    cb.line.receivedDuring([&] { forEachFile(cb.b, nullptr, "room", "*.0*", &names); });
+    EXPECT_EQ(joined(names), "");
+    // without a list, only the holding names are held
+    unlink("room/upl_move.dat");
+    EXPECT_EQ(findAs("game", Viewer::Caller), "game.zip");
+    EXPECT_EQ(findAs("*.0*", Viewer::Caller), "");
+}
+
+TEST(HoldingName, EightDigitsADotAndThree) {
+    for (const char* name : {"20260314.000", "19940523.199", "00000000.000"}) EXPECT_TRUE(isHoldingName(name)) << name;
+    for (const char* name :
+         {"20260314.00", "2026031.000", "20260314_000", "2026031a.000", "20260314.0001", "", "x20260314.000"})
+        EXPECT_FALSE(isHoldingName(name)) << name;
 }
 
 TEST_F(RoomFiles, NoMatchShowsText45AndTooManyListsNothing) {
