@@ -19,6 +19,7 @@ namespace {
 
 constexpr int TEXT_NO_INFO_FILE = 88;
 constexpr size_t kTextPiece = 131;
+constexpr size_t kNameColumn = 12;
 constexpr uint8_t kDescriptionMargin = 41;
 constexpr int kWideScreen = 60;
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -78,9 +79,14 @@ void showDirEntry(Board& b, const std::string& path, const std::string* ext, uin
         total += static_cast<uint32_t>(st.st_size);
         std::tm tm{};
         localtime_r(&st.st_mtime, &tm);
-        printOut(b, "%-12s %10s %2d-%s-%2d %02d:%02d", toLowerAscii(baseName(path)),
-                 formatNumber(static_cast<uint32_t>(st.st_size)), tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year,
-                 tm.tm_hour, tm.tm_min);
+        std::string name = toLowerAscii(baseName(path));
+        if (name.size() > kNameColumn) {
+            // a name wider than its column has a line of its own, and the columns follow on the next
+            printOutLine(b, "%s", name);
+            name.clear();
+        }
+        printOut(b, "%-12s %10s %2d-%s-%2d %02d:%02d", name, formatNumber(static_cast<uint32_t>(st.st_size)),
+                 tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year, tm.tm_hour, tm.tm_min);
         if (checkForInterrupt(b)) return;
     }
     std::string description;

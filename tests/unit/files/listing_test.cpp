@@ -64,6 +64,41 @@ TEST(Listing, PlainAndExtended) {
     EXPECT_NE(ext.find(" ;second"), std::string::npos) << ext;  // control characters left out
 }
 
+// A name wider than the name column has a line of its own; the sizes, dates and descriptions of every
+// entry stay in their columns.
+TEST(Listing, ALongNameKeepsTheColumns) {
+    RoomBoard rb;
+    const std::string longName = "a-rather-long-name.tar.gz";
+    for (const std::string& name : {std::string("short.zip"), std::string("twelve.chars"), longName}) {
+        writeBytes("room/" + name, std::vector<uint8_t>(1234, 'x'));
+        rb.dated("room/" + name, 2026, 3, 7, 9, 5);
+    }
+    std::string dir = longName + " the long one\nshort.zip the short one\n";
+    writeBytes("room/dir.dir", std::vector<uint8_t>(dir.begin(), dir.end()));
+    std::string shown = rb.line.receivedDuring([&] { listDirectory(rb.b, true, ""); });
+    // the entries' lines: a carriage return ends each
+    std::vector<std::string> lines;
+    for (size_t from = 0, cr; (cr = shown.find('\r', from)) != std::string::npos; from = cr + 1)
+        lines.push_back(shown.substr(from, cr - from));
+    auto at = [&](const std::string& start) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].compare(0, start.size(), start) == 0) return i;
+        ADD_FAILURE() << start << " not listed: " << shown;
+        return lines.size() - 1;
+    };
+    std::string columns = "      1,234  7-Mar-";
+    EXPECT_EQ(lines[at("short.zip ")].substr(12, columns.size()), columns) << shown;
+    EXPECT_EQ(lines[at("twelve.chars")].substr(12, columns.size()), columns) << shown;
+    size_t longLine = at(longName);
+    EXPECT_EQ(lines[longLine], longName) << shown;
+    ASSERT_LT(longLine + 1, lines.size());
+    EXPECT_EQ(lines[longLine + 1].substr(0, 12 + columns.size()), std::string(12, ' ') + columns) << shown;
+    // the descriptions begin in one column
+    size_t shortDescription = lines[at("short.zip ")].find(" ;the short one");
+    EXPECT_NE(shortDescription, std::string::npos) << shown;
+    EXPECT_EQ(lines[longLine + 1].find(" ;the long one"), shortDescription) << shown;
+}
+
 TEST(InfoFile, DatedSectionsOnEntering) {
     RoomBoard rb;  // today is 14 March 2026
     rb.b.cfg.infoDir = "info";
