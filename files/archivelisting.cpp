@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <fmt/printf.h>
 
@@ -12,6 +13,7 @@
 #include "files/fileenum.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
+#include "platform/file.h"
 #include "platform/process.h"
 #include "term/output.h"
 #include "text/textresource.h"
@@ -23,6 +25,26 @@ constexpr int TEXT_NOT_FOUND = 45;
 constexpr int TEXT_NO_NAME = 76;
 constexpr int TEXT_NO_DOT = 77;
 constexpr int TEXT_NO_LISTER = 110;
+
+// Copies the lister's output into the listing file with CR LF line ends: its lines end with a bare LF,
+// on which a terminal goes down a line without going back to the left.
+void copyWithLineEnds(int from, File& to) {
+    char in[4096];
+    std::string out;
+    bool afterCr = false;
+    for (;;) {
+        ssize_t n = read(from, in, sizeof in);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        out.clear();
+        for (ssize_t i = 0; i < n; ++i) {
+            if (in[i] == '\n' && !afterCr) out += '\r';
+            out += in[i];
+            afterCr = in[i] == '\r';
+        }
+        if (!to.write(out)) return;
+    }
+}
 }  // namespace
 
 void archiveListing(Board& b, const std::string& name) {
@@ -46,16 +68,21 @@ void archiveListing(Board& b, const std::string& name) {
     if (text != 0) showText(b, text, name);
     // The board does the output redirection itself: the lister runs without a shell.
     std::string tmp = fmt::sprintf("arc%03d.tmp", b.cfg.comPort);
-    int out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (out < 0) return;
+    File out = openFile(tmp, "wb", Share::None);
+    if (!out) return;
+    int fromLister[2];
+    if (pipe2(fromLister, O_CLOEXEC) != 0) return;
     ProcessSpec spec;
     spec.args = {program};
     for (auto& w : splitWords(arguments)) spec.args.push_back(w);
-    spec.stdoutFd = out;
+    spec.stdoutFd = fromLister[1];
     spec.errorsToOutput = true;
     Process p = startProcess(spec);
+    close(fromLister[1]);
+    copyWithLineEnds(fromLister[0], out);
+    close(fromLister[0]);
     if (p.pid > 0) waitProcess(p);
-    close(out);
+    out.close();
     if (p.error) printOut(b, "run err %d for %s %s\n", p.error, program, arguments);
     b.call.transfer.protocol = 0;
     b.call.transfer.longBlocks = false;

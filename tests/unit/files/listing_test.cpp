@@ -146,6 +146,11 @@ TEST(ArchiveListing, ShippedTableWithBsdtar) {
     writeBytes("room/broken.zip", randomBytes(300, 1));
     std::string listed = rb.line.receivedDuring([&] { archiveListing(rb.b, "pack.zip"); });
     EXPECT_NE(listed.find("inside.txt"), std::string::npos) << listed;
+    // the lister's lines end with LF alone: they reach the terminal with CR LF
+    size_t lineFeeds = 0;
+    for (size_t lf = listed.find('\n'); lf != std::string::npos; lf = listed.find('\n', lf + 1), ++lineFeeds)
+        EXPECT_TRUE(lf > 0 && listed[lf - 1] == '\r') << "a bare line feed at " << lf << ": " << listed;
+    EXPECT_GT(lineFeeds, 0u) << listed;
     std::string broken = rb.line.receivedDuring([&] { archiveListing(rb.b, "broken.zip"); });
     EXPECT_NE(broken.find("bsdtar"), std::string::npos) << broken;  // the lister's own complaint
     writeBytes("outside.zip", readBytes("room/PACK.ZIP"));
