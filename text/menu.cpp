@@ -11,6 +11,7 @@
 #include "term/keywait.h"
 #include "term/modem.h"
 #include "term/output.h"
+#include "text/menuhints.h"
 #include "text/menurules.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
@@ -25,13 +26,6 @@ struct Level {
     const KeyRow* table;
     const char* label;
 };
-
-bool isFileNameCode(int code) {
-    static constexpr int kCodes[] = {47, 50, 51, 52, 86, 87, 88, 91, 92, 93, 96, 98};
-    for (int c : kCodes)
-        if (c == code) return true;
-    return false;
-}
 
 bool isFloorNameCode(int code) { return code == 133 || code == 135 || code == 137 || code == 138; }
 
@@ -67,8 +61,20 @@ void echoText(Board& b, std::string_view text) {
     }
 }
 
-void eraseLabel(Board& b, const char* label) {
-    for (size_t i = strlen(label); i > 0; --i) eraseChar(b);
+
+void eraseText(Board& b, size_t length) {
+    for (; length > 0; --length) eraseChar(b);
+}
+
+void eraseLabel(Board& b, const char* label) { eraseText(b, strlen(label)); }
+
+// The callers who get the menu's hint line are told what the menu waits for after a label.
+bool guided(const Board& b, const char* hint) { return !(b.call.curUser.userFlags & USER_EXPERT) && (!hint || *hint); }
+
+// A key already typed needs no hint: the caller knows his way.
+bool keyWaiting(Board& b) {
+    return !b.term.typeAhead.empty() || (b.call.online && modemCharWaiting(b)) ||
+           (b.call.consoleMode && localKeyWaiting(b));
 }
 
 void rePrompt(Board& b, const char* hint, const char* prompt, const std::vector<Level>& stack) {
@@ -109,9 +115,12 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
         cur = table;
         b.call.menuDepth = 0;
     };
+    size_t keysHintShown = 0;  // the sub-menu's keys shown after its label, rubbed out at the next key
     for (;;) {
         int c = getKey(b, false);
         b.call.outputState = OUT_NORMAL;
+        eraseText(b, keysHintShown);
+        keysHintShown = 0;
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
         if (c == 0) continue;
         if (c == KEY_BACKSPACE) {
@@ -147,6 +156,11 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
             stack.push_back({cur, row->label});
             b.call.menuDepth = static_cast<uint16_t>(stack.size());
             cur = row->subMenu;
+            if (guided(b, hint) && !keyWaiting(b)) {
+                std::string keys = subMenuKeysHint(b, cur);
+                echoText(b, keys);
+                keysHintShown = keys.size();
+            }
             continue;
         }
         if (row->argSize == 0) {
@@ -156,7 +170,9 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
 
         std::string& arg = b.call.menuArg;
         arg.clear();
+        const std::string argPrompt = guided(b, hint) ? argumentPrompt(row->code) : std::string();
         echoText(b, row->label);
+        echoText(b, argPrompt);
         bool helpable = argumentHelpable(row->code);
         for (;;) {
             // A key typed after control-C is the first key at the top menu, not a stop key for "^C".
@@ -176,6 +192,7 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
                 break;
             }
             if (r == -1) {
+                eraseText(b, argPrompt.size());
                 eraseLabel(b, row->label);
                 break;
             }
@@ -186,6 +203,7 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
             if (help) argumentHelp(b, row->code);
             rePrompt(b, hint, prompt, stack);
             echoText(b, row->label);
+            echoText(b, argPrompt);
         }
     }
 }
@@ -210,7 +228,7 @@ void listMenu(Board& b, const KeyRow* table) {
 }
 
 bool argumentHelpable(int code) {
-    return code == 95 || isFileNameCode(code) || code == 5 || code == 173 || code == 236 || code == 244 ||
+    return code == 95 || isFileNameArgument(code) || code == 5 || code == 173 || code == 236 || code == 244 ||
            isFloorNameCode(code) || code == 7 || code == 3 || code == 12 || code == 9;
 }
 
@@ -218,7 +236,7 @@ void argumentHelp(Board& b, int code) {
     const std::string& typed = b.call.menuArg;
     if (code == 95)
         echoText(b, "enter number of messages");
-    else if (isFileNameCode(code))
+    else if (isFileNameArgument(code))
         echoText(b, "enter filename");
     else if (code == 5) {
         endLine(b);

@@ -79,7 +79,7 @@ struct MenuCaller {
             o.shown += line.received();
         });
         try {
-            o.code = menuKey(b, "", "Cmd: ", table);
+            o.code = menuKey(b, hint, "Cmd: ", table);
         } catch (const WaitedForMore&) {
         } catch (...) {
             done = true;
@@ -96,6 +96,7 @@ struct MenuCaller {
     PairLine line;
     CapturedConsole console;
     std::vector<std::string> roomsAsked;
+    const char* hint = "";  // the line above the prompt for non-experts; empty: none
 };
 
 constexpr const char* kErase5 = "\b \b\b \b\b \b\b \b\b \b";  // five characters rubbed out
@@ -199,6 +200,55 @@ std::vector<std::string> listLines(std::string_view shown) {
     for (size_t cr; (cr = shown.find('\r', from)) != std::string_view::npos; from = cr + 1)
         lines.emplace_back(shown.substr(from, cr - from));
     return lines;
+}
+
+// A caller who gets the menu's hint line is told what the menu waits for: the keys of a sub-menu until
+// he types the next one (then they are rubbed out and the labels read as before), and what an argument
+// wants before he types it. A caller who types ahead knows his way and gets no keys shown; an expert
+// gets nothing.
+TEST(MenuKey, AGuidedCallerIsToldWhatTheMenuWaitsFor) {
+    auto erase = [](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += "\b \b";
+        return s;
+    };
+    const std::string extKeys = "(D/E/G/H/K/L/M/O/R/S/T/Z)", readKeys = "(A/C/F/G/I/L/S/T/U/X/Y/Z)";
+    const std::string allFiles = "(file name, or Enter for all): ", fileName = "(file name): ";
+    struct GuidedCase {
+        const char* what;
+        const char* keys;
+        uint16_t flags;
+        Typing typing;
+        int code;
+        std::string shown;  // what follows the prompt, exactly
+    } cases[] = {
+        {"read Directory", "d\r", 0, Typing::KeyByKey, 86, "read Directory " + allFiles + "\r"},
+        {"read Directory typed ahead", "d*.txt\r", 0, Typing::BeforeThePrompt, 86,
+         "read Directory " + allFiles + "*.txt\r"},
+        {"a Zmodem download", ".rzfbig.bin\r", 0, Typing::KeyByKey, 93,
+         "." + extKeys + erase(extKeys.size()) + "Read " + readKeys + erase(readKeys.size()) + "using Zmodem (F)" +
+             erase(3) + "File " + fileName + "big.bin\r"},
+        {"a Zmodem download typed ahead", ".rzfbig.bin\r", 0, Typing::AtThePrompt, 93,
+         ".Read using Zmodem File " + fileName + "big.bin\r"},
+        {"an aide's keys", ".a", USER_AIDE, Typing::KeyByKey, -1,
+         ".(A/D/E/G/H/K/L/M/O/R/S/T/Z)" + erase(27) + "Aide cmd (D/E/I/L/K/M/S/U)"},
+        {"backspace out of the sub-menu", ".\bc", 0, Typing::KeyByKey, 1,
+         "." + extKeys + erase(extKeys.size() + 1) + "Chat"},
+        {"two backspaces out of the argument", "d\b\bc", 0, Typing::KeyByKey, 1,
+         "read Directory " + allFiles + erase(allFiles.size() + 15) + "Chat"},
+        {"an expert", ".rzfbig.bin\r", USER_EXPERT, Typing::KeyByKey, 93, ".Read using Zmodem File big.bin\r"},
+    };
+    for (const GuidedCase& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", typed " + typingName(c.typing));
+        MenuCaller caller(c.flags);
+        caller.hint = "Press ? for the choices.";
+        Outcome o = caller.choose(c.keys, c.typing);
+        EXPECT_EQ(o.code, c.code);
+        size_t prompt = o.shown.find("Cmd: ");
+        ASSERT_NE(prompt, std::string::npos) << o.shown;
+        EXPECT_EQ(o.shown.substr(prompt + 5), c.shown);
+        if (!(c.flags & USER_EXPERT)) { EXPECT_EQ(o.shown.substr(0, prompt), "Press ? for the choices.\r"); }
+    }
 }
 
 // One row of every kind the list treats apart.

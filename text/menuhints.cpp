@@ -1,0 +1,33 @@
+#include "text/menuhints.h"
+
+#include "text/menurules.h"
+
+namespace {
+constexpr int READ_DIRECTORY = 86, READ_EXTENDED_DIRECTORY = 98;
+}  // namespace
+
+bool isFileNameArgument(int code) {
+    static constexpr int kCodes[] = {47, 50, 51, 52, 86, 87, 88, 91, 92, 93, 96, 98};
+    for (int c : kCodes)
+        if (c == code) return true;
+    return false;
+}
+
+std::string subMenuKeysHint(const Board& b, const KeyRow* table) {
+    std::string keys;
+    for (const KeyRow* row = table; row && row->key != 0; ++row) {
+        // the blank is the same choice as the dot beside it
+        if (row->key == ' ' || !menuRowListed(b, *row)) continue;
+        int key = row->key & 0x7F;
+        if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+        if (!keys.empty()) keys += '/';
+        keys += static_cast<char>(key);
+    }
+    return keys.empty() ? std::string() : "(" + keys + ")";
+}
+
+std::string argumentPrompt(int code) {
+    if (code == READ_DIRECTORY || code == READ_EXTENDED_DIRECTORY) return "(file name, or Enter for all): ";
+    if (isFileNameArgument(code)) return "(file name): ";
+    return {};
+}
