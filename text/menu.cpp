@@ -6,6 +6,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "term/callersettings.h"
 #include "term/console.h"
 #include "term/input.h"
 #include "term/keywait.h"
@@ -61,7 +62,6 @@ void echoText(Board& b, std::string_view text) {
     }
 }
 
-
 void eraseText(Board& b, size_t length) {
     for (; length > 0; --length) eraseChar(b);
 }
@@ -70,6 +70,11 @@ void eraseLabel(Board& b, const char* label) { eraseText(b, strlen(label)); }
 
 // The callers who get the menu's hint line are told what the menu waits for after a label.
 bool guided(const Board& b, const char* hint) { return !(b.call.curUser.userFlags & USER_EXPERT) && (!hint || *hint); }
+
+// A hint is shown only where it ends on the caller's line: rubbed out, it must not leave one behind.
+bool fitsOnLine(const Board& b, const std::string& hint) {
+    return b.call.crtColumn + static_cast<int>(hint.size()) < callerScreenWidth(b) - 1;
+}
 
 // A key already typed needs no hint: the caller knows his way.
 bool keyWaiting(Board& b) {
@@ -158,8 +163,10 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
             cur = row->subMenu;
             if (guided(b, hint) && !keyWaiting(b)) {
                 std::string keys = subMenuKeysHint(b, cur);
-                echoText(b, keys);
-                keysHintShown = keys.size();
+                if (fitsOnLine(b, keys)) {
+                    echoText(b, keys);
+                    keysHintShown = keys.size();
+                }
             }
             continue;
         }
@@ -170,8 +177,9 @@ int menuKey(Board& b, const char* hint, const char* prompt, const KeyRow* table)
 
         std::string& arg = b.call.menuArg;
         arg.clear();
-        const std::string argPrompt = guided(b, hint) ? argumentPrompt(row->code) : std::string();
         echoText(b, row->label);
+        std::string argPrompt = guided(b, hint) ? argumentPrompt(row->code) : std::string();
+        if (!fitsOnLine(b, argPrompt)) argPrompt.clear();
         echoText(b, argPrompt);
         bool helpable = argumentHelpable(row->code);
         for (;;) {

@@ -221,6 +221,7 @@ TEST(MenuKey, AGuidedCallerIsToldWhatTheMenuWaitsFor) {
         Typing typing;
         int code;
         std::string shown;  // what follows the prompt, exactly
+        uint8_t width = 80;
     } cases[] = {
         {"read Directory", "d\r", 0, Typing::KeyByKey, 86, "read Directory " + allFiles + "\r"},
         {"read Directory typed ahead", "d*.txt\r", 0, Typing::BeforeThePrompt, 86,
@@ -237,11 +238,14 @@ TEST(MenuKey, AGuidedCallerIsToldWhatTheMenuWaitsFor) {
         {"two backspaces out of the argument", "d\b\bc", 0, Typing::KeyByKey, 1,
          "read Directory " + allFiles + erase(allFiles.size() + 15) + "Chat"},
         {"an expert", ".rzfbig.bin\r", USER_EXPERT, Typing::KeyByKey, 93, ".Read using Zmodem File big.bin\r"},
+        {"only what ends on the line", ".rzfx\r", 0, Typing::KeyByKey, 93,
+         "." + extKeys + erase(extKeys.size()) + "Read using Zmodem (F)" + erase(3) + "File x\r", 34},
     };
     for (const GuidedCase& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", typed " + typingName(c.typing));
         MenuCaller caller(c.flags);
         caller.hint = "Press ? for the choices.";
+        caller.b.call.curUser.screenWidth = c.width;
         Outcome o = caller.choose(c.keys, c.typing);
         EXPECT_EQ(o.code, c.code);
         size_t prompt = o.shown.find("Cmd: ");
