@@ -96,8 +96,6 @@ std::string nameInRoom(const std::string& dir, const std::string& name) {
 
 Viewer viewerOf(const Board& b) { return callerIsAide(b) ? Viewer::Aide : Viewer::Caller; }
 
-bool isOfferedFile(const std::string& dir, const std::string& name) { return !nameInRoom(dir, name).empty(); }
-
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names, Viewer viewer) {
     names.clear();
     if (!isPlainFileSpec(spec)) return EnumResult::NoMatch;

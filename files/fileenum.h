@@ -34,14 +34,12 @@ enum class Viewer { Caller, Aide };
 // The viewer the current caller is.
 Viewer viewerOf(const Board& b);
 
-// True when `name` in `dir` is an ordinary, visible file that lies inside `dir` (a symbolic link is
-// followed and must stay in the directory) and is not one of the room's own files.
-bool isOfferedFile(const std::string& dir, const std::string& name);
-
 enum class EnumResult { Found, NoMatch, TooMany };
 
 // The names (as they are on disk) of the files matching `spec` that are offered to `viewer`, sorted by
-// their lower-cased form. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
+// their lower-cased form. Offered are the ordinary, visible files that lie inside `dir` (a symbolic link
+// is followed and must stay in the directory), but not the room's own files, nor held uploads to a
+// caller who is no aide. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names,
                      Viewer viewer = Viewer::Caller);
 
