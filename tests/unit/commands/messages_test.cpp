@@ -324,7 +324,7 @@ TEST_F(MessagesTest, NewMessagesWithTheirHeaderLineAndTheLastOldOne) {
     b.call.curUser.roomAge[3] = 1;
     b.call.curUser.msgMark[1] = 2;
     out = talk({}, [&] { readMessages(b, ReadMode::New, false); });
-    EXPECT_LT(out.find("  14-Mar-126 12:00 from Bob"), out.find("A new one.")) << out;
+    EXPECT_LT(out.find("  14-Mar-26 12:00 from Bob"), out.find("A new one.")) << out;
     EXPECT_TRUE(contains(out, "A new one.")) << out;
     EXPECT_FALSE(contains(out, "Old two.")) << out;
     b.call.curUser.userFlags |= USER_LASTOLD;
@@ -461,8 +461,8 @@ TEST_F(MessagesTest, AMessageFileWrittenByHandIsShownAsItsBytesSay) {
     unpackDate(0xc5e9, year, month, day);
     int hour = 0, minute = 0, second = 0;
     unpackTime(0x3840, hour, minute, second);
-    const std::string expected = fmt::format("  {}-{}-{} {}:{:02} from Bob @ Far_hub in Other> to Carl", day,
-                                             monthName(month), year, hour, minute);
+    const std::string expected = fmt::format("  {}-{}-{:02} {}:{:02} from Bob @ Far_hub in Other> to Carl", day,
+                                             monthName(month), year % 100, hour, minute);
     EXPECT_TRUE(contains(out, expected)) << out << "\nexpected " << expected;
     EXPECT_TRUE(contains(out, "line one line two")) << out;
     EXPECT_EQ(b.call.curMsg.auxText, " aux");

@@ -53,8 +53,8 @@ TEST(Listing, PlainAndExtended) {
     std::string dir = "A.B first description\nzz.txt\x07 second\nunused line\n";
     writeBytes("room/dir.dir", std::vector<uint8_t>(dir.begin(), dir.end()));
     std::string plain = rb.line.receivedDuring([&] { listDirectory(rb.b, false, ""); });
-    EXPECT_NE(plain.find("a.b               1,234  7-Mar-105 09:05"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("zz.txt               10 24-Dec-126 18:30"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("a.b               1,234  7-Mar-05 09:05"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("zz.txt               10 24-Dec-26 18:30"), std::string::npos) << plain;
     EXPECT_NE(plain.find("1,244 bytes"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("password"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("dir.dir"), std::string::npos) << plain;

@@ -290,7 +290,7 @@ TEST_F(StoringTest, APostInARoomWithAJournalIsAppendedToIt) {
     ASSERT_TRUE(post("First entry"));
     ASSERT_TRUE(post("Second entry"));
     std::string journal = readText("diary.ark");
-    EXPECT_TRUE(contains(journal, "14-Mar-126 12:00 from Ann")) << journal;
+    EXPECT_TRUE(contains(journal, "14-Mar-26 12:00 from Ann")) << journal;
     EXPECT_TRUE(contains(journal, "First entry")) << journal;
     EXPECT_LT(journal.find("First entry"), journal.find("Second entry"));
 
