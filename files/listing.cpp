@@ -78,7 +78,7 @@ void showDirEntry(Board& b, const std::string& path, const std::string* ext, uin
         total += static_cast<uint32_t>(st.st_size);
         std::tm tm{};
         localtime_r(&st.st_mtime, &tm);
-        printOut(b, "%-12s %10s %2d-%s-%02d %02d:%02d", toLowerAscii(baseName(path)),
+        printOut(b, "%-12s %10s %2d-%s-%02d %02d:%02d", storableText(toLowerAscii(baseName(path)), true),
                  formatNumber(static_cast<uint32_t>(st.st_size)), tm.tm_mday, kMonths[tm.tm_mon],
                  twoDigitYear(tm.tm_year), tm.tm_hour, tm.tm_min);
         if (checkForInterrupt(b)) return;

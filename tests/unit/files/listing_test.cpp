@@ -11,6 +11,7 @@
 
 #include "core/board.h"
 #include "core/dates.h"
+#include "core/stringutil.h"
 #include "extern/archivertable.h"
 #include "files/archivelisting.h"
 #include "formats/roomrecord.h"
@@ -63,6 +64,16 @@ TEST(Listing, PlainAndExtended) {
     std::string ext = rb.line.receivedDuring([&] { listDirectory(rb.b, true, ""); });
     EXPECT_NE(ext.find(" ;first description"), std::string::npos) << ext;
     EXPECT_NE(ext.find(" ;second"), std::string::npos) << ext;  // control characters left out
+}
+
+// A name that holds control characters (an upload's, as its sender chose it) is listed without them:
+// an escape sequence in it would reach the terminal of everyone who lists the room.
+TEST(Listing, ANameIsListedWithoutItsControlCharacters) {
+    RoomBoard rb;
+    writeBytes("room/a\x1b[2J\x1b]0;x\x07.b", {'x'});
+    std::string plain = rb.line.receivedDuring([&] { listDirectory(rb.b, false, ""); });
+    EXPECT_NE(plain.find("a[2j]0;x.b  "), std::string::npos) << printable(plain);
+    EXPECT_EQ(plain.find_first_of("\x1b\x07"), std::string::npos) << printable(plain);
 }
 
 // The caller's last call day is a packed date (years counted from 1900), as the login stores it.
