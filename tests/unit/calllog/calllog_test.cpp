@@ -377,9 +377,7 @@ TEST_F(CallLogTest, AHolderOfTheLockIsWaitedForTenTriesAtMostAndTheWaitIsTold) {
         auto waited = std::chrono::steady_clock::now() - start;
         kill(holder, SIGKILL);
         waitpid(holder, nullptr, 0);
-        if (c.holdMs < 0) {
-            EXPECT_GE(waited, std::chrono::milliseconds(9 * 20)) << "it tried ten times";
-        }
+        if (c.holdMs < 0) { EXPECT_GE(waited, std::chrono::milliseconds(9 * 20)) << "it tried ten times"; }
         EXPECT_LT(waited, std::chrono::seconds(5));
         EXPECT_EQ(slot(0).text, "game") << "the record is written";
         EXPECT_EQ(nextSlot(), 1);
