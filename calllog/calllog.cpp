@@ -50,9 +50,8 @@ public:
     explicit HeaderLock(Board& b)
         : b_(b), lock_(b.callLogFile, 0, lockLength(b), kLockTries, b.lockRetryMs, [this] { tellOfTheWait(); }) {
         if (!waited_) return;
-        b_.operatorMessage(
-            lock_.held() ? fmt::format("{} is free again\n", kCallLogFile)
-                         : fmt::format("{} is still locked: the record goes in without the lock\n", kCallLogFile));
+        b_.operatorMessage(lock_.held() ? fmt::format("{} is free again\n", kCallLogFile)
+                                        : fmt::format("{} is still locked: written without the lock\n", kCallLogFile));
     }
 
 private:
@@ -61,9 +60,10 @@ private:
         int seconds = ((kLockTries - 2) * b_.lockRetryMs + 999) / 1000;
         b_.operatorMessage(
             fmt::format("{} is locked by another program: trying again for up to {} seconds\n", kCallLogFile, seconds));
+        // A caller on the line (also one whose call is just starting: the connect record comes before
+        // the banner) hears of it, unless a transfer has the line.
         Call& call = b_.call;
-        if (!b_.line || !call.online || call.inTransfer || call.echoMode == ECHO_CONSOLE) return;
-        if (!b_.line->status().carrier) return;
+        if (!b_.line || call.inTransfer || call.echoMode == ECHO_CONSOLE || !b_.line->status().carrier) return;
         std::string lineEnd = (call.curUser.userFlags & USER_LINEFEEDS) ? "\r\n" : "\r";
         std::string note = lineEnd + "One moment, please..." + lineEnd;
         b_.line->transmitSome(std::span(reinterpret_cast<const uint8_t*>(note.data()), note.size()));

@@ -342,16 +342,17 @@ namespace {
 // while the board tries again, and how it ended, and the caller on the line is asked to wait.
 TEST_F(CallLogTest, AHolderOfTheLockIsWaitedForTenTriesAtMostAndTheWaitIsTold) {
     struct Case {
-        int holdMs;  // how long the other writer keeps the lock; -1: it never lets go
+        int holdMs;   // how long the other writer keeps the lock; -1: it never lets go
+        bool online;  // false: the call is just starting (the connect record comes before the banner)
         const char* end;
-    } cases[] = {{-1, "calllog.sys is still locked: the record goes in without the lock"},
-                 {60, "calllog.sys is free again"}};
+    } cases[] = {{-1, true, "calllog.sys is still locked: written without the lock"},
+                 {60, false, "calllog.sys is free again"}};
     b.lockRetryMs = 20;
     PairLine line;
     b.line = &line;
-    b.call.online = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.holdMs);
+        b.call.online = c.online;
         useLog(4);
         console.text.clear();
         int ready[2];
