@@ -20,8 +20,7 @@ void showBanner(Board& b) {
     refreshCallState(b);  // nobody is logged in now: the guest state
 
     b.call.outputState = OUT_PRIORITY;
-    LocalTime t = b.clock.now();
-    std::string when = fmt::sprintf("%d-%s-%02d %d:%02d", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
+    std::string when = dateTimeText(b.clock.now());
     putText(b,
             fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersionText, when));
     showFile(b, "welcome", FILE_BLURB);

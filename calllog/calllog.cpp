@@ -10,6 +10,7 @@
 #include "core/exit.h"
 #include "formats/calllogrecord.h"
 #include "formats/userrecord.h"
+#include "platform/line.h"
 
 namespace {
 
@@ -40,6 +41,40 @@ int64_t lockLength(const Board& b) { return int64_t{b.cfg.callLogSize} * 2 + 6; 
 bool callerIsSysop(const Board& b) { return b.call.loggedIn && (b.call.curUser.userFlags & USER_SYSOP); }
 
 std::string callerName(const Board& b) { return b.call.loggedIn ? b.call.curUser.userName : std::string(); }
+
+// The header lock of the call log. Another program that keeps it for long stalls the board: the
+// console is told which file is locked while the board tries again, and how it ended; a caller on the
+// line is asked to wait a moment (straight to the line: nothing here may wait or end the call).
+class HeaderLock {
+public:
+    explicit HeaderLock(Board& b)
+        : b_(b), lock_(b.callLogFile, 0, lockLength(b), kLockTries, b.lockRetryMs, [this] { tellOfTheWait(); }) {
+        if (!waited_) return;
+        b_.operatorMessage(lock_.held() ? fmt::format("{} is free again\n", kCallLogFile)
+                                        : fmt::format("{} is still locked: written without the lock\n", kCallLogFile));
+    }
+
+private:
+    void tellOfTheWait() {
+        waited_ = true;
+        int seconds = ((kLockTries - 2) * b_.lockRetryMs + 999) / 1000;
+        b_.operatorMessage(
+            fmt::format("{} is locked by another program: trying again for up to {} seconds\n", kCallLogFile, seconds));
+        // A caller on the line (also one whose call is just starting: the connect record comes before
+        // the banner) hears of it, unless a transfer has the line.
+        Call& call = b_.call;
+        if (!b_.line || call.inTransfer || call.echoMode == ECHO_CONSOLE || !b_.line->status().carrier) return;
+        std::string lineEnd = (call.curUser.userFlags & USER_LINEFEEDS) ? "\r\n" : "\r";
+        std::string note = lineEnd + "One moment, please..." + lineEnd;
+        b_.line->transmitSome(std::span(reinterpret_cast<const uint8_t*>(note.data()), note.size()));
+        b_.line->flush();
+        call.crtColumn = 0;
+    }
+
+    Board& b_;
+    bool waited_ = false;
+    RegionLock lock_;
+};
 
 bool readHeader(File& f, CallLogHeader& h) {
     std::array<uint8_t, kCallLogHeaderSize> bytes{};
@@ -73,7 +108,7 @@ void writeCallLog(Board& b, int kind, std::string_view text) {
     if (!(b.cfg.flags & CFG_CALLLOG)) return;
 
     File& f = b.callLogFile;
-    RegionLock lock(f, 0, lockLength(b), kLockTries, b.lockRetryMs);
+    HeaderLock lock(b);
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLLOG_WRITE);
     if (h.nextSlot >= b.cfg.callLogSize) {
@@ -134,7 +169,7 @@ void countCaller(Board& b) {
         return;
     }
     File& f = b.callLogFile;
-    RegionLock lock(f, 0, lockLength(b), kLockTries, b.lockRetryMs);
+    HeaderLock lock(b);
     CallLogHeader h;
     if (!readHeader(f, h)) crash(CRASH_CALLER_WRITE);
     h.callerNumber += 1;

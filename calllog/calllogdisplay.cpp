@@ -82,7 +82,7 @@ std::string callLogLine(const CallLogRecord& r, CallLogReader reader) {
     // The labels are the program's own formats; the record's text only ever fills their one %s.
     // A damaged record's bytes are shown escaped, never sent to the terminal as they are.
     std::string line = fmt::sprintf(label, r.code == kBroughtUpCode ? std::string("Vellmor") : printable(r.text));
-    line += fmt::sprintf("%2d-%s-%d %2d:%02d", r.day, monthName(r.month), r.year, r.hour, r.minute);
+    line += fmt::sprintf("%2d-%s-%02d %2d:%02d", r.day, monthName(r.month), twoDigitYear(r.year), r.hour, r.minute);
     if (isLogin(r.code)) line += speedText(r.speed, reader);
     line += ".";
     return line;

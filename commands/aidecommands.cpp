@@ -11,8 +11,10 @@
 #include "commands/lure.h"
 #include "commands/roomedit.h"
 #include "core/board.h"
+#include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/timer.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
 #include "msgs/textcase.h"
@@ -41,6 +43,8 @@ constexpr int AIDE_SET_DATE = 114;
 constexpr int AIDE_MOVE_UPLOADS = 116;
 constexpr int AIDE_LURE = 117;
 constexpr int AIDE_UNLURE = 118;
+
+constexpr int TEXT_DATE_REFUSED = 3;  // the system refused the new date
 
 const std::string& callerName(const Board& b) { return b.call.curUser.userName; }
 
@@ -199,9 +203,41 @@ void createRoom(Board& b) {
     postAideNotice(b, roomSummary(b, r) + fmt::sprintf(" created by %s.", callerName(b)));
 }
 
+// The year is asked with its four digits; the packed dates of the files last well beyond the last.
+constexpr long kFirstSettableYear = 1985, kLastSettableYear = 2099;
+
+// The system's date and time, each part asked for; the caller's time left is not changed by the new
+// clock. A date the system refuses (no right to set the clock, or a day the month does not have) is
+// asked for again.
 void setDateTime(Board& b) {
+    uint32_t secondsKept = secondsLeft(b.clock, b.call.callTimer);
     printOutLine(b, "Current date/time is: %s", dateTimeString(b));
-    putLine(b, "The host keeps the date and time: set them there.");
+    if (askYesNo(b, false, "Set") != 1) return;
+    for (;;) {
+        long year = askNumber(b, "Year", kFirstSettableYear, kLastSettableYear);
+        if (year < 0) return;
+        long month = askNumber(b, "Month", 1, 12);
+        if (month < 0) return;
+        long day = askNumber(b, "Day", 1, 31);
+        if (day < 0) return;
+        LocalTime t = b.clock.now();
+        t.year = static_cast<int>(year);
+        t.month = static_cast<int>(month);
+        t.day = static_cast<int>(day);
+        if (isRealDate(t.year, t.month, t.day) && b.clock.setTime(t)) break;
+        showText(b, TEXT_DATE_REFUSED);
+    }
+    long hour = askNumber(b, "Hour", 0, 23);
+    long minute = hour < 0 ? KEY_ABORTED : askNumber(b, "Minute", 0, 59);
+    if (minute >= 0) {
+        LocalTime t = b.clock.now();
+        t.hour = static_cast<int>(hour);
+        t.minute = static_cast<int>(minute);
+        t.second = 0;
+        t.hundredths = 0;
+        if (!b.clock.setTime(t)) showText(b, TEXT_DATE_REFUSED);
+    }
+    startTimer(b.clock, b.call.callTimer, static_cast<uint16_t>(secondsKept));
 }
 
 void aideCommand(Board& b, int code) {

@@ -31,9 +31,6 @@ constexpr int ENTER_MESSAGE = 40, ENTER_BLOCK = 41, ENTER_HELD = 45, ENTER_XMODE
               ENTER_NET_ASCII = 60, ENTER_LOCAL = 61, ENTER_LOCAL_XMODEM = 62, ENTER_LOCAL_YMODEM = 63,
               ENTER_LOCAL_ASCII = 64;
 
-// A byte the ring cannot hold inside a text (it would end the text or start a message).
-bool unstorable(int c) { return c == 0 || c == 0xFF; }
-
 bool readFileMessage(Board& b) {
     std::string spec;
     if (editLine(b, "Filespec: ", spec, kFileSpecSize, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED || spec.empty())
@@ -47,22 +44,26 @@ bool readFileMessage(Board& b) {
         showText(b, TEXT_FILE_MISSING, spec);
         return false;
     }
+    // A text file: its lines end in CR LF or LF, and a lone CR ends one too.
     std::string& text = b.call.curMsg.msgText;
-    for (int c; (c = std::getc(f.get())) != EOF;)
-        if (!unstorable(c)) text.push_back(c == '\r' ? '\n' : static_cast<char>(c));
+    for (int c, last = EOF; (c = std::getc(f.get())) != EOF; last = c) {
+        if (c == '\n' && last == '\r') continue;
+        auto t = static_cast<uint8_t>(c == '\r' ? '\n' : c);
+        if (isStorableChar(t)) text.push_back(static_cast<char>(t));
+    }
     return true;
 }
 
 // Characters as they come until Ctrl-Z or the limit: a carriage return is a line end, a line feed is
-// dropped, and so are the bytes the ring cannot hold.
+// dropped, and what the line editor would not store (escape and the other control characters) is
+// dropped as well.
 bool readAsciiUpload(Board& b) {
     if (askYesNo(b, false, "Ready for upload") != 1) return false;
     std::string& text = b.call.curMsg.msgText;
     while (text.size() < static_cast<size_t>(kUploadMax)) {
         int c = waitForKey(b);
         if (c == CTRL_Z) break;
-        if (c < 0 || c == '\n' || unstorable(c)) continue;
-        text.push_back(c == '\r' ? '\n' : static_cast<char>(c));
+        if (uint8_t t = translateKey(c); isStorableChar(t)) text.push_back(static_cast<char>(t));
     }
     if (text.size() > static_cast<size_t>(kUploadMax)) text.resize(kUploadMax);
     return true;
@@ -70,7 +71,7 @@ bool readAsciiUpload(Board& b) {
 
 // A message by Xmodem or Ymodem. The sink never stops the sender: the transfer runs to its end, the
 // text ending at the limit or at a Ctrl-Z (which sets outputState to 3 for the rest of the blocks);
-// the other bytes go through the input translation table.
+// the other bytes go through the input translation table and are kept as the line editor keeps keys.
 bool readProtocolUpload(Board& b) {
     if (askYesNo(b, false, "Ready for upload") != 1) return false;
     std::string& text = b.call.curMsg.msgText;
@@ -83,7 +84,7 @@ bool readProtocolUpload(Board& b) {
                 b.call.outputState = OUT_STOP;
                 break;
             }
-            if (uint8_t t = translateKey(c); t != 0) text.push_back(static_cast<char>(t));
+            if (uint8_t t = translateKey(c); isStorableChar(t)) text.push_back(static_cast<char>(t));
         }
         return 1;
     });

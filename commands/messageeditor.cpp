@@ -133,7 +133,7 @@ bool type(Typing& t, bool escapeEnds) {
             if (!t.canErase()) continue;
             while (t.typed() > 0 && isSentenceEnd(t.text.back())) t.erase();
             while (t.typed() > 0 && !isSentenceEnd(t.text.back()) && t.text.back() != '\n') t.erase();
-        } else if (c >= 0x20 || c == LF) {
+        } else if (isStorableChar(static_cast<uint8_t>(c))) {
             t.store(static_cast<uint8_t>(c));
         }
     }

@@ -33,6 +33,13 @@ void unpackDate(uint16_t n, int& year, int& month, int& day) {
     month = k % 12 + 1;
 }
 
+bool isRealDate(int year, int month, int day) {
+    if (year < 1975 || month < 1 || month > 12 || day < 1 || day > 31) return false;
+    int y, m, d;
+    unpackDate(packDate(year - 1900, month, day), y, m, d);
+    return y == year - 1900 && m == month && d == day;
+}
+
 uint16_t packTime(int hour, int minute, int second) {
     return static_cast<uint16_t>((hour * 3600 + minute * 60 + second) / 3);
 }
@@ -63,9 +70,15 @@ void now(const Clock& clock, int& year, int& month, int& day, int& hour, int& mi
 
 const char* monthName(int month) { return month >= 1 && month <= 12 ? kMonths[month] : kMonths[0]; }
 
+int twoDigitYear(int year) { return year % 100; }
+
 std::string formatDate(uint16_t n) {
     if (n == 0) return "?\?-?\?\?-?\?";  // escaped: not trigraphs
     int year, month, day;
     unpackDate(n, year, month, day);
-    return fmt::format("{}-{:.3}-{}", day, monthName(month), year);
+    return fmt::format("{}-{:.3}-{:02}", day, monthName(month), twoDigitYear(year));
+}
+
+std::string dateTimeText(const LocalTime& t) {
+    return fmt::format("{}-{}-{:02} {}:{:02}", t.day, monthName(t.month), twoDigitYear(t.year), t.hour, t.minute);
 }

@@ -92,3 +92,15 @@ bool allDigits(std::string_view s) {
         if (c < '0' || c > '9') return false;
     return true;
 }
+
+bool isStorableChar(uint8_t c) { return c == '\n' || (c >= 0x20 && c != 0x7F && c != 0xFF); }
+
+std::string storableText(std::string_view s, bool oneLine) {
+    std::string out;
+    out.reserve(s.size());
+    for (char ch : s) {
+        auto c = static_cast<uint8_t>(ch);
+        if (isStorableChar(c) && !(oneLine && c == '\n')) out.push_back(ch);
+    }
+    return out;
+}

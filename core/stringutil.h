@@ -1,6 +1,7 @@
 // Small string routines shared by every subsystem.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
 std::string toLowerAscii(std::string_view s);
 // `s` with every byte outside 20h..7Eh written as \xNN: safe to show whatever a damaged file holds.
 std::string printable(std::string_view s);
+
+// The one rule for text that callers store or that is shown from names callers chose, the line
+// editor's: characters of code 32 and up, and the line feed that ends a line. No other control
+// character (escape among them: it would drive the terminals of the readers and of the console), no
+// DEL, no FFh.
+bool isStorableChar(uint8_t c);
+// `s` with only the characters isStorableChar allows; with `oneLine` the line feeds go too (a name, a
+// description, a line of a list).
+std::string storableText(std::string_view s, bool oneLine = false);
 
 // The first letter of each word upper case, the other letters lower case; a word starts after a
 // blank, ".", "?" or "!" (names at login, questionnaire answers).

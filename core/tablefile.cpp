@@ -174,6 +174,8 @@ Status loadTables(Board& b, bool deleteAfter) {
 }
 
 void releaseHeldTables(Board& b) {
+    // The start is done: a later load (after an outside program) deletes the table file as it reads it.
+    b.holdTableFile = false;
     if (!b.tableFileHeld) return;
     remove(kHeldTableFile);
     b.tableFileHeld = false;

@@ -29,7 +29,8 @@ std::vector<uint8_t> encodeUserIndex(const Board& board);
 
 // The board's start holds the table file (board.holdTableFile): loadTables keeps it as vlmrtabl.ld~
 // instead of deleting it, so that a start that fails puts it back and leaves the directory as it was.
-// Once the start is done, releaseHeldTables deletes it; a failed start calls restoreHeldTables.
+// Once the start is done, releaseHeldTables deletes it and ends the holding (the loads around outside
+// programs delete the table file as they read it); a failed start calls restoreHeldTables.
 void releaseHeldTables(Board& board);
 void restoreHeldTables(Board& board);
 // A held copy without a table file is what a start killed part-way left: it becomes the table file

@@ -58,8 +58,16 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     bool redirect = b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT);
     if (redirect && !b.call.consoleMode && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
 
+    // The program may change the data files, so the tables on disk must be current while it runs; when
+    // they cannot be written (a full disk, a read-only directory) the program is not started, since
+    // the tables read back afterwards would be missing or old.
+    if (flags & RUN_SAVE_TABLES) {
+        if (Status saved = writeTables(b, false); !saved.ok()) {
+            printOut(b, "Not run: the tables cannot be saved first (%s)\n", saved.message());
+            return kNotRun;
+        }
+    }
     closeDataFiles(b);
-    if (flags & RUN_SAVE_TABLES) (void)writeTables(b, false);
 
     ProcessSpec spec;
     spec.args = argumentList(viaShell, prog, args);

@@ -18,7 +18,11 @@ constexpr uint8_t RUN_MODEM_RESET = 0x80;  // the modem is initialised again aft
 // it does a text reach a shell; its "/c" switch becomes "-c".
 constexpr std::string_view kComspec = "~comspec~";
 
+// Returned when RUN_SAVE_TABLES is given and the tables cannot be written: the program is not started.
+constexpr int kNotRun = -1000;  // below every negated error number a failed start gives
+
 // The three texts may hold expansion codes. Returns the program's exit code, or a negative value when
-// it could not be started (then one "run err" line is shown).
+// it could not be started (then one "run err" line is shown) or was not started (kNotRun: the tables
+// could not be saved first, and the caller was told so).
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
                uint8_t flags);

@@ -79,14 +79,14 @@ void showDirEntry(Board& b, const std::string& path, const std::string* ext, uin
         total += static_cast<uint32_t>(st.st_size);
         std::tm tm{};
         localtime_r(&st.st_mtime, &tm);
-        std::string name = toLowerAscii(baseName(path));
+        std::string name = storableText(toLowerAscii(baseName(path)), true);
         if (name.size() > kNameColumn) {
             // a name wider than its column has a line of its own, and the columns follow on the next
             printOutLine(b, "%s", name);
             name.clear();
         }
-        printOut(b, "%-12s %10s %2d-%s-%2d %02d:%02d", name, formatNumber(static_cast<uint32_t>(st.st_size)),
-                 tm.tm_mday, kMonths[tm.tm_mon], tm.tm_year, tm.tm_hour, tm.tm_min);
+        printOut(b, "%-12s %10s %2d-%s-%02d %02d:%02d", name, formatNumber(static_cast<uint32_t>(st.st_size)),
+                 tm.tm_mday, kMonths[tm.tm_mon], twoDigitYear(tm.tm_year), tm.tm_hour, tm.tm_min);
         if (checkForInterrupt(b)) return;
     }
     std::string description;
@@ -125,7 +125,7 @@ void showTextFile(Board& b, const std::string& path) {
 }
 
 namespace {
-// The day number of "mm?dd?yy" at `at` of `s` (years since 1900), or -1 when the digits are not there.
+// The day number of "mm?dd?yy" at `at` of `s` (two digits of the year), or -1 when the digits are not there.
 long sectionDay(const std::string& s, size_t at) {
     auto num = [&](size_t i) -> int {
         if (i + 1 >= s.size() || !isdigit(static_cast<unsigned char>(s[i])) ||
@@ -136,7 +136,7 @@ long sectionDay(const std::string& s, size_t at) {
     int month = num(at), day = num(at + 3), year = num(at + 6);
     if (month < 1 || day < 1 || year < 0) return -1;
     // two digits of the year: the day numbers begin in 1975, so 00..74 are this century's years
-    return packDate(year < 75 ? 2000 + year : 1900 + year, month, day);
+    return packDate(year < 75 ? 100 + year : year, month, day);
 }
 }  // namespace
 
@@ -150,21 +150,20 @@ void showInfoFile(Board& b, bool everything) {
         if (!everything && stat(path.c_str(), &st) == 0) {
             std::tm tm{};
             localtime_r(&st.st_mtime, &tm);
-            if (packDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday) < b.call.curUser.lastCallDay) return;
+            if (packDate(tm.tm_year, tm.tm_mon + 1, tm.tm_mday) < b.call.curUser.lastCallDay) return;
         }
         File f = openFile(path, "rt", Share::None);
         if (f) {
             opened = true;
-            LocalTime now = b.clock.now();
-            long today = packDate(now.year, now.month, now.day);
+            const long thisDay = today(b.clock);
             std::string line;
             while (f.readLine(line)) {
                 if (line.size() > kTextPiece) line.resize(kTextPiece);
                 if (!line.empty() && line[0] == '~') {
                     long start = sectionDay(line, 1);
                     size_t bar = line.find('|');
-                    long end = bar == std::string::npos ? today + 1 : sectionDay(line, bar + 1);
-                    shown = b.call.curUser.lastCallDay <= start && end > today;
+                    long end = bar == std::string::npos ? thisDay + 1 : sectionDay(line, bar + 1);
+                    shown = b.call.curUser.lastCallDay <= start && end > thisDay;
                     if (everything || shown) printOutLine(b, "\f%s", line.substr(1));
                 } else if (everything || shown) {
                     putText(b, expandCodes(b, line));

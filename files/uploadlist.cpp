@@ -1,6 +1,7 @@
 #include "files/uploadlist.h"
 
 #include "core/fileopen.h"
+#include "core/stringutil.h"
 #include "platform/file.h"
 
 std::string encodeUploadListLine(const UploadListLine& l) {
@@ -26,9 +27,15 @@ bool parseUploadListLine(std::string_view text, UploadListLine& l) {
 }
 
 void appendUploadList(const std::string& dirPath, const UploadListLine& line) {
+    // The names and the description are shown to the aides and stored in listings and notices: only
+    // what the line editor stores, and no line end or field mark of this list. The received path stays
+    // as it is: it names the file.
+    UploadListLine kept = line;
+    for (std::string* text : {&kept.storeAs, &kept.description, &kept.room, &kept.uploader})
+        *text = storableText(*text, true);
     File f = openFile(makePath(dirPath, kUploadList), "ab", Share::None);
     if (f) {
-        (void)f.write(encodeUploadListLine(line));
+        (void)f.write(encodeUploadListLine(kept));
         (void)f.flush();
     }
 }

@@ -87,6 +87,11 @@ MsgPointer writeMessage(Board& b) {
     m.dateCode = packDate(year, month, day);
     m.timeCode = packTime(hour, minute, second);
     m.roomName = b.call.roombuf.name;
+    // Whatever path a text came by (typed, uploaded, a notice that names an uploaded file), it holds
+    // only what the line editor stores: no control character reaches the readers' terminals.
+    m.msgText = storableText(m.msgText);
+    for (std::string* name : {&m.author, &m.recipient, &m.originName, &m.originId, &m.netDest, &m.originSuffix})
+        *name = storableText(*name, true);
     fixTextCase(m.msgText);
 
     MessageRecord stored = m;

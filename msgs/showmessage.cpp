@@ -62,7 +62,7 @@ std::string messageHeader(Board& b, const MessageRecord& m) {
     if (m.dateCode != 0) {
         int year = 0, month = 0, day = 0;
         unpackDate(m.dateCode, year, month, day);
-        h += fmt::sprintf(" %d-%.3s-%d", day, monthName(month), year);
+        h += fmt::sprintf(" %d-%.3s-%02d", day, monthName(month), twoDigitYear(year));
     }
     if (m.timeCode != 0) {
         int hour = 0, minute = 0, second = 0;

@@ -270,7 +270,8 @@ void syncDirectoryOf(const std::string& path) {
     ::close(dfd);
 }
 
-RegionLock::RegionLock(const File& f, int64_t offset, int64_t length, int tries, int waitMs)
+RegionLock::RegionLock(const File& f, int64_t offset, int64_t length, int tries, int waitMs,
+                       const std::function<void()>& longWait)
     : fd_(f.fd()), offset_(offset), length_(length) {
     struct flock fl {};
     fl.l_type = F_WRLCK;
@@ -280,6 +281,7 @@ RegionLock::RegionLock(const File& f, int64_t offset, int64_t length, int tries,
     // Short real sleeps up to the whole patience: a holder that lets go is seen at once.
     constexpr int kSliceMs = 5;
     const int64_t patienceMs = int64_t{std::max(tries - 1, 0)} * waitMs;
+    bool told = false;
     for (int64_t waited = 0; fd_ >= 0;) {
         if (fcntl(fd_, F_OFD_SETLK, &fl) == 0) {
             held_ = true;
@@ -287,6 +289,10 @@ RegionLock::RegionLock(const File& f, int64_t offset, int64_t length, int tries,
         }
         if (errno == EINTR) continue;
         if ((errno != EAGAIN && errno != EACCES) || waited >= patienceMs) break;  // not a holder, or too long
+        if (longWait && !told && waited >= waitMs) {
+            told = true;
+            longWait();
+        }
         timespec slice{0, kSliceMs * 1000000L};
         nanosleep(&slice, nullptr);
         waited += kSliceMs;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,10 +94,12 @@ void syncDirectoryOf(const std::string& path);
 
 // An exclusive lock on a byte range of an open file, held until destroyed. Another process holding it
 // is waited for, in real time, for `tries` attempts `waitMs` apart; after the last one the lock is
-// simply not held (one stuck holder must not freeze the board).
+// simply not held (one stuck holder must not freeze the board). When the holder still has it after the
+// first `waitMs`, `longWait` (if given) is called once, so that whoever waits can say so.
 class RegionLock {
 public:
-    RegionLock(const File& f, int64_t offset, int64_t length, int tries = 10, int waitMs = 1000);
+    RegionLock(const File& f, int64_t offset, int64_t length, int tries = 10, int waitMs = 1000,
+               const std::function<void()>& longWait = {});
     ~RegionLock();
     RegionLock(const RegionLock&) = delete;
     RegionLock& operator=(const RegionLock&) = delete;

@@ -276,7 +276,4 @@ std::string formatNumber(uint32_t value) {
     return out;
 }
 
-std::string dateTimeString(Board& b) {
-    LocalTime t = b.clock.now();
-    return fmt::sprintf("%d-%s-%02d %d:%02d", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
-}
+std::string dateTimeString(Board& b) { return dateTimeText(b.clock.now()); }

@@ -70,5 +70,5 @@ int askYesNo(Board& b, bool allowQuit, std::string_view format, const Args&... a
 
 // The unsigned value with commas between groups of three digits (1234567 gives "1,234,567").
 std::string formatNumber(uint32_t value);
-// The current date and time as "day-Mon-yy h:mm" (the year counted from 1900).
+// The current date and time as "day-Mon-yy h:mm" (two digits of the year).
 std::string dateTimeString(Board& b);

@@ -265,7 +265,7 @@ void endLine(Board& b) {
     ageTypedOutputKeys(b);
     call.crtColumn = call.leftMargin;
     if (call.printFile) {
-        call.printFile.write("\r\n");
+        call.printFile.write("\n");  // a text file of this system: the message texts' own line end
         call.printFile.write(std::string(call.leftMargin, ' '));
         return;
     }

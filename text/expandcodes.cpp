@@ -127,10 +127,7 @@ std::string codeValue(Board& b, Code code, std::string_view name) {
             if (d.empty() || d.back() != '/') d.push_back('/');
             return d;
         }
-        case Code::DateTime: {
-            LocalTime t = b.clock.now();
-            return fmt::format("{}-{}-{:02} {}:{:02}", t.day, monthName(t.month), t.year - 1900, t.hour, t.minute);
-        }
+        case Code::DateTime: return dateTimeText(b.clock.now());
         case Code::CallerNo: return withCommas(b.callerNumber);
         case Code::SystemName: return b.cfg.systemName;
         case Code::NodeName: return b.cfg.nodeName;

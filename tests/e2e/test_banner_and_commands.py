@@ -1,5 +1,6 @@
 """A caller on telnet: the banner and the room prompt, the command list, help, paging the sysop and
 terminating."""
+import re
 import time
 
 import pexpect
@@ -13,6 +14,11 @@ def test_banner_and_list(board):
     t = board.call()
     assert "running Vellmor version 2.19(0)." in t.banner, t.banner
     assert "You are caller # 1." in t.banner, t.banner
+    # The date and time with two digits of the year (today's, or yesterday's just after midnight).
+    when = re.search(r"(\d+)-([A-Z][a-z][a-z])-(\d+) \d+:\d\d", t.banner)
+    assert when, t.banner
+    years = {time.strftime("%y", time.localtime(time.time() - s)) for s in (0, 600)}
+    assert when.group(3) in years, t.banner
     keys(t, "?")
     for label in ["'.' Extended commands", "'C' Chat", "'H' Help", "'T' Terminate quit"]:
         t.expect_exact(label)

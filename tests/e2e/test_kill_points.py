@@ -1,6 +1,7 @@
 """Kills at every step of the writes that change several files: vlmrcnfg making a board, rebuilding a
 lost table file and making the sysop's account; brackle shrinking the user log; the board's own start
-and orderly exit. Each write, rename, sync and unlink the program makes is a step (the kill-point
+and orderly exit; the sysop's outside command (the tables written before it and read back after, the
+runner every outside program goes through), an account killed after it, and the exit. Each write, rename, sync and unlink the program makes is a step (the kill-point
 library counts them and kills the program at the chosen one). After every kill, `vlmrcnfg DIR` must
 repair the directory and report success, the board must then start from it, and the files that were
 being replaced together are all the old ones or all the new ones, never a mix."""
@@ -39,8 +40,9 @@ def read(directory, name):
         return None
 
 
-def run_board(directory, kill_at=None, count_file=None):
-    """Starts the board, stops it with SIGTERM once it listens; returns its exit status (-9: killed)."""
+def run_board(directory, kill_at=None, count_file=None, session=None):
+    """Starts the board and, once it listens, stops it with SIGTERM, or has `session` drive its console
+    to the sysop's exit; returns its exit status (-9: killed)."""
     with open(os.path.join(directory, "vlmrport.sys"), "w") as f:
         f.write("0 telnet 127.0.0.1:0\n")  # any free port: nobody calls, and no two runs can collide
     env = dict(ENV)
@@ -52,7 +54,13 @@ def run_board(directory, kill_at=None, count_file=None):
         env["VLMR_KILL_COUNT"] = count_file
     board = pexpect.spawn(VELLMOR, cwd=directory, env=env, encoding="latin-1", timeout=60)
     if board.expect_exact(["MODEM mode; ^L for CONSOLE mode", pexpect.EOF]) == 0:
-        board.kill(signal.SIGTERM)
+        if session is None:
+            board.kill(signal.SIGTERM)
+        else:
+            try:
+                session(board)
+            except pexpect.EOF:
+                pass  # killed on the way
         board.expect(pexpect.EOF)
     board.wait()
     return -board.signalstatus if board.signalstatus else board.exitstatus
@@ -66,12 +74,22 @@ def make_board(directory, sysop=False):
         assert code == 0, out
 
 
+def outside_command_then_a_killed_account(board):
+    """At the console: the sysop's outside command, then Bob's account killed, then the exit."""
+    for key, answer in [("\x0c", "Lobby> "), ("\x0c", "Sysop fn: "), ("o", "command line"),
+                        ("echo ran > outside.txt\r", "command line"), ("\r", "Sysop fn: "), ("k", "who"),
+                        ("Bob\r", "Confirm? (Y/N): "), ("y", "Deleted"), ("", "Sysop fn: ")]:
+        board.send(key)
+        board.expect_exact(answer)
+    board.send("xy")
+
+
 class Scenario:
     """A program run on a copy of `template` that changes the files `together` as one."""
 
-    def __init__(self, name, template, command, together=(), stdin=b"", board=False):
+    def __init__(self, name, template, command, together=(), stdin=b"", board=False, session=None):
         self.name, self.template, self.command = name, template, command
-        self.together, self.stdin, self.board = together, stdin, board
+        self.together, self.stdin, self.board, self.session = together, stdin, board, session
 
     def copy(self, scratch):
         target = tempfile.mkdtemp(dir=scratch)
@@ -81,7 +99,7 @@ class Scenario:
 
     def execute(self, directory, kill_at=None, count_file=None):
         if self.board:
-            return run_board(directory, kill_at, count_file)
+            return run_board(directory, kill_at, count_file, self.session)
         return run(self.command, directory, kill_at, count_file, self.stdin)[0]
 
     def states(self, scratch):
@@ -131,6 +149,10 @@ def main():
         with_sysop = os.path.join(scratch, "sysop")
         shutil.copytree(board, with_sysop)
         make_board(with_sysop, sysop=True)
+        two_accounts = os.path.join(scratch, "two")
+        shutil.copytree(with_sysop, two_accounts)
+        code, out = run([VLMRCNFG, "--sysop", "Bob", two_accounts], "/")
+        assert code == 0, out
         lost = os.path.join(scratch, "lost")
         shutil.copytree(with_sysop, lost)
         os.remove(os.path.join(lost, "vlmrtabl.sys"))
@@ -145,6 +167,8 @@ def main():
             Scenario("brackle shrinks the user log", with_sysop, [BRACKLE], stdin=b"10\n",
                      together=("vlmrlog.sys", "vlmruser.sys")),
             Scenario("the board starts and ends", with_sysop, None, board=True),
+            Scenario("an outside command, an account killed, the exit", two_accounts, None, board=True,
+                     session=outside_command_then_a_killed_account),
         ]
         failures, checked = [], 0
         workers = max(2, os.cpu_count() or 2)

@@ -189,5 +189,26 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     t.close()
 
 
+def test_a_message_uploaded_with_escape_sequences_reaches_its_readers_without_them(board):
+    """An ASCII upload stores what the line editor would: a terminal reset and a title change sent in
+    the text reach no reader's terminal."""
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    sign_up(t, "carol", "letters99")
+    keys(t, ".eam")                    # Enter, using Ascii, Message
+    t.expect_exact("Ready for upload? (Y/N): ")
+    keys(t, "y")
+    t.send("Plain \x1bc text \x1b]0;owned\x07 here\r\x1a")
+    t.expect("Lobby> ")
+    keys(t, "r")                       # read the room's messages, newest first
+    t.expect_exact("Plain c text ]0;owned here")
+    shown = t.before + t.after
+    assert "\x1b" not in shown and "\x07" not in shown, repr(shown)
+    to_prompt(t, "Lobby> ")
+    t.close()
+
+
 if __name__ == "__main__":
-    run_tests([test_two_callers_talk_through_a_room_and_by_mail])
+    run_tests([test_two_callers_talk_through_a_room_and_by_mail,
+               test_a_message_uploaded_with_escape_sequences_reaches_its_readers_without_them])

@@ -215,6 +215,52 @@ def test_a_killed_account_is_gone_from_the_log_and_its_name(board):
     assert stop(con) == 3
 
 
+def sign_up(t, name, password):
+    """A new caller makes his account and answers the first questions, up to the Lobby."""
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, name + "\r", 0.05)
+    t.expect_exact("No record, enter as new user? (Y/N): ")
+    keys(t, "y")
+    for prompt, answer in [("Password (blank to abort)", password + "\r"), ("Re-enter new password", password + "\r"),
+                           ("Ok? (Y/N): ", "y")]:
+        t.expect_exact(prompt)
+        keys(t, answer, 0.05)
+    for prompt, answer in [("expert _Vellmor_ user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
+                           ("(usually 80)", "80\r"), ("(usually 24)", "24\r"), ("tutorial of the BBS? (Y/N): ", "n")]:
+        t.expect_exact(prompt)
+        keys(t, answer, 0.05)
+    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the notice of the new account: on to the next
+        keys(t, "\r")
+
+
+def test_an_account_made_after_an_outside_command_is_kept_by_the_exit(board):
+    """The outside command writes the table file and reads it back; the exit after it writes the tables of
+    the moment of the exit, with the account made in between, and the board starts from them."""
+    con = sysop_menu(board)
+    keys(con, "o")
+    con.expect_exact("command line")
+    keys(con, "true\r", 0.05)
+    con.expect_exact("command line")
+    keys(con, "\r")
+    con.expect_exact("Sysop fn: ")
+    keys(con, "m")                     # Modem mode
+    con.expect_exact("MODEM mode")
+    t = board.call()
+    sign_up(t, "Grace Hopper", "cobol1959")
+    t.close()
+    assert stop(con) == 3
+
+    con = board.start()                # the table file knows the account, so the board starts
+    assert con.expect_exact(["MODEM mode; ^L for CONSOLE mode", pexpect.EOF]) == 0, con.before
+    t = board.call()
+    log_in(t, "Grace Hopper", "cobol1959")
+    t.expect_exact("(Grace Hopper)")
+    t.close()
+    assert stop(con) == 3
+
+
 run_tests([test_the_exit_entry_ends_the_board_with_its_code_and_the_table_file,
            test_an_account_edited_at_the_console_reaches_the_user_log,
-           test_a_killed_account_is_gone_from_the_log_and_its_name])
+           test_a_killed_account_is_gone_from_the_log_and_its_name,
+           test_an_account_made_after_an_outside_command_is_kept_by_the_exit])

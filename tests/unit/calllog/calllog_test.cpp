@@ -20,6 +20,7 @@
 #include "core/exit.h"
 #include "formats/userrecord.h"
 #include "tests/support/capture.h"
+#include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
 
 namespace {
@@ -224,18 +225,18 @@ TEST(CallLogLines, LabelsDatesAndSpeeds) {
         const char* line;
     };
     const Case cases[] = {
-        {rec(1, "Bob", 0), CallLogReader::Board, "                 Bob login    7-Mar-126  9:05 on console."},
-        {rec(1, "Bob", 24), CallLogReader::Board, "                 Bob login    7-Mar-126  9:05 at 2400."},
-        {rec(12, "Bob", 3), CallLogReader::Board, "                 Bob login    7-Mar-126  9:05 at 300."},
-        {rec(6, "Bob", 12), CallLogReader::Board, "                 Bob login    7-Mar-126  9:05 at 1200."},
-        {rec(1, "Bob", 13), CallLogReader::Viewer, "                 Bob login    7-Mar-126  9:05 at 1300."},
-        {rec(1, "Bob", 3), CallLogReader::Viewer, "                 Bob login    7-Mar-126  9:05 at 2400 (foo)."},
-        {rec(1, "Bob", 12), CallLogReader::Viewer, "                 Bob login    7-Mar-126  9:05 at 3840 (foo)."},
-        {rec(2, "Bob", 24), CallLogReader::Board, "                 Bob out      7-Mar-126  9:05."},
-        {rec(9, "junk", 0), CallLogReader::Board, "Vellmor brought up  7-Mar-126  9:05."},
-        {rec(10, "time", 0), CallLogReader::Viewer, "Vellmor  time exit  7-Mar-126  9:05."},
-        {rec(24, "junk", 0), CallLogReader::Viewer, "               Net call done  7-Mar-126  9:05."},
-        {rec(26, "%s%n", 0), CallLogReader::Board, "                %s%n CallerId 7-Mar-126  9:05."},
+        {rec(1, "Bob", 0), CallLogReader::Board, "                 Bob login    7-Mar-26  9:05 on console."},
+        {rec(1, "Bob", 24), CallLogReader::Board, "                 Bob login    7-Mar-26  9:05 at 2400."},
+        {rec(12, "Bob", 3), CallLogReader::Board, "                 Bob login    7-Mar-26  9:05 at 300."},
+        {rec(6, "Bob", 12), CallLogReader::Board, "                 Bob login    7-Mar-26  9:05 at 1200."},
+        {rec(1, "Bob", 13), CallLogReader::Viewer, "                 Bob login    7-Mar-26  9:05 at 1300."},
+        {rec(1, "Bob", 3), CallLogReader::Viewer, "                 Bob login    7-Mar-26  9:05 at 2400 (foo)."},
+        {rec(1, "Bob", 12), CallLogReader::Viewer, "                 Bob login    7-Mar-26  9:05 at 3840 (foo)."},
+        {rec(2, "Bob", 24), CallLogReader::Board, "                 Bob out      7-Mar-26  9:05."},
+        {rec(9, "junk", 0), CallLogReader::Board, "Vellmor brought up  7-Mar-26  9:05."},
+        {rec(10, "time", 0), CallLogReader::Viewer, "Vellmor  time exit  7-Mar-26  9:05."},
+        {rec(24, "junk", 0), CallLogReader::Viewer, "               Net call done  7-Mar-26  9:05."},
+        {rec(26, "%s%n", 0), CallLogReader::Board, "                %s%n CallerId 7-Mar-26  9:05."},
         {rec(0, "", 0), CallLogReader::Board, ""},
         {rec(27, "x", 0), CallLogReader::Viewer, ""},
     };
@@ -336,35 +337,56 @@ TEST_F(CallLogTest, TwoProcessesNeverTakeOneSlot) {
 
 namespace {
 
-// Another writer that takes the header lock and never lets go: the record is still written, after ten
-// tries, so one stuck process cannot freeze the board.
-TEST_F(CallLogTest, AStuckHolderOfTheLockIsWaitedForTenTriesOnly) {
-    useLog(4);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        File f = openFile(kCallLogFile, "r+b", Share::DenyNone);
-        RegionLock lock(f, 0, 4 * 2 + 6);
-        char c = lock.held() ? 'y' : 'n';
-        if (::write(ready[1], &c, 1) != 1) _exit(2);
-        pause();
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+// Another writer that takes the header lock and keeps it: the record is still written, after ten tries
+// at most, so one stuck process cannot freeze the board; the console is told which file is locked
+// while the board tries again, and how it ended, and the caller on the line is asked to wait.
+TEST_F(CallLogTest, AHolderOfTheLockIsWaitedForTenTriesAtMostAndTheWaitIsTold) {
+    struct Case {
+        int holdMs;   // how long the other writer keeps the lock; -1: it never lets go
+        bool online;  // false: the call is just starting (the connect record comes before the banner)
+        const char* end;
+    } cases[] = {{-1, true, "calllog.sys is still locked: written without the lock"},
+                 {60, false, "calllog.sys is free again"}};
     b.lockRetryMs = 20;
-    auto start = std::chrono::steady_clock::now();
-    writeCallLog(b, LogKind::Door, "game");
-    auto waited = std::chrono::steady_clock::now() - start;
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
-    EXPECT_GE(waited, std::chrono::milliseconds(9 * 20)) << "it tried ten times";
-    EXPECT_LT(waited, std::chrono::seconds(5));
-    EXPECT_EQ(slot(0).text, "game") << "and wrote the record without the lock";
-    EXPECT_EQ(nextSlot(), 1);
+    PairLine line;
+    b.line = &line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holdMs);
+        b.call.online = c.online;
+        useLog(4);
+        console.text.clear();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            File f = openFile(kCallLogFile, "r+b", Share::DenyNone);
+            RegionLock lock(f, 0, 4 * 2 + 6);
+            char ok = lock.held() ? 'y' : 'n';
+            if (::write(ready[1], &ok, 1) != 1) _exit(2);
+            if (c.holdMs < 0) pause();
+            usleep(static_cast<useconds_t>(c.holdMs) * 1000);
+            _exit(0);
+        }
+        char ok = 0;
+        ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+        ASSERT_EQ(ok, 'y');
+        close(ready[0]);
+        close(ready[1]);
+        auto start = std::chrono::steady_clock::now();
+        std::string told = line.receivedDuring([&] { writeCallLog(b, LogKind::Door, "game"); });
+        auto waited = std::chrono::steady_clock::now() - start;
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        if (c.holdMs < 0) { EXPECT_GE(waited, std::chrono::milliseconds(9 * 20)) << "it tried ten times"; }
+        EXPECT_LT(waited, std::chrono::seconds(5));
+        EXPECT_EQ(slot(0).text, "game") << "the record is written";
+        EXPECT_EQ(nextSlot(), 1);
+        EXPECT_NE(console.text.find("calllog.sys is locked by another program: trying again"), std::string::npos)
+            << console.text;
+        EXPECT_NE(console.text.find(c.end), std::string::npos) << console.text;
+        EXPECT_NE(told.find("One moment, please..."), std::string::npos) << told;
+    }
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ TEST_F(QuarrowTest, WrappedLogIsShownOldestFirst) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out,
               "Quarrow version 1.01(3).\nFor 5 entries\n"
-              "               slot3 Open    24-Dec-126 23:59.\n"
-              "                 Bob login   24-Dec-126 23:59 at 1300.\n"
-              "               Net call done 24-Dec-126 23:59.\n"
-              "               Sysop login   24-Dec-126 23:59 at 2400 (foo).\n");
+              "               slot3 Open    24-Dec-26 23:59.\n"
+              "                 Bob login   24-Dec-26 23:59 at 1300.\n"
+              "               Net call done 24-Dec-26 23:59.\n"
+              "               Sysop login   24-Dec-26 23:59 at 2400 (foo).\n");
 }
 
 TEST_F(QuarrowTest, FailuresEndWithTheirMessagesAndCodes) {
@@ -105,7 +105,7 @@ TEST_F(QuarrowTest, FailuresEndWithTheirMessagesAndCodes) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out,
               "Quarrow version 1.01(3).\nFor 5 entries\n"
-              "                 Ann login   24-Dec-126 23:59 on console.\n"
+              "                 Ann login   24-Dec-26 23:59 on console.\n"
               "Error reading calllog.sys\n");
 
     std::remove(kCallLogFile);
@@ -131,8 +131,8 @@ TEST_F(QuarrowTest, WhileTheBoardRunsTheSizeComesFromTheFile) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out,
               "Quarrow version 1.01(3).\nFor 5 entries\n"
-              "                 Ann login   24-Dec-126 23:59 on console.\n"
-              "                 Eve login   24-Dec-126 23:59 on console.\n");
+              "                 Ann login   24-Dec-26 23:59 on console.\n"
+              "                 Eve login   24-Dec-26 23:59 on console.\n");
 }
 
 }  // namespace

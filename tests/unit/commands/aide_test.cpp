@@ -15,6 +15,7 @@
 #include "commands/roomedit.h"
 #include "commands/sysopmenu.h"
 #include "core/password.h"
+#include "core/timer.h"
 #include "msgs/msglist.h"
 #include "msgs/msgread.h"
 #include "posting/notices.h"
@@ -614,11 +615,45 @@ TEST_F(AideTest, ACallersNewPasswordFollowsTheRuleIsTypedTwiceAndStaysOffTheCons
     EXPECT_TRUE(contains(out, formatText(b, 28, {}))) << out;
 }
 
-TEST_F(AideTest, SetDateTimeShowsTheTimeAndLeavesTheClockToTheHost) {
-    std::string out = run({}, [&] { aideCommand(b, 114); });
-    EXPECT_TRUE(contains(out, "Current date/time is: 14-Mar-126 12:00")) << out;
-    EXPECT_TRUE(contains(out, "The host keeps the date and time")) << out;
-    EXPECT_FALSE(contains(out, "Year")) << "no question to set it: " << out;
+// Set date/time: the year with its four digits (two are refused), a day the month does not have is
+// refused with text 3 and the date asked again, an empty hour keeps the time of day; the caller's time
+// left is what it was, whatever the new clock says.
+TEST_F(AideTest, SetDateTimeTakesAFourDigitYear) {
+    struct Case {
+        Steps steps;
+        LocalTime after;
+    } cases[] = {
+        {{{"Set? (Y/N): ", "n"}}, {2026, 3, 14, 12, 0}},
+        {{{"Set? (Y/N): ", "y"},
+          {"Year: ", "99\r"},
+          {"Must be at least 1985.", ""},
+          {"Year: ", "2027\r"},
+          {"Month: ", "2\r"},
+          {"Day: ", "30\r"},
+          {fetchText(b, 3), ""},
+          {"Year: ", "2028\r"},
+          {"Month: ", "2\r"},
+          {"Day: ", "29\r"},
+          {"Hour: ", "7\r"},
+          {"Minute: ", "30\r"}},
+         {2028, 2, 29, 7, 30}},
+        {{{"Set? (Y/N): ", "y"}, {"Year: ", "2000\r"}, {"Month: ", "1\r"}, {"Day: ", "1\r"}, {"Hour: ", "\r"}},
+         {2000, 1, 1, 12, 0}},
+    };
+    for (const Case& c : cases) {
+        clock.set(LocalTime{2026, 3, 14, 12, 0, 0, 0, 6});
+        startTimer(clock, b.call.callTimer, 600);
+        std::string out = run(c.steps, [&] { aideCommand(b, 114); });
+        EXPECT_TRUE(contains(out, "Current date/time is: 14-Mar-26 12:00")) << out;
+        LocalTime now = clock.now();
+        SCOPED_TRACE(out);
+        EXPECT_EQ(now.year, c.after.year);
+        EXPECT_EQ(now.month, c.after.month);
+        EXPECT_EQ(now.day, c.after.day);
+        EXPECT_EQ(now.hour, c.after.hour);
+        EXPECT_EQ(now.minute, c.after.minute);
+        EXPECT_NEAR(secondsLeft(clock, b.call.callTimer), 600, 5) << "the time left is kept";
+    }
 }
 
 TEST_F(AideTest, JournalInsertMessageAndLure) {

@@ -44,7 +44,7 @@ TEST_F(CallLogCommandTest, ACallerSeesTheLoginsNewestFirst) {
     ASSERT_NE(bob, std::string::npos) << out;
     ASSERT_NE(alice, std::string::npos) << out;
     EXPECT_LT(bob, alice) << "newest first";
-    EXPECT_NE(out.find("14-Mar-126  9:05 on console."), std::string::npos) << out;
+    EXPECT_NE(out.find("14-Mar-26  9:05 on console."), std::string::npos) << out;
     EXPECT_NE(out.find("at 2400."), std::string::npos) << out;
     EXPECT_EQ(out.find("brought up"), std::string::npos) << "only logins for a caller who is not an aide";
 }
@@ -85,7 +85,7 @@ TEST_F(CallLogCommandTest, StatusShowsTheBoardAndTheCaller) {
     b.call.curUser.ldCredits = 3;
     std::string out = line.receivedDuring([&] { statusCommand(b); });
     for (const char* expected :
-         {"This is Testing Board, running Vellmor version 2.19(0)", "Current date/time: 14-Mar-126 9:05",
+         {"This is Testing Board, running Vellmor version 2.19(0)", "Current date/time: 14-Mar-26 9:05",
           "System up time 0:00", "1,234 calls to date", "Logged in as Carol (7)", "You have net privs, 3 LD credits",
           "0 messages, average length 0 bytes", "10k message space, 20k mail space, 50 room slots, 300 entry log"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;

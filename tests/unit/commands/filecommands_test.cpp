@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "core/board.h"
+#include "core/stringutil.h"
+#include "msgs/msgread.h"
 #include "platform/telnetcaller.h"
 #include "platform/telnetmodem.h"
 #include "tests/support/capture.h"
@@ -168,6 +170,35 @@ TEST(TelnetBatch, AZmodemBatchUploadIsListedForTheAides) {
         << list;
     struct stat st;
     EXPECT_NE(stat("files/zupfiles.id", &st), 0) << "the list file is deleted once read";
+}
+
+// A sender's file name that holds an escape sequence (here one that clears the screen) reaches nobody's
+// terminal: the aides' list of uploads (but for the path that names the received file) and the notice in
+// the Aide room hold the name without it.
+TEST(TelnetBatch, ANameWithAnEscapeSequenceIsStoredWithoutIt) {
+    TelnetFileBoard fb;
+    const std::string hostile = "a\x1b[2Jb.txt";
+    writeBytes("caller/" + hostile, pattern(100, 3));
+    TelnetCallerScript script{{{"? (Y/N)", "n"}, {"batch upload? (Y/N)", "y"}}};
+    EXPECT_EQ(fb.transfer(false, 65, "", script, {"sz", "-b", hostile}), 0);
+    std::string list = readText("files/upl_move.dat");
+    size_t bar = list.find('|');
+    ASSERT_NE(bar, std::string::npos) << printable(list);
+    EXPECT_EQ(list.substr(bar),
+              "|a[2Jb.txt\x01\x02\x03"
+              "Ann Caller\n")
+        << printable(list);
+    const RoomRecord aide = fb.room(AIDE);
+    int notices = 0;
+    for (const MsgPointer& p : aide.msgList) {
+        if (p.msgNo == 0 || findMessage(fb.b, MsgBase::Msg, p.sector, p.msgNo) != p.msgNo) continue;
+        const std::string& text = fb.b.call.curMsg.msgText;
+        if (text.find("b.txt") == std::string::npos) continue;
+        ++notices;
+        EXPECT_NE(text.find("a[2Jb.txt"), std::string::npos) << printable(text);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << printable(text);
+    }
+    EXPECT_EQ(notices, 1);
 }
 
 }  // namespace

@@ -280,6 +280,12 @@ TEST_F(MessagesTest, AnAsciiUploadStopsAtCtrlZAndAtItsLimit) {
                      "c\x1a",
                      7),
          "abc"},
+        // what the line editor would not store: escape sequences that reset a reader's terminal or set
+        // its title, tabs, backspaces, bells
+        {"ya\x1b"
+         "c\x1b]0;owned\x07 b\tc\x08\x7f"
+         "d\r\ne\x1a",
+         "ac]0;owned bcd\ne"},
     };
     for (const Case& c : cases) {
         b.call.curMsg = MessageRecord{};
@@ -290,6 +296,32 @@ TEST_F(MessagesTest, AnAsciiUploadStopsAtCtrlZAndAtItsLimit) {
         EXPECT_EQ(textOf(MsgBase::Msg, live.back()), c.stored);
         line.received();  // what the cut upload left on the line
     }
+}
+
+// Text that comes in by other ways than the editor's keys holds only what the editor would store: a
+// message from a file, and a text put together by the board (a notice naming an uploaded file).
+TEST_F(MessagesTest, EveryOtherWayInKeepsOnlyWhatTheLineEditorStores) {
+    b.call.curUser.userFlags |= USER_SYSOP;
+    const std::string hostile =
+        "one\x1b[2J\x1b]2;title\x07\ttwo\r\nthree\x9b"
+        "1m\n";
+    const std::string kept =
+        "one[2J]2;titletwo\nthree\x9b"
+        "1m\n";
+    writeBytes("message.txt", std::vector<uint8_t>(hostile.begin(), hostile.end()));
+    b.call.curMsg = MessageRecord{};
+    talk({{"Filespec: ", "message.txt\r"}}, [&] { EXPECT_TRUE(enterMessage(b, EntryMode::File, false, false)); });
+    EXPECT_EQ(textOf(MsgBase::Msg, liveList(room(LOBBY)).back()), kept);
+
+    post(hostile);
+    EXPECT_EQ(textOf(MsgBase::Msg, liveList(room(LOBBY)).back()), kept);
+    b.call.curMsg = MessageRecord{};
+    b.call.curMsg.author = "Ann\x1b[5m";
+    b.call.curMsg.msgText = "hi";
+    MailAddressee nobody;
+    ASSERT_TRUE(storeMessage(b, nobody));
+    EXPECT_EQ(textOf(MsgBase::Msg, liveList(room(LOBBY)).back()), "hi");
+    EXPECT_EQ(b.call.curMsg.author, "Ann[5m") << "as read back from the ring";
 }
 
 TEST_F(MessagesTest, LastFewMessagesReadsFiveOrEveryListSlot) {
@@ -324,7 +356,7 @@ TEST_F(MessagesTest, NewMessagesWithTheirHeaderLineAndTheLastOldOne) {
     b.call.curUser.roomAge[3] = 1;
     b.call.curUser.msgMark[1] = 2;
     out = talk({}, [&] { readMessages(b, ReadMode::New, false); });
-    EXPECT_LT(out.find("  14-Mar-126 12:00 from Bob"), out.find("A new one.")) << out;
+    EXPECT_LT(out.find("  14-Mar-26 12:00 from Bob"), out.find("A new one.")) << out;
     EXPECT_TRUE(contains(out, "A new one.")) << out;
     EXPECT_FALSE(contains(out, "Old two.")) << out;
     b.call.curUser.userFlags |= USER_LASTOLD;
@@ -461,8 +493,8 @@ TEST_F(MessagesTest, AMessageFileWrittenByHandIsShownAsItsBytesSay) {
     unpackDate(0xc5e9, year, month, day);
     int hour = 0, minute = 0, second = 0;
     unpackTime(0x3840, hour, minute, second);
-    const std::string expected = fmt::format("  {}-{}-{} {}:{:02} from Bob @ Far_hub in Other> to Carl", day,
-                                             monthName(month), year, hour, minute);
+    const std::string expected = fmt::format("  {}-{}-{:02} {}:{:02} from Bob @ Far_hub in Other> to Carl", day,
+                                             monthName(month), year % 100, hour, minute);
     EXPECT_TRUE(contains(out, expected)) << out << "\nexpected " << expected;
     EXPECT_TRUE(contains(out, "line one line two")) << out;
     EXPECT_EQ(b.call.curMsg.auxText, " aux");

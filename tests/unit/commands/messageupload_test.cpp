@@ -1,5 +1,6 @@
 // Messages uploaded by Xmodem and Ymodem from lrzsz on the caller's end of a real line: the text ends
-// at a Ctrl-Z, line ends are translated, and the transfer runs to its end whatever is dropped.
+// at a Ctrl-Z, line ends are translated, control characters are dropped as the line editor drops them,
+// and the transfer runs to its end whatever is dropped.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -60,6 +61,11 @@ TEST(MessageUpload, ByXmodemAndYmodemFromLrzsz) {
          "end\r\n",
          "ymodem text\nend\n"},
         {{"sx", "-k"}, std::string(9000, 'y'), std::string(kUploadMax, 'y')},
+        // escape sequences and the other control characters the line editor does not store
+        {{"sb"},
+         "a\x1b"
+         "c\x1b]0;owned\x07 b\tc\r\n\x1a",
+         "ac]0;owned bc\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sender[0] + " " + c.stored.substr(0, 12));

@@ -51,9 +51,9 @@ TEST(PackedTimes, ThreeSecondUnits) {
     EXPECT_EQ(s, 30);
 }
 
-TEST(FormatDate, DayMonthYearSince1900) {
+TEST(FormatDate, DayMonthAndTwoDigitsOfTheYear) {
     EXPECT_EQ(formatDate(0), "?\?-?\?\?-?\?");
-    EXPECT_EQ(formatDate(packDate(101, 7, 4)), "4-Jul-101");
+    EXPECT_EQ(formatDate(packDate(101, 7, 4)), "4-Jul-01");
     EXPECT_EQ(formatDate(1), "1-Jan-75");
 }
 

@@ -4,9 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <functional>
+
 #include "core/board.h"
+#include "core/datafiles.h"
+#include "core/fileopen.h"
+#include "core/tablefile.h"
 #include "tests/support/boarddir.h"
 #include "tests/support/callerboard.h"
 #include "tests/support/capture.h"
@@ -60,6 +68,51 @@ TEST(RunOutside, TheRedirectedProgramHasTheCallersLineAndNothingElse) {
     EXPECT_NE(shown.find("got hello"), std::string::npos) << shown;
     // 0, 1, 2 and the directory ls reads
     EXPECT_NE(shown.find("fds=4"), std::string::npos) << shown;
+}
+
+// A program that may change the data files runs only with the tables saved: when they cannot be written
+// it is not started, the caller is told, and the board goes on with its files open and its tables whole;
+// once they can be written again the program runs and the tables are read back.
+TEST(RunOutside, AProgramIsNotRunWhenTheTablesCannotBeSaved) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt, mendIt;
+    } cases[] = {
+        {"a full disk",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+             rlimit small{512, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &small);
+         },
+         [] {
+             rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
+        {"something else in the table file's place", [] { mkdir(kTableFile, 0700); }, [] { rmdir(kTableFile); }},
+    };
+    for (const Case& c : cases) {
+        RunnerBoard cb;
+        ASSERT_TRUE(loadTables(cb.b, true).ok());
+        openDataFiles(cb.b);
+        const std::vector<std::string> names = cb.b.usernames;
+        int result = 0;
+        c.breakIt();
+        std::string shown = cb.line.receivedDuring(
+            [&] { result = runOutside(cb.b, "", kComspec, "/c echo ran > ran.txt", RUN_SAVE_TABLES); });
+        c.mendIt();
+        EXPECT_EQ(result, kNotRun) << c.name;
+        EXPECT_FALSE(fileExists("ran.txt")) << c.name;
+        EXPECT_NE(shown.find("Not run: the tables cannot be saved first"), std::string::npos) << c.name << shown;
+        EXPECT_TRUE(cb.b.logFile && cb.b.roomFile && cb.b.msgFile) << c.name << ": the data files are open";
+        EXPECT_EQ(cb.b.usernames, names) << c.name;
+
+        EXPECT_EQ(runOutside(cb.b, "", kComspec, "/c echo ran > ran.txt", RUN_SAVE_TABLES), 0) << c.name;
+        EXPECT_TRUE(fileExists("ran.txt")) << c.name;
+        EXPECT_FALSE(fileExists(kTableFile)) << c.name << ": read back, the table file is gone while the board runs";
+        EXPECT_TRUE(cb.b.logFile) << c.name;
+        EXPECT_EQ(cb.b.usernames, names) << c.name;
+    }
 }
 
 TEST(RunOutside, OverlongTextsCrash) {

@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "core/board.h"
 #include "core/dates.h"
+#include "core/stringutil.h"
 #include "extern/archivertable.h"
 #include "files/archivelisting.h"
 #include "formats/roomrecord.h"
@@ -53,8 +55,8 @@ TEST(Listing, PlainAndExtended) {
     std::string dir = "A.B first description\nzz.txt\x07 second\nunused line\n";
     writeBytes("room/dir.dir", std::vector<uint8_t>(dir.begin(), dir.end()));
     std::string plain = rb.line.receivedDuring([&] { listDirectory(rb.b, false, ""); });
-    EXPECT_NE(plain.find("a.b               1,234  7-Mar-105 09:05"), std::string::npos) << plain;
-    EXPECT_NE(plain.find("zz.txt               10 24-Dec-126 18:30"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("a.b               1,234  7-Mar-05 09:05"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("zz.txt               10 24-Dec-26 18:30"), std::string::npos) << plain;
     EXPECT_NE(plain.find("1,244 bytes"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("password"), std::string::npos) << plain;
     EXPECT_EQ(plain.find("dir.dir"), std::string::npos) << plain;
@@ -99,35 +101,64 @@ TEST(Listing, ALongNameKeepsTheColumns) {
     EXPECT_EQ(lines[longLine + 1].find(" ;the long one"), shortDescription) << shown;
 }
 
+// A name that holds control characters (an upload's, as its sender chose it) is listed without them:
+// an escape sequence in it would reach the terminal of everyone who lists the room.
+TEST(Listing, ANameIsListedWithoutItsControlCharacters) {
+    RoomBoard rb;
+    writeBytes("room/a\x1b[2J\x1b]0;x\x07.b", {'x'});
+    std::string plain = rb.line.receivedDuring([&] { listDirectory(rb.b, false, ""); });
+    EXPECT_NE(plain.find("a[2j]0;x.b  "), std::string::npos) << printable(plain);
+    EXPECT_EQ(plain.find_first_of("\x1b\x07"), std::string::npos) << printable(plain);
+}
+
+// The caller's last call day is a packed date (years counted from 1900), as the login stores it.
 TEST(InfoFile, DatedSectionsOnEntering) {
     RoomBoard rb;  // today is 14 March 2026
     rb.b.cfg.infoDir = "info";
     mkdir("info", 0700);
     rb.b.call.roombuf.infoName = "room";
-    rb.b.call.curUser.lastCallDay = packDate(2026, 3, 10);
     std::string inf =
         "Undated part\n"
         "~03/12/26\nNew since the last call\n"
         "~03/01/26\nStarted before the last call\n"
         "~03/12/26|03/14/26\nEnded today\n"
-        "~03/12/26|03/20/26\nRunning\n";
+        "~03/12/26|03/20/26\nRunning\n"
+        "~03/14/26\nPosted today\n"
+        "~12/31/99\nLast century\n";
     writeBytes("info/room.inf", std::vector<uint8_t>(inf.begin(), inf.end()));
+    const std::vector<const char*> all = {
+        "Undated part", "New since the last call", "Started before", "Ended today", "Running", "Posted today",
+        "Last century"};
     struct Case {
         bool everything;
-        std::vector<const char*> shown, hidden;
+        uint16_t lastCall;
+        std::vector<const char*> shown;  // the rest of `all` is not shown
     } cases[] = {
         // on entering, only the dated sections that are new and still running
-        {false, {"New since the last call", "Running"}, {"Undated part", "Started before", "Ended today"}},
-        {true, {"Undated part", "New since the last call", "Started before", "Ended today", "Running"}, {}},
+        {false, packDate(126, 3, 10), {"New since the last call", "Running", "Posted today"}},
+        // a caller who called today has seen everything that began before today
+        {false, packDate(126, 3, 14), {"Posted today"}},
+        {false,
+         packDate(99, 12, 30),
+         {"New since the last call", "Started before", "Running", "Posted today", "Last century"}},
+        {true, packDate(126, 3, 14), all},
     };
     for (const auto& c : cases) {
+        rb.b.call.curUser.lastCallDay = c.lastCall;
         std::string out = rb.line.receivedDuring([&] { showInfoFile(rb.b, c.everything); });
-        for (const char* s : c.shown) EXPECT_NE(out.find(s), std::string::npos) << s << "\n" << out << c.everything;
-        for (const char* s : c.hidden) EXPECT_EQ(out.find(s), std::string::npos) << s << "\n" << out;
+        for (const char* s : all) {
+            bool wanted = std::find(c.shown.begin(), c.shown.end(), std::string_view(s)) != c.shown.end();
+            EXPECT_EQ(out.find(s) != std::string::npos, wanted)
+                << s << ", last call " << formatDate(c.lastCall) << (c.everything ? ", everything" : "") << "\n"
+                << out;
+        }
     }
     // a file older than the last call shows nothing on entering
+    rb.b.call.curUser.lastCallDay = packDate(126, 3, 10);
     rb.dated("info/room.inf", 2026, 3, 1, 12, 0);
     EXPECT_EQ(rb.line.receivedDuring([&] { showInfoFile(rb.b, false); }).find("Running"), std::string::npos);
+    rb.dated("info/room.inf", 2026, 3, 10, 12, 0);  // one from the day of the last call does
+    EXPECT_NE(rb.line.receivedDuring([&] { showInfoFile(rb.b, false); }).find("Running"), std::string::npos);
     // without the file: text 88 for the command, silence on entering
     rb.b.call.roombuf.infoName = "none";
     EXPECT_NE(rb.line.receivedDuring([&] { showInfoFile(rb.b, true); }).find(fetchText(rb.b, 88)), std::string::npos);

@@ -308,12 +308,14 @@ TEST_F(StoringTest, APostInARoomWithAJournalIsAppendedToIt) {
     writeRoom(b, 3, r);
     loadRoom(b, 3);
     logIn(addUser("Ann"));
-    ASSERT_TRUE(post("First entry"));
+    ASSERT_TRUE(post("First entry\n with a second paragraph"));
     ASSERT_TRUE(post("Second entry"));
     std::string journal = readText("diary.ark");
-    EXPECT_TRUE(contains(journal, "14-Mar-126 12:00 from Ann")) << journal;
+    EXPECT_TRUE(contains(journal, "14-Mar-26 12:00 from Ann")) << journal;
     EXPECT_TRUE(contains(journal, "First entry")) << journal;
     EXPECT_LT(journal.find("First entry"), journal.find("Second entry"));
+    EXPECT_TRUE(contains(journal, "First entry\n with a second paragraph\n")) << journal;
+    EXPECT_EQ(journal.find('\r'), std::string::npos) << "one line end throughout, the text's own: " << journal;
 
     // A journal that cannot be opened (a directory holds its name): stored and listed all the same.
     r = room(3);

@@ -183,7 +183,7 @@ TEST_F(InputTest, FormatNumberAndDateTime) {
     } cases[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {4294967295u, "4,294,967,295"}};
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.n), c.s);
     clock.set(LocalTime{2026, 3, 14, 9, 5, 0, 0, 6});
-    EXPECT_EQ(dateTimeString(b), "14-Mar-126 9:05");
+    EXPECT_EQ(dateTimeString(b), "14-Mar-26 9:05");
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ TEST_F(OutputTest, PrintFileTakesTheOutputInsteadOfTheScreen) {
     b.call.leftMargin = 2;
     putLine(b, "to file");
     b.call.printFile.close();
-    EXPECT_EQ(readText("print.txt"), "to file\r\n  ");
+    EXPECT_EQ(readText("print.txt"), "to file\n  ");
     EXPECT_EQ(line.received(), "");
 }
 
