@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/datafiles.h"
 #include "core/exit.h"
 #include "core/exitsignal.h"
@@ -79,6 +80,7 @@ int shutdownSteps(Board& b, int code) {
         }
     };
 
+    if (b.call.online) noteCallEnd(b, CallEnd::BoardStopped);
     step([&] { callHook(b.hooks.logout, b, LogoutMode::Stay); });
     step([&] {
         if (b.call.online) {
@@ -88,6 +90,7 @@ int shutdownSteps(Board& b, int code) {
             delayTenths(b.clock, 5);
         }
     });
+    journalCallDone(b);
     step([&] {
         if (!b.doorMode && b.line) {
             b.line->setDtr(false);
