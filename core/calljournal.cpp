@@ -62,7 +62,7 @@ int lineNumber(const Board& b) { return b.cfg.comPort; }
 std::string callJournalLine(const LocalTime& start, int line, std::string_view address, std::string_view name,
                             int64_t seconds, CallEnd end) {
     if (seconds < 0) seconds = 0;
-    std::string who = name.empty() ? std::string("-") : "\"" + field(name) + "\"";
+    std::string who = name.empty() ? std::string("-") : fmt::format("\"{}\"", field(name));
     return fmt::format(
         "call {:04}-{:02}-{:02} {:02}:{:02}:{:02} line {} from {} name {} duration {}:{:02}:{:02} ended: {}",
         start.year, start.month, start.day, start.hour, start.minute, start.second, line, field(address), who,
