@@ -33,7 +33,7 @@ build: deps
 # sysop's exit from the line): a stop, not a failure.
 run: build
 	@scripts/run-demo $(BUILD) $(DEMO); rc=$$?; case $$rc in \
-	  3|4) echo "Vellmor stopped in order (exit code $$rc).";; \
+	  3|4) printf '\nVellmor stopped in order (exit code %s).\n' $$rc;; \
 	  *) exit $$rc;; esac
 
 install: build

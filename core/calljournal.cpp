@@ -101,6 +101,8 @@ void journalCallDone(Board& b) {
     CallJournalEntry& j = b.call.journal;
     if (!j.started) return;
     j.started = false;
+    // A new caller's account is logged in before its record is written, at the end of his questions.
+    if (b.call.loggedIn) j.name = b.call.curUser.userName;
     writeLine(b, callJournalLine(j.start, lineNumber(b), j.address, j.name, secondsNow(b.clock) - j.startSecond,
                                  j.end == CallEnd::None ? CallEnd::HungUp : j.end));
 }

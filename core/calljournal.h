@@ -52,7 +52,8 @@ void noteCallEnd(Board& b, CallEnd end);
 // What a call-log record tells about the call: who logged in, an idle time-out, the time limit, a lost
 // carrier.
 void journalCallLogRecord(Board& b, LogKind kind, std::string_view text);
-// The call is over: writes its line (once), when a call on the line was on.
+// The call is over: writes its line (once), when a call on the line was on. The name is that of the
+// caller logged in now, else of the last one who logged in during the call.
 void journalCallDone(Board& b);
 // A caller on the line who heard busy.
 void journalBusy(Board& b, std::string_view address);

@@ -80,7 +80,9 @@ int shutdownSteps(Board& b, int code) {
         }
     };
 
+    // A caller still on: his call's line, with his name, before the logout takes it.
     if (b.call.online) noteCallEnd(b, CallEnd::BoardStopped);
+    journalCallDone(b);
     step([&] { callHook(b.hooks.logout, b, LogoutMode::Stay); });
     step([&] {
         if (b.call.online) {
@@ -90,7 +92,6 @@ int shutdownSteps(Board& b, int code) {
             delayTenths(b.clock, 5);
         }
     });
-    journalCallDone(b);
     step([&] {
         if (!b.doorMode && b.line) {
             b.line->setDtr(false);

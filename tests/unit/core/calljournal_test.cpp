@@ -86,6 +86,20 @@ TEST_P(CallJournal, WritesOneLineForTheCall) {
 INSTANTIATE_TEST_SUITE_P(Calls, CallJournal, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<JournalCase>& i) { return std::string(i.param.name); });
 
+TEST(CallJournal, NamesANewCallerStoppedBeforeHisFirstLoginRecord) {
+    ManualClock clock(LocalTime{2026, 3, 14, 12, 0, 0, 0, 6});
+    Board b(clock);
+    journalCallStart(b);
+    // The new caller's account is in use while he answers its questions; its record comes after them.
+    b.call.loggedIn = true;
+    b.call.curUser.userName = "Bob Baker";
+    noteCallEnd(b, CallEnd::BoardStopped);
+    testing::internal::CaptureStderr();
+    journalCallDone(b);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "call 2026-03-14 12:00:00 line 0 from - name \"Bob Baker\" duration 0:00:00 ended: board stopped\n");
+}
+
 TEST(CallJournalOutsideACall, WritesNothingAndTakesNoName) {
     ManualClock clock(LocalTime{2026, 3, 14, 12, 0, 0, 0, 6});
     Board b(clock);
