@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "core/addressthrottle.h"
@@ -50,6 +52,7 @@ void writeLine(Board& b, const std::string& text) {
     std::string_view rest = out;
     while (!rest.empty()) {
         ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // nowhere to write it: the call goes on regardless
         rest.remove_prefix(static_cast<size_t>(n));
     }
