@@ -4,9 +4,11 @@
 #include "app/pending.h"
 #include "app/program.h"
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "term/modem.h"
 
 void resetSession(Board& b) {
+    journalCallDone(b);
     b.call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
     closeCommandFiles(b);
     b.call.auditFile.close();

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "calllog/calllog.h"
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/datafiles.h"
 #include "core/exit.h"
 #include "core/exitsignal.h"
@@ -34,6 +35,7 @@ void openTheLine(Board& b, std::unique_ptr<Line>& owner) {
             throw ProgramExit{2};
         }
         b.line = owner.get();
+        b.line->setBusyNotice([&b](const std::string& address) { journalBusy(b, address); });
     }
     if (!fossilPresent(b, port)) {
         b.operatorMessage("No FOSSIL\n");

@@ -8,8 +8,9 @@
 //   idle, without and with a caller       goal <= 0.01 % of a core   anchor: a process blocked in read
 //   calls one after another (connect, banner, prompt, hang up): calls per second
 //
-// The board runs headless (no terminal: its console copy goes to standard error, here /dev/null) in a
-// fresh board directory made by vlmrcnfg. Run: build/bench/board_bench (or `make bench`).
+// The board runs headless (no terminal) in a fresh board directory made by vlmrcnfg, with its console
+// copy of the calls asked for (VLMR_CONSOLE_COPY=1), as a sysop at a terminal has it, going to standard
+// error, here /dev/null. Run: build/bench/board_bench (or `make bench`).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -127,6 +128,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::string& dir) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
+        setenv("VLMR_CONSOLE_COPY", "1", 1);
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/dates.h"
 #include "core/exit.h"
 #include "formats/calllogrecord.h"
@@ -105,6 +106,7 @@ Status validateCallLog(int64_t fileSize, uint16_t size, uint16_t nextSlot) {
 void writeCallLog(Board& b, int kind, std::string_view text) {
     LocalTime t = b.clock.now();
     if (!b.callLogStarted) noteBroughtUp(b, t);
+    if (kind >= 0 && kind <= kLastKind) journalCallLogRecord(b, static_cast<LogKind>(kind), text);
     if (!(b.cfg.flags & CFG_CALLLOG)) return;
 
     File& f = b.callLogFile;

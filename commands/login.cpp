@@ -10,6 +10,7 @@
 #include "commands/messagesteps.h"
 #include "commands/registration.h"
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/dates.h"
 #include "core/fileopen.h"
 #include "core/password.h"
@@ -59,6 +60,7 @@ void wrongPassword(Board& b, const std::string& typedName) {
         b.operatorMessage(fmt::sprintf("\n%d wrong passwords from %s: its calls are %s\n", v.failures, address,
                                        v.refuse ? "refused" : "slowed"));
     if (++b.call.pwFailures >= kMaxPwFailures) {
+        noteCallEnd(b, CallEnd::WrongPasswords);
         hangUp(b);
         carrierLost(b);
     }
@@ -209,6 +211,7 @@ void refuseThrottledCaller(Board& b) {
     if (!v.refuse) return;
     b.operatorMessage(fmt::sprintf("\nCall from %s refused: %d wrong passwords\n", address, v.failures));
     putLine(b, kThrottleRefusal);
+    noteCallEnd(b, CallEnd::Refused);
     hangUp(b);
     carrierLost(b);
 }

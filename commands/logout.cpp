@@ -2,6 +2,7 @@
 #include "commands/callstate.h"
 #include "commands/login.h"
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "msgs/msgring.h"
 #include "rooms/roomnav.h"
 #include "term/input.h"
@@ -22,6 +23,7 @@ void saveCaller(Board& b) {
 void logout(Board& b, LogoutMode mode) {
     Call& call = b.call;
     if (mode == LogoutMode::Leave && !call.consoleMode && call.online) {
+        noteCallEnd(b, CallEnd::LoggedOut);
         showFile(b, "logoff", FILE_BLURB);
         showText(b, 116);
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/calljournal.h"
 #include "core/gotohistory.h"
 #include "core/timer.h"
 #include "core/transferstate.h"
@@ -86,4 +87,7 @@ struct Call {
 
     // --- file transfers (files/): protocol, sender state, hang-up answer, upload path
     TransferState transfer;
+
+    // --- the call's line on standard error (core/calljournal.h)
+    CallJournalEntry journal;
 };

@@ -4,6 +4,7 @@
 #include <fmt/printf.h>
 
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/datafiles.h"
 #include "core/exit.h"
 #include "core/exitsignal.h"
@@ -79,6 +80,9 @@ int shutdownSteps(Board& b, int code) {
         }
     };
 
+    // A caller still on: his call's line, with his name, before the logout takes it.
+    if (b.call.online) noteCallEnd(b, CallEnd::BoardStopped);
+    journalCallDone(b);
     step([&] { callHook(b.hooks.logout, b, LogoutMode::Stay); });
     step([&] {
         if (b.call.online) {

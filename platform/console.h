@@ -14,4 +14,9 @@ public:
     virtual int getKey() { return -1; }
     // A file descriptor that becomes readable when a key arrives; -1 when there is none (headless).
     virtual int waitFd() const { return -1; }
+    // True when what the console shows goes where standard error goes (the same terminal or file), and
+    // the last text shown there ended a line: a line of its own written to standard error then
+    // starts at the left.
+    virtual bool sharesStandardError() const { return false; }
+    virtual bool atLineStart() const { return true; }
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -62,6 +63,9 @@ public:
     virtual uint32_t transferRate() const { return 0; }
     // The network address the connected caller called from; empty when the line cannot tell.
     virtual std::string callerAddress() const { return {}; }
+    // Called with the caller's address whenever the line turns a caller away busy (a line that takes
+    // callers of its own, like the telnet modem, while it is in use); a plain modem never calls it.
+    virtual void setBusyNotice(std::function<void(const std::string& address)> notice) { (void)notice; }
     // While an outside program has the line the board purges nothing of its output, which is bulk
     // (a file transfer): the line may then hold more of it in the kernel. Off again when it is done.
     virtual void setBulkOutput(bool) {}

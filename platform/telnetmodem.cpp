@@ -307,7 +307,7 @@ void TelnetModem::acceptCallers() {
         // The call in progress may have ended without the board having looked yet.
         if (state_ != State::Idle && callerGone()) dropCaller();
         if (state_ != State::Idle || offHook_) {
-            refuseCaller(fd);
+            refuseCaller(fd, peerAddress(sa));
             continue;
         }
         takeCaller(fd, sa);
@@ -340,13 +340,14 @@ void TelnetModem::takeCaller(int fd, const sockaddr_storage& sa) {
     updateInterest();
 }
 
-void TelnetModem::refuseCaller(int fd) {
+void TelnetModem::refuseCaller(int fd, const std::string& address) {
     (void)!send(fd, opt_.busyText.data(), opt_.busyText.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     // Whatever the caller already sent is read first, so the close is an orderly one and he gets the text.
     char sink[512];
     while (recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0) {}
     shutdown(fd, SHUT_WR);
     close(fd);
+    if (busyNotice_) busyNotice_(address);
 }
 
 void TelnetModem::ring(Clock::time_point now) {
@@ -387,7 +388,7 @@ void TelnetModem::runCommand(const std::string& line) {
         if (line[i] == 'Z') offHook_ = false;
     }
     if (offHook_ && state_ == State::Ringing) {
-        refuseCaller(callFd_);
+        refuseCaller(callFd_, callerAddress_);
         callFd_ = -1;
         state_ = State::Idle;
     }

@@ -16,9 +16,10 @@
 // - Connected, the line is an 8-bit clean telnet session (echo, suppress-go-ahead and binary
 //   negotiated by libtelnet; 0xFF escaped both ways). From a client not in binary mode, CR NUL and CR LF
 //   arrive as one CR.
-// - One caller at a time; another caller hears the busy text and is disconnected at once. A caller
-//   whose connection has ended is let go before the next is taken, so a caller right after a hang-up
-//   is answered, not told busy. What a caller sent and the board did not read goes with his call.
+// - One caller at a time; another caller hears the busy text and is disconnected at once (the busy
+//   notice, when set, is told his address). A caller whose connection has ended is let go before the
+//   next is taken, so a caller right after a hang-up is answered, not told busy. What a caller sent and the board did
+//   not read goes with his call.
 // - Output collects until the board waits (flush), a chunk is full, or `flushDelayMs` has passed, so
 //   text leaves in full segments; the look for the caller's keys between words costs no system call
 //   until output has gone out or `lookIntervalMs` has passed.
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,9 @@ public:
     int nextTimeoutMs() const override;
     std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
     uint32_t transferRate() const override { return opt_.transferRate; }
+    void setBusyNotice(std::function<void(const std::string& address)> notice) override {
+        busyNotice_ = std::move(notice);
+    }
     void setBulkOutput(bool on) override;
 
     // Bytes held for the current caller: received and not yet read, output not yet in the socket.
@@ -108,7 +113,7 @@ private:
     bool callerGone() const;
     void acceptCallers();
     void takeCaller(int fd, const sockaddr_storage& sa);
-    void refuseCaller(int fd);
+    void refuseCaller(int fd, const std::string& address);
     void ring(Clock::time_point now);
     void commandChar(uint8_t c);
     void runCommand(const std::string& line);
@@ -133,6 +138,7 @@ private:
     int callFd_ = -1;
     uint32_t callInterest_ = 0;  // epoll events asked for on callFd_
     std::string callerAddress_;
+    std::function<void(const std::string&)> busyNotice_;
     Clock::time_point nextRing_{};
     Clock::time_point ringStarted_{};
     bool firstRingDone_ = false;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -75,7 +76,16 @@ TerminalConsole::~TerminalConsole() {
     if (raw_ && saved.fd == in_) restoreTerminalNow();
 }
 
+bool TerminalConsole::sharesStandardError() const {
+    if (!raw_) return true;  // headless, the console writes to standard error itself
+    struct stat out {
+    }, err{};
+    return fstat(out_, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino &&
+           out.st_rdev == err.st_rdev;
+}
+
 void TerminalConsole::write(std::string_view text) {
+    if (!text.empty()) atLineStart_ = text.back() == '\n';
     int fd = raw_ ? out_ : 2;
     std::string out;
     if (raw_ && isatty(out_)) {

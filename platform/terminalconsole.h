@@ -27,6 +27,8 @@ public:
     bool keyWaiting() override;
     int getKey() override;
     int waitFd() const override { return raw_ ? in_ : -1; }
+    bool sharesStandardError() const override;
+    bool atLineStart() const override { return atLineStart_; }
 
 private:
     bool fill(int waitMs);
@@ -35,7 +37,8 @@ private:
     int in_;
     int out_;
     bool raw_ = false;
-    std::string pending_;  // bytes read from the terminal, not yet given out as keys
+    bool atLineStart_ = true;  // the last text written ended with a line feed
+    std::string pending_;      // bytes read from the terminal, not yet given out as keys
 };
 
 // Puts the terminal of the live console back as it was; async-signal-safe, does nothing without one.

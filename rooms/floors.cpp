@@ -15,6 +15,21 @@
 
 namespace {
 constexpr size_t kFloorNameMax = 19;
+// The most of one line of the floor file that is read: far more than a floor number and name, so that
+// a name too long is still seen as one, but a damaged file's endless line does not fill the memory.
+constexpr size_t kFloorLineMax = 255;
+
+// One line as std::getline gives it, cut to kFloorLineMax characters; false at the end of the file.
+bool readFloorLine(std::istream& in, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kFloorLineMax) line.push_back(static_cast<char>(c));
+    }
+    return any;
+}
 
 // First letter upper case, the rest lower case, a letter after ".", "?" or "!" upper case again.
 std::string sentenceCase(std::string_view s) {
@@ -37,7 +52,7 @@ void loadFloors(Board& b) {
     for (std::string& n : b.floorNames) n.clear();
     std::ifstream in(resolveName(kFloorFile));
     std::string line;
-    while (std::getline(in, line)) {
+    while (readFloorLine(in, line)) {
         line = normalizeSpaces(line);
         if (line.empty() || line[0] == ' ') continue;
         size_t digits = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/exitsignal.h"
 #include "core/timer.h"
 #include "platform/line.h"
@@ -49,6 +50,7 @@ int modemModeHotKey(Board& b, int c) {
         case CTRL_L: consolePrintf(b, "\fLOCAL mode"); return enterConsoleMode(b, ECHO_CONSOLE);
         case CTRL_K:
             if (call.online) {
+                noteCallEnd(b, CallEnd::SysopHungUp);
                 hangUp(b);
                 return 0;
             }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
+#include "core/calljournal.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
 #include "core/timer.h"
@@ -247,6 +248,7 @@ bool detectSpeed(Board& b) {
 }
 
 void startCall(Board& b) {
+    journalCallStart(b);
     openAuditFile(b);
     b.call.online = true;
     if (b.cfg.flags & CFG_CALLLOG) {

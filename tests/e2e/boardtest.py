@@ -62,7 +62,8 @@ class Board:
 
 
 def snapshot(directory):
-    """Every file below `directory` with a digest of its bytes (or of what keeps it from being read)."""
+    """Every file below `directory` with a digest of its bytes (or of what keeps it from being read).
+    Files are read a block at a time: a damaged file may be a gigabyte, and several snapshots run at once."""
     files = {}
     for root, dirs, names in os.walk(directory):
         for name in dirs + names:
@@ -74,8 +75,11 @@ def snapshot(directory):
                 files[rel] = "directory %o" % (os.stat(path).st_mode & 0o7777)
                 continue
             try:
+                digest = hashlib.sha256()
                 with open(path, "rb") as f:
-                    files[rel] = hashlib.sha256(f.read()).hexdigest()
+                    for block in iter(lambda: f.read(1 << 20), b""):
+                        digest.update(block)
+                files[rel] = digest.hexdigest()
             except OSError as e:
                 files[rel] = "unreadable %s" % e.errno
     return files

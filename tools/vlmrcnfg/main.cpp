@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/runlock.h"
 #include "tools/vlmrcnfg/boardmaker.h"
 
@@ -32,8 +33,19 @@ void usage(std::ostream& out) {
            "\n"
            "  --sysop NAME  also make the sysop's account NAME (the password is asked for; on no\n"
            "                terminal, or when you just press Enter, one is made up and shown once)\n"
-           "  --skel DIR    take the board's skeleton files from DIR (default: the shipped skel/)\n"
+           "  --skel DIR    take the board's skeleton files from DIR (default: $VLMR_SKEL, else the\n"
+           "                one installed with this program in ../share/vellmor/skel, else the\n"
+           "                source tree's skel/)\n"
            "  --help        show this text\n";
+}
+
+// The shipped skeleton: the one installed beside this program (share/vellmor/skel), else the source
+// tree's, for a program run where it was built.
+std::string shippedSkel() {
+    std::string installed = ownProgramDirectory() + VLMR_INSTALLED_SKEL;
+    std::error_code ec;
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+    return VLMR_SKEL_DIR;
 }
 
 }  // namespace
@@ -42,7 +54,7 @@ int main(int argc, char** argv) {
     restrictNewFiles();
     MakeOptions options;
     const char* skel = std::getenv("VLMR_SKEL");
-    options.skelDir = skel ? skel : VLMR_SKEL_DIR;
+    options.skelDir = skel ? skel : shippedSkel();
     std::string dir;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

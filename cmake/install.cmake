@@ -1,0 +1,18 @@
+# `make install` (cmake --install): the programs into bin/ (vlmrdsz beside vellmor, where the board looks
+# for its transfer program), the skeleton of a new board directory into share/vellmor/skel (where the
+# installed vlmrcnfg finds it), and the systemd unit template vellmor@.service, one instance per board
+# directory (dist/vellmor@.service.in says how).
+install(TARGETS vellmor vlmrcnfg brackle quarrow vlmrdsz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/skel/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmor/skel)
+
+# The unit names the installed programs, so it is made at install time, for the prefix installed to
+# (`cmake --install --prefix` included); DESTDIR only stages it.
+set(VLMR_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd unit goes, below the prefix")
+install(CODE "
+  set(VLMR_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(unit \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VLMR_UNIT_DIR}/vellmor@.service\")
+  message(STATUS \"Installing: \${unit}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/dist/vellmor@.service.in\" \"\${unit}\" @ONLY)
+  file(CHMOD \"\${unit}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${unit}\")
+")
