@@ -73,7 +73,10 @@ public:
     virtual void setBulkOutput(bool) {}
     // What the connected caller's terminal program has told about itself so far; changes when it
     // tells more (a window resized during the call). Empty for a line that cannot tell.
-    virtual TerminalInfo terminalInfo() const { return {}; }
+    virtual const TerminalInfo& terminalInfo() const {
+        static const TerminalInfo none;
+        return none;
+    }
     // Why the line last failed to come up (init), for the operator; empty when it cannot say.
     virtual const std::string& error() const {
         static const std::string none;

@@ -93,7 +93,7 @@ public:
     int nextTimeoutMs() const override;
     std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
     void setBulkOutput(bool on) override;
-    TerminalInfo terminalInfo() const override { return terminal_; }
+    const TerminalInfo& terminalInfo() const override { return terminal_; }
 
     // Bytes held for the current caller: received and not yet read, output not yet in the socket.
     size_t heldBytes() const { return input_.size() + pending_.size() + wire_.size(); }

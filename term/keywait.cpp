@@ -73,10 +73,12 @@ constexpr uint32_t kIdleWarningLead = 600;
 uint32_t idleWarningLead(uint16_t idleTimeout) { return std::min<uint32_t>(kIdleWarningLead, idleTimeout / 2u); }
 
 // Shown once in a wait, on a line of its own, to the caller (or at the console in a local session).
-// It counts as no page line, so it never stops for a page pause inside the wait.
+// Its lines count for no page, so it never stops for a page pause inside the wait, and a page pause
+// it interrupts goes on as it was.
 void idleWarning(Board& b, uint32_t tenthsLeft) {
     Call& call = b.call;
     uint8_t saved = call.outputState;
+    uint8_t lines = call.lineCount;
     call.outputState = OUT_PRIORITY;
     call.lineCount = 0;
     atLineStart(b);
@@ -84,7 +86,7 @@ void idleWarning(Board& b, uint32_t tenthsLeft) {
     uint32_t seconds = (tenthsLeft + 9) / 10;
     printOutLine(b, "Are you still there? Press a key within %d second%s, or the call ends.", seconds,
                  seconds == 1 ? "" : "s");
-    call.lineCount = 0;
+    call.lineCount = lines;
     call.outputState = saved;
     flushDevices(b);
 }
@@ -185,6 +187,8 @@ int waitForNewKey(Board& b) {
             if (!warned && left <= warningLead && !call.inTransfer) {
                 warned = true;
                 idleWarning(b, left);
+                // A key typed while the warning went out was kept as typed ahead: it is the answer.
+                if (!b.term.typeAhead.empty()) return waitForKey(b);
             }
         }
 

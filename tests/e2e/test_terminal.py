@@ -1,7 +1,9 @@
 """The caller's terminal over telnet: the system's telnet client tells the board its window size and
 terminal type, which a new caller is then not asked, and a window resized during the call changes
 the width at once; a client that tells nothing is asked as before, and Enter takes the usual answer.
-The sysop's own first login is no news to the callers."""
+The editor's own words say how a paragraph starts, and it starts one so; the room help says what the
+Known room lists show. The sysop's own first login
+is no news to the callers."""
 import re
 import socket
 
@@ -9,6 +11,9 @@ import pexpect
 import pexpect.fdpexpect
 
 from boardtest import VLMRCNFG, keys, run_tests
+
+# The room prompt of a logged-in non-expert, with its hint: not a room named in a room list.
+PROMPT = "G to go on to new messages.\r\nLobby> "
 
 
 def sign_up(t, name, password, questions):
@@ -36,7 +41,7 @@ def sign_up(t, name, password, questions):
     t.expect_exact("Would you like a quick tutorial of the BBS? (Y/N): ")
     asked = t.before
     keys(t, "n")
-    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the Lobby's notices: on to the next
+    while t.expect_exact(["Msg: ", PROMPT]) == 0:  # the Lobby's notices: on to the next
         keys(t, "\r")
     return asked
 
@@ -98,6 +103,49 @@ def test_a_client_that_tells_nothing_is_asked_and_enter_takes_the_usual_answer(b
     t.close()
 
 
+def test_the_editor_says_how_a_paragraph_starts_and_it_does(board):
+    board.start()
+    board.wait_listening()
+    t = board.call()
+    sign_up(t, "Dee Fox", "garden77", [])
+    keys(t, "e")
+    t.expect_exact("Enter message (end with blank line)")
+    said = re.sub(r"\s+", " ", t.before)
+    assert "does not begin with a blank joins the line before it" in said, said
+    assert "To start a new paragraph, press Enter and begin the new line with a blank" in said, said
+    for line in ["first line\r", "joined on\r", " a new paragraph\r", "\r"]:
+        keys(t, line, 0.05)
+    t.expect_exact("Entry cmd: ")
+    keys(t, "s")
+    t.expect_exact("Lobby> ")
+    keys(t, "r")  # newest first: the message just saved
+    t.expect_exact("Msg: ")
+    assert re.search(r"first line joined on *\r\n a new paragraph", t.before), t.before
+    t.close()
+
+
+def test_the_room_help_says_what_the_known_room_lists_show(board):
+    board.start()
+    board.wait_listening()
+    t = board.call(rows=60)  # the help fits one page
+    sign_up(t, "Eve Gray", "garden77", [])  # she has read the Lobby: Mail and Aide hold nothing new
+    keys(t, ".h")
+    t.expect_exact("Help ")
+    keys(t, "rooms\r")
+    t.expect_exact("Rooms and floors")
+    t.expect_exact("Lobby> ")
+    said = re.sub(r"\s+", " ", t.before)
+    assert "K Known rooms with new messages" in said, said
+    assert ".K Known room list: every room you know, those with new messages first, then the rest" in said, said
+    keys(t, "k")
+    t.expect_exact(PROMPT)
+    assert "Rooms with unread messages:" in t.before and "No unseen msgs in:" not in t.before, t.before
+    keys(t, ".k")
+    t.expect_exact(PROMPT)
+    assert "No unseen msgs in:" in t.before and "Mail>" in t.before, t.before
+    t.close()
+
+
 def test_the_sysops_first_login_is_no_news_to_the_callers(board):
     tool = pexpect.spawn(VLMRCNFG, ["--sysop", "Sam Jones", board.dir], encoding="latin-1", timeout=60)
     tool.expect_exact("Password for Sam Jones")
@@ -125,11 +173,12 @@ def test_the_sysops_first_login_is_no_news_to_the_callers(board):
     t.expect_exact("Press any key to continue")
     keys(t, " ")
     # The Lobby's new messages follow: no notice that greets him as a new user.
-    t.expect_exact("Lobby> ")
+    t.expect_exact(PROMPT)
     assert "new user" not in t.before and "Msg: " not in t.before, t.before
     t.close()
 
 
 run_tests([test_the_telnet_client_tells_its_window_and_type, test_a_tty_type_is_no_ansi_terminal,
            test_a_client_that_tells_nothing_is_asked_and_enter_takes_the_usual_answer,
+           test_the_editor_says_how_a_paragraph_starts_and_it_does, test_the_room_help_says_what_the_known_room_lists_show,
            test_the_sysops_first_login_is_no_news_to_the_callers])

@@ -30,7 +30,7 @@ public:
     // Room for output is not polled for: a refused character is tried again soon.
     int nextTimeoutMs() const override { return outputRefused_ ? 10 : -1; }
     bool modemSettles() const override { return settles; }
-    TerminalInfo terminalInfo() const override { return terminal; }
+    const TerminalInfo& terminalInfo() const override { return terminal; }
 
     // --- the caller's side
     void send(std::string_view text);  // what the caller types
