@@ -24,21 +24,21 @@ namespace {
 constexpr uint16_t kPollLastRunAtStart = 2000;
 
 // The caller's line of cfg.comPort, from the port map; none for port 0xFF. A port that does not open
-// ends the run as a missing driver does.
+// ends the run as a missing serial driver does, the operator told what is wrong with the line.
 void openTheLine(Board& b, std::unique_ptr<Line>& owner) {
     int port = b.cfg.comPort == kNoComPort ? -1 : b.cfg.comPort;
     if (port >= 0) {
         Status opened = openLine(port, {b.modcfg.ringString, b.modcfg.callerIdPrefix}, owner);
         if (!opened.ok()) {
             b.operatorMessage(opened.message() + "\n");
-            b.operatorMessage("No FOSSIL\n");
             throw ProgramExit{2};
         }
         b.line = owner.get();
         b.line->setBusyNotice([&b](const std::string& address) { journalBusy(b, address); });
     }
     if (!fossilPresent(b, port)) {
-        b.operatorMessage("No FOSSIL\n");
+        std::string why = b.line ? b.line->error() : std::string();
+        b.operatorMessage(fmt::sprintf("port %d: %s\n", port, why.empty() ? "the line does not come up" : why));
         throw ProgramExit{2};
     }
 }

@@ -4,6 +4,7 @@
 #include "formats/roomrecord.h"
 #include "msgs/msgring.h"
 #include "rooms/roomaccess.h"
+#include "term/callerterminal.h"
 #include "users/userlog.h"
 
 namespace {
@@ -31,6 +32,7 @@ void refreshCallState(Board& b) {
         }
         if (b.roomtab.size() > MAIL) b.roomtab[MAIL].newestMsgNo = mail.highestMsgNo;
         refreshRoomAccess(b);
+        applyReportedTerminal(b);  // the guest's screen is the one his terminal program reports
         return;
     }
 
@@ -47,4 +49,5 @@ void refreshCallState(Board& b) {
     moveToFront(b);
     u.msgMark[0] = msgs.highestMsgNo;
     u.mailMark[0] = mail.highestMsgNo;
+    applyReportedTerminal(b);  // the stored settings give way to what the caller's terminal reports
 }

@@ -77,7 +77,7 @@ void display(Board& b, const Settings& s) {
              s.width, s.height);
     printOut(b, "\f%s last Old message on <N>ew Message request.",
              sOr(s.flags & USER_LASTOLD, "Print", "Do not print"));
-    printOut(b, "\f%seperate rooms by floor, %show floor name with room name,",
+    printOut(b, "\f%separate rooms by floor, %show floor name with room name,",
              sOr(s.flags & USER_FLOORS, "S", "Don't s"), sOr(s.flags & USER_FLOORNAME, "S", "Don't s"));
     printOut(b, " %show time left, %srompt after each message.", sOr(s.flags & USER_SHOWTIME, "S", "Don't s"),
              sOr(s.flags & USER_PROMPTEACH, "P", "Don't p"));
@@ -111,7 +111,7 @@ void configure(Board& b) {
         switch (code) {
             case kDisplay: display(b, s); break;
             case kExpert: flagQuestion(b, s, USER_EXPERT, "Are you an expert Vellmor user"); break;
-            case kFloors: flagQuestion(b, s, USER_FLOORS, "Seperate rooms by floor"); break;
+            case kFloors: flagQuestion(b, s, USER_FLOORS, "Separate rooms by floor"); break;
             case kHelp: showFile(b, "config", FILE_HELP); break;
             case kLinefeeds: flagQuestion(b, s, USER_LINEFEEDS, "Do you need linefeeds (normally Yes)"); break;
             case kForward: mailForwarding(b, s); break;

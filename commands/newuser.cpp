@@ -1,8 +1,9 @@
 #include <fmt/printf.h>
 
+#include <algorithm>
+
 #include "calllog/calllog.h"
 #include "commands/accountrules.h"
-#include "core/password.h"
 #include "commands/callstate.h"
 #include "commands/configure.h"
 #include "commands/login.h"
@@ -15,6 +16,7 @@
 #include "msgs/msgring.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
+#include "term/callerterminal.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/showfile.h"
@@ -23,13 +25,13 @@
 
 namespace {
 
-constexpr long kMinWidth = 20, kMaxWidth = 132;
-constexpr long kMinLength = 10, kMaxLength = 66;
+constexpr long kMinWidth = 20, kMaxWidth = 132, kUsualWidth = 80;
+constexpr long kMinLength = 10, kMaxLength = 66, kUsualLength = 24;
 
-// A number asked again after an abort.
-long askUntilAnswered(Board& b, const char* prompt, long min, long max) {
+// A number asked again after an abort; Enter alone takes the usual answer the prompt names.
+long askUntilAnswered(Board& b, const char* prompt, long min, long max, long usual) {
     for (;;) {
-        long n = askNumber(b, prompt, min, max);
+        long n = askNumber(b, prompt, min, max, usual);
         if (n >= 0) return n;
     }
 }
@@ -97,7 +99,7 @@ void newUser(Board& b, const std::string& name) {
 
 void newUserSetup(Board& b) {
     UserRecord& u = b.call.curUser;
-    bool expert = askYesNo(b, false, "Are you an expert _Vellmor_ user") == 1;
+    bool expert = askYesNo(b, false, "Are you an expert Vellmor user") == 1;
     setFlag(u, USER_EXPERT, expert);
     if (expert) {
         configure(b);
@@ -110,12 +112,22 @@ void newUserSetup(Board& b) {
         b.call.crtColumn = 0;
         putText(b, "-----");
         setFlag(u, USER_LINEFEEDS, askYesNo(b, false, "Do you see only ONE line above") == 1);
-        u.screenWidth = static_cast<uint8_t>(askUntilAnswered(b, "screen width (usually 80)", kMinWidth, kMaxWidth));
-        u.screenHeight =
-            static_cast<uint8_t>(askUntilAnswered(b, "screen length (usually 24)", kMinLength, kMaxLength));
+        // What the caller's terminal program reported of its window is not asked again.
+        TerminalInfo told = reportedTerminal(b);
+        if (told.width == 0)
+            u.screenWidth = static_cast<uint8_t>(
+                askUntilAnswered(b, "screen width (usually 80)", kMinWidth, kMaxWidth, kUsualWidth));
+        if (told.height == 0)
+            u.screenHeight = static_cast<uint8_t>(
+                askUntilAnswered(b, "screen length (usually 24)", kMinLength, kMaxLength, kUsualLength));
+        else
+            u.screenHeight = static_cast<uint8_t>(std::clamp<long>(told.height, kMinLength, kMaxLength));
         u.userFlags |= USER_PROMPTEACH;
         if (askYesNo(b, false, "Would you like a quick tutorial of the BBS") == 1) showFile(b, "quicktut", FILE_BLURB);
     }
+    // The sysop's own account (made by the configuration tool) is nobody new to the board: no
+    // welcome notice for the callers, no welcome mail from himself.
+    if (u.userFlags & USER_SYSOP) return;
     postSystemNotice(b, LOBBY, fmt::sprintf("Welcome to %s, a new user...", u.userName));
     sendWelcomeMail(b, expert ? "newexp.mai" : "newnov.mai");
 }

@@ -247,7 +247,9 @@ bool editRoom(Board& b) {
     RoomRecord copy = b.call.roombuf;
     bool newIdWanted = false;
     const bool fixedRoom = b.call.curRoomNo <= AIDE;
-    putLine(b, roomSummary(b, copy));
+    // The summary on a line of its own, below the command's label; the question ends it.
+    atLineStart(b);
+    putText(b, roomSummary(b, copy));
     if (askYesNo(b, false, "Confirm") != 1) return false;
 
     for (;;) {

@@ -15,6 +15,7 @@
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
 #include "platform/file.h"
+#include "platform/line.h"
 
 // echoMode
 constexpr uint8_t ECHO_STARS = 0;    // password entry
@@ -39,6 +40,9 @@ struct Call {
     uint16_t lineRate10 = 0;
     std::string callerIdText;  // up to 20 characters, cleared at hang-up
     File auditFile;            // the caller's keystrokes, password answers excepted
+    // What the caller's terminal program last reported (window, type), as put into curUser
+    // (term/callerterminal.h).
+    TerminalInfo terminalApplied;
 
     // --- time
     uint8_t callLimit = 0;  // minutes; 0 = none running

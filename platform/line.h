@@ -9,6 +9,15 @@
 #include <span>
 #include <string>
 
+// What the caller's terminal program told the line about itself: its window (telnet NAWS) and its
+// terminal type (telnet TTYPE). 0 and empty for what it did not tell.
+struct TerminalInfo {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    std::string type;
+    bool operator==(const TerminalInfo&) const = default;
+};
+
 struct LineStatus {
     bool charWaiting = false;
     bool transmitterEmpty = true;
@@ -69,4 +78,15 @@ public:
     // While an outside program has the line the board purges nothing of its output, which is bulk
     // (a file transfer): the line may then hold more of it in the kernel. Off again when it is done.
     virtual void setBulkOutput(bool) {}
+    // What the connected caller's terminal program has told about itself so far; changes when it
+    // tells more (a window resized during the call). Empty for a line that cannot tell.
+    virtual const TerminalInfo& terminalInfo() const {
+        static const TerminalInfo none;
+        return none;
+    }
+    // Why the line last failed to come up (init), for the operator; empty when it cannot say.
+    virtual const std::string& error() const {
+        static const std::string none;
+        return none;
+    }
 };

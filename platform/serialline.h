@@ -32,7 +32,7 @@ public:
     SerialLine& operator=(const SerialLine&) = delete;
 
     const std::string& device() const { return device_; }
-    const std::string& error() const { return error_; }
+    const std::string& error() const override { return error_; }
     // The rate last set (as asked; see rateSet for what the device took).
     uint32_t rate() const { return rate_; }
 

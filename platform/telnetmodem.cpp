@@ -21,13 +21,16 @@
 
 namespace {
 
-// What we offer and accept: we echo, and both sides suppress go-ahead and may send binary.
+// What we offer and accept: we echo, both sides suppress go-ahead and may send binary, and the caller's
+// client may tell its window size and terminal type.
 const telnet_telopt_t kTelopts[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
+    {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
+
+// The longest terminal type kept; the names clients send are a few characters.
+constexpr size_t kTerminalTypeMax = 40;
 
 // Escaped output handed to the socket in chunks of this size; a purge drops only what is not yet here.
 constexpr size_t kWireChunk = 16384;
@@ -400,6 +403,7 @@ void TelnetModem::answer() {
     deliver("\r\n" + opt_.resultText + "\r\n");
     remoteBinary_ = false;
     afterCr_ = false;
+    terminal_ = {};
     stalled_ = false;
     pending_.clear();
     wire_.clear();
@@ -409,6 +413,8 @@ void TelnetModem::answer() {
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_SGA);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
     telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_TTYPE);
     flushOutput();
     updateInterest();
 }
@@ -436,13 +442,21 @@ void TelnetModem::readCaller() {
     }
 }
 
-void TelnetModem::telnetEvent(telnet_t*, telnet_event_t* ev, void* self) {
+void TelnetModem::telnetEvent(telnet_t* t, telnet_event_t* ev, void* self) {
     auto* m = static_cast<TelnetModem*>(self);
     switch (ev->type) {
         case TELNET_EV_DATA: m->receivedData(ev->data.buffer, ev->data.size); break;
         case TELNET_EV_SEND: m->wire_.append(ev->data.buffer, ev->data.size); break;
         case TELNET_EV_WILL:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = true;
+            // A client that will tell its terminal type tells it when asked.
+            if (ev->neg.telopt == TELNET_TELOPT_TTYPE) telnet_ttype_send(t);
+            break;
+        case TELNET_EV_SUBNEGOTIATION:
+            if (ev->sub.telopt == TELNET_TELOPT_NAWS) m->receivedWindowSize(ev->sub.buffer, ev->sub.size);
+            break;
+        case TELNET_EV_TTYPE:
+            if (ev->ttype.cmd == TELNET_TTYPE_IS && ev->ttype.name) m->receivedTerminalType(ev->ttype.name);
             break;
         case TELNET_EV_WONT:
             if (ev->neg.telopt == TELNET_TELOPT_BINARY) m->remoteBinary_ = false;
@@ -462,6 +476,25 @@ void TelnetModem::receivedData(const char* data, size_t size) {
         }
         input_.push_back(c);
     }
+}
+
+// NAWS: width and height, 16 bits each, high byte first; 0 for a dimension the client does not know.
+void TelnetModem::receivedWindowSize(const char* data, size_t size) {
+    if (size != 4) return;
+    auto u = [&](size_t i) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(data[i]) << 8 | static_cast<uint8_t>(data[i + 1]));
+    };
+    terminal_.width = u(0);
+    terminal_.height = u(2);
+}
+
+// The first name a client gives is its own choice of type; printable characters only, kept short.
+void TelnetModem::receivedTerminalType(const char* name) {
+    if (!terminal_.type.empty()) return;
+    std::string type;
+    for (const char* p = name; *p && type.size() < kTerminalTypeMax; ++p)
+        if (*p > ' ' && *p < 0x7F) type += *p;
+    terminal_.type = type;
 }
 
 void TelnetModem::flushOutput() {
@@ -518,6 +551,7 @@ void TelnetModem::dropCaller() {
     state_ = State::Idle;
     callInterest_ = 0;
     input_.clear();  // what the caller typed and the board did not read goes with him
+    terminal_ = {};
     pending_.clear();
     wire_.clear();
     stalled_ = false;

@@ -15,11 +15,12 @@
 //   a caller left in the moment it answered).
 // - Connected, the line is an 8-bit clean telnet session (echo, suppress-go-ahead and binary
 //   negotiated by libtelnet; 0xFF escaped both ways). From a client not in binary mode, CR NUL and CR LF
-//   arrive as one CR.
+//   arrive as one CR. The modem asks the caller's client for its window size (NAWS) and terminal
+//   type (TTYPE); what a client tells is terminalInfo(), a client that offers neither tells nothing.
 // - One caller at a time; another caller hears the busy text and is disconnected at once (the busy
 //   notice, when set, is told his address). A caller whose connection has ended is let go before the
-//   next is taken, so a caller right after a hang-up is answered, not told busy. What a caller sent and the board did
-//   not read goes with his call.
+//   next is taken, so a caller right after a hang-up is answered, not told busy. What a caller sent and
+//   the board did not read goes with his call.
 // - Output collects until the board waits (flush), a chunk is full, or `flushDelayMs` has passed, so
 //   text leaves in full segments; the look for the caller's keys between words costs no system call
 //   until output has gone out or `lookIntervalMs` has passed.
@@ -76,7 +77,7 @@ public:
     bool listen();
     // The port the listener is bound to (the chosen one when the options asked for 0); 0 before listen.
     uint16_t boundPort() const { return boundPort_; }
-    const std::string& error() const { return error_; }
+    const std::string& error() const override { return error_; }
 
     // init() listens; deinit() keeps listener and call (a transfer program may be using the call).
     bool init() override;
@@ -101,6 +102,7 @@ public:
         busyNotice_ = std::move(notice);
     }
     void setBulkOutput(bool on) override;
+    const TerminalInfo& terminalInfo() const override { return terminal_; }
 
     // Bytes held for the current caller: received and not yet read, output not yet in the socket.
     size_t heldBytes() const { return input_.size() + pending_.size() + wire_.size(); }
@@ -126,6 +128,8 @@ private:
     void noteBacklog();
     static void telnetEvent(telnet_t* t, union telnet_event_t* ev, void* self);
     void receivedData(const char* data, size_t size);
+    void receivedWindowSize(const char* data, size_t size);
+    void receivedTerminalType(const char* name);
 
     TelnetModemOptions opt_;
     std::string error_;
@@ -146,6 +150,7 @@ private:
     telnet_t* telnet_ = nullptr;
     bool remoteBinary_ = false;         // the caller sends binary: no CR NUL / CR LF folding
     bool afterCr_ = false;              // the last byte received in text mode was CR
+    TerminalInfo terminal_;             // what the caller's client told of its window and type
     std::string command_;               // the AT command line being collected
     std::deque<uint8_t> input_;         // received for the board
     ByteQueue pending_;                 // the board's output not yet escaped

@@ -82,6 +82,15 @@ const std::string& floorName(const Board& b, int floor) {
     return floor >= 0 && floor < static_cast<int>(kFloorCount) ? b.floorNames[static_cast<size_t>(floor)] : none;
 }
 
+std::string floorPhrase(const Board& b, int floor) {
+    const std::string& name = floorName(b, floor);
+    constexpr std::string_view kWord = "floor";
+    size_t at = name.size() >= kWord.size() ? name.size() - kWord.size() : std::string::npos;
+    bool hasWord = at != std::string::npos && equalsIgnoreCase(std::string_view(name).substr(at), kWord) &&
+                   (at == 0 || name[at - 1] == ' ');
+    return hasWord ? name : name + " " + std::string(kWord);
+}
+
 int findFloor(const Board& b, std::string_view text, bool wantUnique) {
     int found = -1, count = 0;
     for (size_t f = 0; f < kFloorCount; ++f) {

@@ -16,6 +16,9 @@ void loadFloors(Board& b);
 void saveFloors(Board& b);
 // The floor name of `floor` ("" for an unnamed one).
 const std::string& floorName(const Board& b, int floor);
+// The floor's name followed by the word "floor" ("Games floor"), where the room lists and moves name
+// it; a name that ends in that word already ("Main Floor", "Ground floor") stands alone.
+std::string floorPhrase(const Board& b, int floor);
 // The first named floor whose name holds `text` ignoring case; with wantUnique the only one, or among
 // several the one named exactly `text`; else -1.
 int findFloor(const Board& b, std::string_view text, bool wantUnique);

@@ -38,7 +38,7 @@ bool listPass(Board& b, int floor, bool withNew, bool& any, bool& sawOther) {
             sawOther = true;
             continue;
         }
-        if (!headed && floor >= 0 && !floorName(b, floor).empty()) header(b, floorName(b, floor) + " floor:");
+        if (!headed && floor >= 0 && !floorName(b, floor).empty()) header(b, floorPhrase(b, floor) + ":");
         headed = true;
         putText(b, roomEntryText(b, r, false));
         any = true;

@@ -164,8 +164,7 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
     }
     call.gotoHistory.push(step);
     uint8_t floor = b.roomtab[static_cast<size_t>(r)].floor;
-    if (hasFlag(b, USER_FLOORS) && floor != call.curFloor)
-        printOutLine(b, "(going to the %s floor)", floorName(b, floor));
+    if (hasFlag(b, USER_FLOORS) && floor != call.curFloor) printOutLine(b, "(going to the %s)", floorPhrase(b, floor));
     call.curFloor = floor;
     if (r == LOBBY)
         showSkippedRooms(b);

@@ -47,8 +47,10 @@ void showPrompt(Board& b, std::string_view prompt, size_t size, int options) {
     if (!std::isupper(static_cast<unsigned char>(prompt[0]))) text += "Enter ";
     text += prompt;
     if ((options & EDIT_ABORT) && !callerIsExpert(b)) text += " (Ctrl-C to abort)";
-    // A prompt that leaves too little room for the answer puts the answer on its own line.
-    bool ownLine = 2 * static_cast<long>(text.size()) >= 2L * callerScreenWidth(b) - 3L * static_cast<long>(size);
+    // The answer goes on a line of its own only when the longest answer would not fit beside the
+    // prompt and its ": " on the caller's line (the form feed in front takes no column).
+    long longest = size > 0 ? static_cast<long>(size) - 1 : 0;
+    bool ownLine = static_cast<long>(text.size()) - 1 + 2 + longest > callerScreenWidth(b) - 1L;
     text += ownLine ? "\f: " : ": ";
     putText(b, text);
     call.outputState = saved;
@@ -205,11 +207,11 @@ int askString(Board& b, std::string_view prompt, std::string& buffer, size_t siz
     return 1;
 }
 
-long askNumber(Board& b, std::string_view prompt, long min, long max) {
+long askNumber(Board& b, std::string_view prompt, long min, long max, std::optional<long> usual) {
     for (;;) {
         std::string answer;
-        if (editLine(b, prompt, answer, kNumberField, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED || answer.empty())
-            return KEY_ABORTED;
+        if (editLine(b, prompt, answer, kNumberField, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) return KEY_ABORTED;
+        if (answer.empty()) return usual.value_or(KEY_ABORTED);
         bool digits = true;
         for (char c : answer) digits = digits && c >= '0' && c <= '9';
         if (!digits) {

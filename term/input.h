@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,9 @@ private:
 int editLine(Board& b, std::string_view prompt, std::string& buffer, size_t size, int options);
 // 1, or -3 when aborted; the answer is tidied with normalizeSpaces.
 int askString(Board& b, std::string_view prompt, std::string& buffer, size_t size, bool echo);
-// A number from min to max, or -3 for an abort or an empty answer.
-long askNumber(Board& b, std::string_view prompt, long min, long max);
+// A number from min to max, or -3 for an abort or an empty answer; with `usual`, an empty answer
+// (Enter alone) takes that number.
+long askNumber(Board& b, std::string_view prompt, long min, long max, std::optional<long> usual = std::nullopt);
 // 1 for a directory given (created on request), 0 for an empty answer, -3 when aborted.
 int getDirectory(Board& b, std::string_view prompt, std::string& buffer, size_t size);
 

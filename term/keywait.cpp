@@ -8,10 +8,12 @@
 #include "core/timer.h"
 #include "platform/line.h"
 #include "term/callersettings.h"
+#include "term/callerterminal.h"
 #include "term/carrier.h"
 #include "term/console.h"
 #include "term/linewait.h"
 #include "term/modem.h"
+#include "term/output.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ int modemModeHotKey(Board& b, int c) {
             call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
             consolePrintf(b, "Snoop %sabled\f", call.snoopOff ? "dis" : "en");
             return -1;
-        case CTRL_P: consolePrintf(b, "\fCONSOLE mode"); return enterConsoleMode(b, ECHO_BOTH);
-        case CTRL_L: consolePrintf(b, "\fLOCAL mode"); return enterConsoleMode(b, ECHO_CONSOLE);
+        case CTRL_P: consolePrintf(b, "\fCONSOLE mode\f"); return enterConsoleMode(b, ECHO_BOTH);
+        case CTRL_L: consolePrintf(b, "\fLOCAL mode\f"); return enterConsoleMode(b, ECHO_CONSOLE);
         case CTRL_K:
             if (call.online) {
                 noteCallEnd(b, CallEnd::SysopHungUp);
@@ -66,6 +68,31 @@ int modemModeHotKey(Board& b, int c) {
     }
 }
 
+// The idle warning comes this long before the time-out (tenths), or at half the time-out when that is
+// shorter, so that a caller who has only stepped away can still keep his call.
+constexpr uint32_t kIdleWarningLead = 600;
+
+uint32_t idleWarningLead(uint16_t idleTimeout) { return std::min<uint32_t>(kIdleWarningLead, idleTimeout / 2u); }
+
+// Shown once in a wait, on a line of its own, to the caller (or at the console in a local session).
+// Its lines count for no page, so it never stops for a page pause inside the wait, and a page pause
+// it interrupts goes on as it was.
+void idleWarning(Board& b, uint32_t tenthsLeft) {
+    Call& call = b.call;
+    uint8_t saved = call.outputState;
+    uint8_t lines = call.lineCount;
+    call.outputState = OUT_PRIORITY;
+    call.lineCount = 0;
+    atLineStart(b);
+    outChar(b, '\a');
+    uint32_t seconds = (tenthsLeft + 9) / 10;
+    printOutLine(b, "Are you still there? Press a key within %d second%s, or the call ends.", seconds,
+                 seconds == 1 ? "" : "s");
+    call.lineCount = lines;
+    call.outputState = saved;
+    flushDevices(b);
+}
+
 [[noreturn]] void idleTimeOut(Board& b) {
     callHook(b.hooks.showText, b, 70);
     callHook(b.hooks.writeCallLog, b, LogKind::Sleep, std::string());
@@ -80,7 +107,7 @@ int modemModeHotKey(Board& b, int c) {
 }  // namespace
 
 void leaveConsoleMode(Board& b) {
-    consolePrintf(b, "\fMODEM mode");
+    consolePrintf(b, "\fMODEM mode\f");
     b.call.consoleMode = false;
     if (!b.call.online) resetModem(b);
     b.call.echoMode = ECHO_BOTH;
@@ -102,6 +129,8 @@ int waitForNewKey(Board& b) {
     // An idle time-out of 0 would drop every caller at his first prompt: it means no time-out.
     const bool idleLimit = b.modcfg.idleTimeout != 0;
     startTimer(b.clock, call.idleTimer, b.modcfg.idleTimeout);
+    const uint32_t warningLead = idleWarningLead(b.modcfg.idleTimeout);
+    bool warned = false;
 
     for (;;) {
         checkExitSignal(b);
@@ -118,6 +147,7 @@ int waitForNewKey(Board& b) {
                 }
             }
             if (call.online && !haveCarrier(b)) carrierLost(b);
+            followReportedTerminal(b);  // a window resized during the call
         }
 
         // b. the local keyboard
@@ -151,9 +181,18 @@ int waitForNewKey(Board& b) {
             continue;  // dropped; look for the next one at once
         }
 
-        // d. idle time-out
+        // d. idle time-out, with its warning first (not into a transfer's blocks)
         bool watched = call.consoleMode || call.online;
-        if (watched && idleLimit && tenthsLeft(b.clock, call.idleTimer) == 0) idleTimeOut(b);
+        if (watched && idleLimit) {
+            uint32_t left = tenthsLeft(b.clock, call.idleTimer);
+            if (left == 0) idleTimeOut(b);
+            if (!warned && left <= warningLead && !call.inTransfer) {
+                warned = true;
+                idleWarning(b, left);
+                // A key typed while the warning went out was kept as typed ahead: it is the answer.
+                if (!b.term.typeAhead.empty()) return waitForKey(b);
+            }
+        }
 
         // e. scheduler, then block until something happens
         callHook(b.hooks.schedulerTick, b);
@@ -162,7 +201,10 @@ int waitForNewKey(Board& b) {
         // the line asks for (rings); keys, callers and signals wake the wait through their descriptors.
         int ms = b.hooks.schedulerTick ? msToNextMinute(b) : -1;
         if (watched && idleLimit) {
-            int idleMs = static_cast<int>(tenthsLeft(b.clock, call.idleTimer)) * 100;
+            // Awake for the warning, then for the time-out itself.
+            uint32_t left = tenthsLeft(b.clock, call.idleTimer);
+            uint32_t until = warned || left <= warningLead ? left : left - warningLead;
+            int idleMs = static_cast<int>(until) * 100;
             ms = ms < 0 ? idleMs : std::min(ms, idleMs);
         }
         if (b.term.pushedKey != 0) ms = 0;

@@ -47,9 +47,14 @@ class Board:
         """The banner on the console comes after the line is set up."""
         self.proc.expect_exact("MODEM mode; ^L for CONSOLE mode")
 
-    def call(self):
-        """A caller with the system's telnet client."""
-        t = pexpect.spawn("telnet", ["127.0.0.1", str(self.port)], encoding="latin-1", timeout=20)
+    def call(self, rows=24, cols=80, term=None):
+        """A caller with the system's telnet client, in a window of `rows` and `cols` (which the client
+        tells the board; 0 and 0 tell it nothing) and with the terminal type `term` (TERM)."""
+        env = dict(os.environ)
+        if term is not None:
+            env["TERM"] = term
+        t = pexpect.spawn("telnet", ["127.0.0.1", str(self.port)], encoding="latin-1", timeout=20,
+                          dimensions=(rows, cols), env=env)
         t.expect("Welcome to")
         t.expect("Lobby> ")
         t.banner = t.before

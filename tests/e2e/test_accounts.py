@@ -49,7 +49,7 @@ def login(t, name, password):
 def test_new_caller_signs_up_and_comes_back(board):
     board.start()
     board.wait_listening()
-    t = board.call()
+    t = board.call(rows=0, cols=0)  # a window the client cannot tell: the board asks for its size
     keys(t, "l")
     t.expect_exact("name")
     keys(t, "grace hopper\r", 0.05)
@@ -142,9 +142,7 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
             keys(t, "y")
             t.expect_exact("Please read the following carefully!")
             t.expect_exact("Press any key to continue")
-            keys(t, " ")
-            t.expect_exact("Msg: ")
-            keys(t, "\r")
+            keys(t, " ")  # no notice greets the sysop as a new user: nothing new in the Lobby
         t.expect_exact("(Ada Lovelace)")
         t.expect("Lobby> ")
         keys(t, ".ts")

@@ -64,6 +64,7 @@ def test_terminate_confirms_and_hangs_up(board):
     keys(t, "t")
     t.expect_exact("Confirm? (Y/N): ")
     keys(t, "y")
+    t.expect_exact("Goodbye, and thanks for calling!")  # a caller who never logged in has no name to greet
     t.expect(pexpect.EOF)
     # The board takes the next caller.
     time.sleep(1)

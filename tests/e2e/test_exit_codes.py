@@ -3,6 +3,7 @@ the board starts once the fault is mended), and SIGTERM (the table file written,
 again from it)."""
 import os
 import shlex
+import socket
 
 import pexpect
 
@@ -43,6 +44,28 @@ def test_a_failed_start_leaves_the_board_as_it_was(board):
     assert stop(con) == 3
 
 
+def test_a_line_that_does_not_come_up_is_named(board):
+    # The telnet port taken by another program, and a serial device that is not there: the start fails
+    # with the line's own trouble (no DOS driver to speak of), and the board is left as it was.
+    busy = socket.socket()
+    busy.bind(("127.0.0.1", board.port))
+    busy.listen(1)
+    try:
+        for port_map, said in [(None, "cannot listen on 127.0.0.1:%d" % board.port),
+                               ("0 serial /nonexistent/ttyV0\n", "port 0: /nonexistent/ttyV0: No such file")]:
+            if port_map:
+                with open(board.path("vlmrport.sys"), "w") as f:
+                    f.write(port_map)
+            before = snapshot(board.dir)
+            out, code = run(board)
+            assert code == 2, (code, out)
+            assert said in out, out
+            assert "FOSSIL" not in out, out
+            assert snapshot(board.dir) == before
+    finally:
+        busy.close()
+
+
 def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
     con = board.start()
     board.wait_listening()
@@ -68,4 +91,4 @@ def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
 
 
 run_tests([test_usage_errors_exit_with_zero, test_a_failed_start_leaves_the_board_as_it_was,
-           test_sigterm_writes_the_table_file_and_the_board_starts_again])
+           test_a_line_that_does_not_come_up_is_named, test_sigterm_writes_the_table_file_and_the_board_starts_again])

@@ -50,10 +50,10 @@ def log_in(t, name, password):
 
 
 def first_call_questions(t):
-    """The terminal questions of an account the sysop made, at its first login."""
-    for prompt, answer in [("expert _Vellmor_ user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
-                           ("(usually 80)", "80\r"), ("(usually 24)", "24\r"), ("tutorial of the BBS? (Y/N): ", "n"),
-                           ("Press any key to continue", " ")]:
+    """The terminal questions of an account the sysop made, at its first login (the telnet client has
+    told the board its window, so the width and length are not asked)."""
+    for prompt, answer in [("expert Vellmor user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
+                           ("tutorial of the BBS? (Y/N): ", "n"), ("Press any key to continue", " ")]:
         t.expect_exact(prompt)
         keys(t, answer)
     while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the Lobby's new messages: on to the next
@@ -209,7 +209,7 @@ def test_a_killed_account_is_gone_from_the_log_and_its_name(board):
                            ("Ok? (Y/N): ", "y")]:
         t.expect_exact(prompt)
         keys(t, answer, 0.05)
-    t.expect_exact("expert _Vellmor_ user? (Y/N): ")
+    t.expect_exact("expert Vellmor user? (Y/N): ")
     assert account(board, "Bob") is not None
     t.close()
     assert stop(con) == 3

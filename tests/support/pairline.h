@@ -30,6 +30,7 @@ public:
     // Room for output is not polled for: a refused character is tried again soon.
     int nextTimeoutMs() const override { return outputRefused_ ? 10 : -1; }
     bool modemSettles() const override { return settles; }
+    const TerminalInfo& terminalInfo() const override { return terminal; }
 
     // --- the caller's side
     void send(std::string_view text);  // what the caller types
@@ -49,7 +50,8 @@ public:
     uint32_t rate = 0;
     bool ring = false;  // the ring indicator, set by the test
     bool dtr = true;
-    bool settles = true;  // a modem with settle times behind the line, as on a serial port
+    bool settles = true;    // a modem with settle times behind the line, as on a serial port
+    TerminalInfo terminal;  // what the caller's terminal program reports (window, type), set by the test
 
 private:
     void fill();

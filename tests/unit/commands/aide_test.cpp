@@ -21,6 +21,7 @@
 #include "posting/notices.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
+#include "term/output.h"
 #include "tests/support/callerscript.h"
 #include "tests/support/capture.h"
 #include "tests/support/messageboard.h"
@@ -73,6 +74,19 @@ struct AideTest : ::testing::Test, MessageBoard {
 };
 
 }  // namespace
+
+// The menu echoes "Edit room" and the room's summary follows on a line of its own, the question
+// right below it.
+TEST_F(AideTest, EditRoomShowsTheSummaryOnItsOwnLine) {
+    addRoom(3, "Chatter");
+    enter(3);
+    std::string out = run({{"Confirm? (Y/N): ", "n"}}, [&] {
+        putText(b, "Edit room");
+        EXPECT_FALSE(editRoom(b));
+    });
+    EXPECT_TRUE(contains(out, "Edit room\r\nChatter a public room")) << out;
+    EXPECT_TRUE(contains(out, "max # msgs: 64\r\nConfirm? (Y/N): ")) << "no blank line before the question: " << out;
+}
 
 TEST_F(AideTest, APublicRoomMadePrivateWithANewIdAsksEveryCallerForItsPassword) {
     addRoom(3, "Garden");

@@ -84,6 +84,16 @@ TEST_F(ConfigureTest, FloorsOffLaterKeepsTheFloorNameOptionAndNoToTheSaveKeepsEv
     EXPECT_EQ(u().screenWidth, 80) << "not saved";
 }
 
+TEST_F(ConfigureTest, TheFloorsQuestionAndTheDisplaySpellSeparate) {
+    u().userFlags = USER_FLOORS;
+    std::string out = configureWith(
+        {{"Configure: ", "d"}, {"Configure: ", "f"}, {"Separate rooms by floor? (Y/N): ", "n"}, {"Configure: ", "d"}},
+        false);
+    EXPECT_TRUE(has(out, "\rSeparate rooms by floor, Don't show floor name")) << out;
+    EXPECT_TRUE(has(out, "\rDon't separate rooms by floor, Don't show floor name")) << out;
+    EXPECT_FALSE(has(out, "eperate")) << out;
+}
+
 TEST_F(ConfigureTest, AGuestsChangesTakeEffectAtOnceForTheCall) {
     ASSERT_FALSE(b.call.loggedIn);
     configureWith({{"Configure: ", "w"}, {"screen width", "30\r"}});

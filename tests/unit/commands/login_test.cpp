@@ -214,6 +214,47 @@ TEST_F(LoginTest, NewUserPasswordRule) {
     EXPECT_TRUE(has(out, "[T53]")) << out;
 }
 
+// A new caller whose terminal program told its window and type is not asked for them; the sysop's
+// own account, at its first login, answers the same questions but is no news to the callers.
+TEST_F(LoginTest, TheReportedTerminalIsNotAskedAndTheSysopIsNoNewUser) {
+    line.terminal = {100, 40, "vt100"};
+    std::string out = talk({{"abort", "abc1234\r"},
+                            {"confirm", "abc1234\r"},
+                            {"Ok?", "y"},
+                            {"expert", "n"},
+                            {"ONE line", "y"},
+                            {"tutorial", "n"},
+                            {"Msg: ", "\r"}},
+                           [&] { newUser(b, "Zed"); });
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_FALSE(has(out, "(usually 80)")) << out;
+    EXPECT_FALSE(has(out, "(usually 24)")) << out;
+    EXPECT_EQ(b.call.curUser.screenWidth, 100);
+    EXPECT_EQ(b.call.curUser.screenHeight, 40);
+    EXPECT_EQ(b.call.curUser.termType, 1) << "ANSI";
+    EXPECT_TRUE(has(out, "Welcome to Zed, a new user...")) << out;
+    logOut();
+
+    line.terminal = {};
+    int sam = account("Sam Jones", "engine1843", USER_SYSOP);
+    UserRecord rec = stored(sam);
+    rec.callCount = 0;  // as the configuration tool makes it: never used
+    writeUser(b, rec, sam);
+    out = logIn("Sam Jones", "engine1843",
+                {{"Are you an expert Vellmor user? (Y/N): ", "n"},
+                 {"ONE line", "y"},
+                 {"width", "\r"},  // Enter alone: the usual answer
+                 {"length", "\r"},
+                 {"tutorial", "n"},
+                 {"Press any key", " "},
+                 {"Msg: ", "\r"}});  // Zed's notice, new to Sam
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_EQ(b.call.curUser.screenWidth, 80);
+    EXPECT_EQ(b.call.curUser.screenHeight, 24);
+    EXPECT_FALSE(has(out, "Welcome to Sam Jones")) << out;
+    EXPECT_FALSE(has(out, "Are you still there?")) << out;
+}
+
 TEST_F(LoginTest, WelcomeMailReachesTheNewUserAndIsAnnouncedAtTheNextLogin) {
     writeBytes("newnov.mai", {'H', 'e', 'l', 'l', 'o', ' ', 'n', 'o', 'v', 'i', 'c', 'e', '\n'});
     talk({{"abort", "abc1234\r"},

@@ -227,7 +227,10 @@ TEST_F(RoomNavTest, NamedMovesThatAreRefused) {
 
 TEST_F(RoomNavTest, KnownListsByFloor) {
     b.call.curUser.userFlags |= USER_FLOORS;
+    b.floorNames[0] = "Main Floor";  // the new board's floor 0: a name with the word in it already
     std::string out = during("", [&] { listKnownRooms(b, KnownList::Short); });
+    EXPECT_TRUE(has(out, "Main Floor:")) << out;
+    EXPECT_FALSE(has(out, "Floor floor")) << out;
     EXPECT_TRUE(has(out, "Alpha")) << out;
     EXPECT_FALSE(has(out, "Delta")) << "another floor: " << out;
     EXPECT_TRUE(has(out, "Floors with unread messages:")) << out;
@@ -236,6 +239,24 @@ TEST_F(RoomNavTest, KnownListsByFloor) {
     EXPECT_TRUE(has(out, "Fourth floor:")) << out;
     EXPECT_TRUE(has(out, "No unseen msgs in:")) << out;
     EXPECT_TRUE(has(out, "Quiet>")) << out;
+}
+
+TEST_F(RoomNavTest, FloorNamesTakeTheWordFloorOnce) {
+    struct Case {
+        const char* name;
+        const char* phrase;
+    } cases[] = {{"Fourth", "Fourth floor"}, {"Main Floor", "Main Floor"},       {"ground FLOOR", "ground FLOOR"},
+                 {"Floor", "Floor"},         {"Dancefloor", "Dancefloor floor"}, {"Floor plans", "Floor plans floor"}};
+    for (const Case& c : cases) {
+        b.floorNames[9] = c.name;
+        EXPECT_EQ(floorPhrase(b, 9), c.phrase) << c.name;
+    }
+    b.call.curUser.userFlags |= USER_FLOORS;
+    b.floorNames[4] = "Top Floor";
+    go("Beta Room");
+    std::string out = go();
+    EXPECT_EQ(room(), epsilon);
+    EXPECT_TRUE(has(out, "(going to the Top Floor)")) << out;
 }
 
 TEST_F(RoomNavTest, FloorFile) {

@@ -7,9 +7,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +22,12 @@ using namespace std::string_literals;
 namespace {
 
 constexpr char IAC = '\xff';
+
+bool equalsIgnoreCaseAscii(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 TelnetModemOptions testOptions() {
     TelnetModemOptions o;
@@ -47,8 +56,10 @@ void answerCall(TelnetModem& m, std::string* received = nullptr) {
     if (received) *received = got;
 }
 
-// The telnet negotiation the modem opens every call with.
-const std::string kNegotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00"s;
+// The telnet negotiation the modem opens every call with: WILL ECHO, WILL and DO SGA, WILL and DO
+// BINARY, DO NAWS, DO TTYPE.
+const std::string kNegotiation =
+    "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f\xff\xfd\x18"s;
 
 // A client that agrees to everything the modem asked for, making both directions binary.
 void agreeBinary(NetClient& c) { c.send("\xff\xfd\x01\xff\xfd\x03\xff\xfb\x03\xff\xfd\x00\xff\xfb\x00"s); }
@@ -192,6 +203,48 @@ TEST(TelnetModem, TextModeEnterArrivesAsOneCr) {
     EXPECT_EQ(in, "a\rb\rc\r\rd");
 }
 
+// A client that tells its window (NAWS) and terminal type (TTYPE), in pieces as a network may deliver
+// them: what it tells is the modem's terminal report, the data stream stays clean, a second window
+// size replaces the first, and the report goes with the call.
+TEST(TelnetModem, WindowSizeAndTerminalTypeFromTheClient) {
+    auto m = listening();
+    NetClient c(m->boundPort());
+    answerCall(*m);
+    EXPECT_EQ(c.read(1000, kNegotiation.size()), kNegotiation);
+    EXPECT_EQ(m->terminalInfo(), TerminalInfo{}) << "nothing told yet";
+
+    c.send("\xff\xfb\x1f\xff\xfa\x1f\x00"s);  // WILL NAWS, and the start of its subnegotiation
+    pumpFor(*m, 20);
+    c.send(
+        "\x64\x00\x28\xff\xf0"
+        "a"s);                // width 100, height 40, then a typed key
+    c.send("\xff\xfb\x18"s);  // WILL TTYPE: the modem asks for the type
+    pumpFor(*m, 30);
+    EXPECT_EQ(c.read(1000, 6), "\xff\xfa\x18\x01\xff\xf0"s);
+    c.send(
+        "\xff\xfa\x18\x00"
+        "XTERM-256COLOR\xff\xf0"
+        "b"s);
+    std::string in;
+    ASSERT_TRUE(pumpUntil(*m, [&] {
+        in += drain(*m);
+        return in.size() >= 2;
+    }));
+    EXPECT_EQ(in, "ab") << "the subnegotiations stay out of the data";
+    EXPECT_EQ(m->terminalInfo(), (TerminalInfo{100, 40, "XTERM-256COLOR"}));
+
+    // A resized window: 255 columns (the 0xFF byte doubled on the wire) and 50 lines.
+    c.send("\xff\xfa\x1f\x00\xff\xff\x00\x32\xff\xf0"s);
+    ASSERT_TRUE(pumpUntil(*m, [&] { return m->terminalInfo().width == 255; }));
+    EXPECT_EQ(m->terminalInfo(), (TerminalInfo{255, 50, "XTERM-256COLOR"}));
+    c.send("\xff\xfa\x1f\x00\x50\xff\xf0"s);  // too short to be a window size: ignored
+    pumpFor(*m, 30);
+    EXPECT_EQ(m->terminalInfo().width, 255);
+
+    m->setDtr(false);
+    EXPECT_EQ(m->terminalInfo(), TerminalInfo{}) << "the next caller starts with nothing told";
+}
+
 TEST(TelnetModem, HangUpsFromEitherSide) {
     auto m = listening();
     {
@@ -324,39 +377,74 @@ TEST(TelnetModem, ListeningFailsOnABusyPort) {
     EXPECT_NE(other.error().find(std::to_string(o.port)), std::string::npos);
 }
 
-// The system's telnet program as the caller, on a pty of its own.
-TEST(TelnetModem, SystemTelnetClient) {
-    if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet program";
-    auto m = listening();
-    int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string port = std::to_string(m->boundPort());
-        execl("/usr/bin/telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// The system's telnet program as the caller, on a pty of its own with the window size and terminal
+// type (TERM) given.
+class PtyTelnet {
+public:
+    PtyTelnet(TelnetModem& m, uint16_t rows, uint16_t cols, const char* term) : m_(m) {
+        winsize ws{};
+        ws.ws_row = rows;
+        ws.ws_col = cols;
+        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+        if (pid_ == 0) {
+            setenv("TERM", term, 1);
+            std::string port = std::to_string(m.boundPort());
+            execl("/usr/bin/telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
     }
-    auto readPty = [&](const std::string& want, int ms) {
+    ~PtyTelnet() {
+        int st = 0;
+        for (int i = 0; i < 100 && pid_ > 0 && waitpid(pid_, &st, WNOHANG) == 0; ++i) usleep(20000);
+        if (pid_ > 0 && waitpid(pid_, &st, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &st, 0);
+        }
+        if (master_ >= 0) close(master_);
+    }
+    bool started() const { return pid_ > 0; }
+    int master() const { return master_; }
+    // What the program shows until `want` (or `ms` milliseconds pass), the modem working meanwhile.
+    std::string readUntil(const std::string& want, int ms) {
         std::string got;
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (got.find(want) == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            pumpFor(*m, 10);
+            pollfd p{master_, POLLIN, 0};
+            pumpFor(m_, 10);
             if (poll(&p, 1, 10) > 0) {
                 char buf[1024];
-                ssize_t n = read(master, buf, sizeof buf);
+                ssize_t n = read(master_, buf, sizeof buf);
                 if (n <= 0) break;
                 got.append(buf, static_cast<size_t>(n));
             }
         }
         return got;
-    };
-    readPty("Escape character", 5000);
+    }
+    // The window resized, as a person drags it: the program hears of it by SIGWINCH.
+    void resize(uint16_t rows, uint16_t cols) {
+        winsize ws{};
+        ws.ws_row = rows;
+        ws.ws_col = cols;
+        ioctl(master_, TIOCSWINSZ, &ws);
+    }
+
+private:
+    TelnetModem& m_;
+    int master_ = -1;
+    pid_t pid_ = -1;
+};
+
+TEST(TelnetModem, SystemTelnetClient) {
+    if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet program";
+    auto m = listening();
+    PtyTelnet t(*m, 24, 80, "dumb");
+    ASSERT_TRUE(t.started());
+    t.readUntil("Escape character", 5000);
     answerCall(*m);
     sendText(*m, "Vellmor says hello\r\n");
-    EXPECT_NE(readPty("Vellmor says hello", 5000).find("Vellmor says hello"), std::string::npos);
+    EXPECT_NE(t.readUntil("Vellmor says hello", 5000).find("Vellmor says hello"), std::string::npos);
 
-    ASSERT_EQ(write(master, "ok\r", 3), 3);
+    ASSERT_EQ(write(t.master(), "ok\r", 3), 3);
     std::string in;
     pumpUntil(
         *m,
@@ -370,12 +458,25 @@ TEST(TelnetModem, SystemTelnetClient) {
     EXPECT_EQ(in, "ok\r") << "Enter reaches the board as one CR";
 
     m->setDtr(false);
-    EXPECT_NE(readPty("closed by foreign host", 5000).find("closed by foreign host"), std::string::npos);
-    int st = 0;
-    for (int i = 0; i < 100 && waitpid(pid, &st, WNOHANG) == 0; ++i) usleep(20000);
-    if (waitpid(pid, &st, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &st, 0);
-    }
-    close(master);
+    EXPECT_NE(t.readUntil("closed by foreign host", 5000).find("closed by foreign host"), std::string::npos);
+}
+
+// The system's telnet program tells its window size and terminal type, and a new size when its
+// window is resized during the call.
+TEST(TelnetModem, SystemTelnetClientTellsItsWindowAndType) {
+    if (access("/usr/bin/telnet", X_OK) != 0) GTEST_SKIP() << "no telnet program";
+    auto m = listening();
+    PtyTelnet t(*m, 40, 100, "vt220");
+    ASSERT_TRUE(t.started());
+    t.readUntil("Escape character", 5000);
+    answerCall(*m);
+    ASSERT_TRUE(pumpUntil(*m, [&] { return m->terminalInfo().width != 0 && !m->terminalInfo().type.empty(); }));
+    EXPECT_EQ(m->terminalInfo().width, 100);
+    EXPECT_EQ(m->terminalInfo().height, 40);
+    EXPECT_TRUE(equalsIgnoreCaseAscii(m->terminalInfo().type, "vt220")) << m->terminalInfo().type;
+
+    t.resize(30, 60);
+    EXPECT_TRUE(pumpUntil(*m, [&] { return m->terminalInfo().width == 60; })) << m->terminalInfo().width;
+    EXPECT_EQ(m->terminalInfo().height, 30);
+    m->setDtr(false);
 }

@@ -94,13 +94,31 @@ TEST_F(InputTest, PromptIsCasedAndTellsNonExpertsAboutControlC) {
     }
 }
 
-TEST_F(InputTest, LongPromptPutsTheAnswerOnItsOwnLine) {
-    b.call.curUser.screenWidth = 40;
-    std::string buf;
-    line.send("x\r");
-    // "\fEnter a rather long question" is 29 characters, at least 40 - 1.5 * 10
-    editLine(b, "a rather long question", buf, 10, EDIT_ECHO);
-    EXPECT_EQ(line.received(), "\rEnter a rather long question\r: x\r");
+// The answer goes on its own line only when the longest answer would not fit beside the prompt.
+TEST_F(InputTest, AnswerGoesOnItsOwnLineOnlyWhenItWouldNotFit) {
+    struct Case {
+        uint8_t width;
+        const char* prompt;
+        size_t size;
+        int options;
+        const char* shown;
+    } cases[] = {
+        // the new user's confirmation: 50 columns, ": " and 19 characters end in column 71 of 80
+        {80, "Re-enter new password to confirm", 20, EDIT_ECHO | EDIT_ABORT,
+         "\rRe-enter new password to confirm (Ctrl-C to abort): x\r"},
+        // 28 columns, ": " and 9 characters: 39, the last column a line of 40 takes
+        {40, "a rather long question", 10, EDIT_ECHO, "\rEnter a rather long question: x\r"},
+        // one more and the answer would run into the last column
+        {40, "a rather long question!", 10, EDIT_ECHO, "\rEnter a rather long question!\r: x\r"},
+        {80, "Directory", 64, EDIT_ECHO | EDIT_ABORT, "\rDirectory (Ctrl-C to abort)\r: x\r"},
+    };
+    for (const Case& c : cases) {
+        b.call.curUser.screenWidth = c.width;
+        std::string buf;
+        line.send("x\r");
+        editLine(b, c.prompt, buf, c.size, c.options);
+        EXPECT_EQ(line.received(), c.shown) << c.prompt;
+    }
 }
 
 TEST_F(InputTest, StarEchoForPasswordsAndNoCapture) {
@@ -144,6 +162,15 @@ TEST_F(InputTest, AskNumberKeepsAskingUntilTheAnswerIsInBounds) {
     line.received();
     CallerScript minus(line, {{"abort): ", "-3\r"}, {"Digits only.\r", "\x03"}});
     EXPECT_EQ(askNumber(b, "Number", -5, 10), KEY_ABORTED);  // a minus sign cannot be typed
+    minus.finish();
+
+    // With a usual answer, Enter alone takes it; control-C still aborts, and a typed answer wins.
+    line.send("\r");
+    EXPECT_EQ(askNumber(b, "screen width (usually 80)", 20, 132, 80), 80);
+    line.send("\x03");
+    EXPECT_EQ(askNumber(b, "screen width (usually 80)", 20, 132, 80), KEY_ABORTED);
+    line.send("100\r");
+    EXPECT_EQ(askNumber(b, "screen width (usually 80)", 20, 132, 80), 100);
 }
 
 TEST_F(InputTest, AskYesNoIgnoresQuitUnlessAllowed) {

@@ -87,6 +87,69 @@ TEST_F(KeyWaitTest, IdleTimeOutAlsoEndsALocalSession) {
     EXPECT_FALSE(b.call.consoleMode);
 }
 
+// A caller who sits at a prompt is warned before the idle time-out drops him; a key after the
+// warning keeps the call, and the next wait warns again.
+TEST_F(KeyWaitTest, IdleCallerIsWarnedBeforeTheTimeOut) {
+    b.modcfg.idleTimeout = 10;  // one second: the warning half way
+    CallerScript caller(line, {{"Are you still there?", "k"}});
+    EXPECT_EQ(waitForKey(b), 'k');
+    std::string heard = caller.finish();
+    EXPECT_NE(heard.find("\aAre you still there? Press a key within 1 second, or the call ends.\r"), std::string::npos)
+        << heard;
+    EXPECT_TRUE(hooks.texts.empty()) << "the call goes on";
+
+    std::string second = line.receivedDuring([&] { EXPECT_THROW(waitForKey(b), CarrierLost); });
+    EXPECT_NE(second.find("Are you still there?"), std::string::npos) << second;
+    EXPECT_EQ(hooks.texts, std::vector<int>{70});
+}
+
+// A clock that notes every pause of the board, so a test sees when it waited and that it never spun.
+class NotingClock final : public Clock {
+public:
+    LocalTime now() const override { return inner.now(); }
+    void pause(int ms) override {
+        pauses.push_back(ms);
+        inner.advanceMs(ms);
+    }
+    bool setTime(const LocalTime& t) override { return inner.setTime(t); }
+    ManualClock inner{LocalTime{2026, 3, 14, 12, 0, 0, 0, 6}};
+    std::vector<int> pauses;
+};
+
+// The shipped five minutes at the local console (the board blocks with nothing to wait on, so the
+// clock does the waiting): the warning comes at four minutes, one minute before the end, and the wait
+// sleeps through both stretches in one pause each.
+TEST(IdleWarning, AMinuteBeforeTheFiveMinuteTimeOutWithoutSpinning) {
+    struct NotingConsole final : Console {
+        explicit NotingConsole(const Clock& c) : clock(c) {}
+        void write(std::string_view text) override {
+            if (text.find("Are you still there?") != std::string_view::npos) warnedAt = clock.now();
+            shown += text;
+        }
+        const Clock& clock;
+        std::string shown;
+        LocalTime warnedAt{};
+    };
+    NotingClock clock;
+    NotingConsole console(clock);
+    Board b(clock);
+    b.console = &console;
+    b.call.consoleMode = true;
+    b.call.curUser.screenWidth = 80;
+    b.modcfg.idleTimeout = 3000;
+    std::vector<int> texts;
+    b.hooks.showText = [&](Board&, int n) { texts.push_back(n); };
+
+    EXPECT_THROW(waitForKey(b), CarrierLost);
+    EXPECT_NE(console.shown.find("Press a key within 60 seconds, or the call ends."), std::string::npos)
+        << console.shown;
+    EXPECT_EQ(console.warnedAt.minute, 4);
+    EXPECT_EQ(console.warnedAt.second, 0);
+    EXPECT_EQ(clock.pauses, (std::vector<int>{240000, 60000}));
+    EXPECT_EQ(texts, std::vector<int>{70});
+    EXPECT_EQ(clock.now().minute, 5);
+}
+
 TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
     b.call.online = false;
     b.modcfg.ringString = "RING";
