@@ -54,7 +54,7 @@ def start_with_errors_to(board, path):
 
 def until_lobby(t):
     """Answers whatever the first login asks until the Lobby prompt."""
-    answers = {"expert _Vellmor_ user? (Y/N): ": "n", "ONE line above? (Y/N): ": "y", "(usually 80)": "80\r",
+    answers = {"expert Vellmor user? (Y/N): ": "n", "ONE line above? (Y/N): ": "y", "(usually 80)": "80\r",
                "(usually 24)": "24\r", "tutorial of the BBS? (Y/N): ": "n", "Press any key to continue": " ",
                "Msg: ": "\r"}
     prompts = list(answers) + ["Lobby> "]

@@ -226,12 +226,12 @@ def sign_up(t, name, password):
                            ("Ok? (Y/N): ", "y")]:
         t.expect_exact(prompt)
         keys(t, answer, 0.05)
-    for prompt, answer in [("expert _Vellmor_ user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
-                           ("(usually 80)", "80\r"), ("(usually 24)", "24\r"), ("tutorial of the BBS? (Y/N): ", "n")]:
-        t.expect_exact(prompt)
-        keys(t, answer, 0.05)
-    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the notice of the new account: on to the next
-        keys(t, "\r")
+    # the width and length are asked only when the client has not told them
+    answers = {"expert Vellmor user? (Y/N): ": "n", "ONE line above? (Y/N): ": "y", "(usually 80)": "80\r",
+               "(usually 24)": "24\r", "tutorial of the BBS? (Y/N): ": "n", "Msg: ": "\r"}
+    prompts = list(answers) + ["Lobby> "]
+    while (i := t.expect_exact(prompts)) < len(answers):
+        keys(t, answers[prompts[i]], 0.05)
 
 
 def test_an_account_made_after_an_outside_command_is_kept_by_the_exit(board):

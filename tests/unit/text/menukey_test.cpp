@@ -250,7 +250,13 @@ TEST(MenuKey, AGuidedCallerIsToldWhatTheMenuWaitsFor) {
         EXPECT_EQ(o.code, c.code);
         size_t prompt = o.shown.find("Cmd: ");
         ASSERT_NE(prompt, std::string::npos) << o.shown;
-        EXPECT_EQ(o.shown.substr(prompt + 5), c.shown);
+        // a menu still waiting at the end is left by the idle time-out, whose warning follows
+        std::string shown = o.shown.substr(prompt + 5);
+        if (c.code < 0 && shown.size() > c.shown.size()) {
+            EXPECT_NE(shown.find("Are you still there?", c.shown.size()), std::string::npos) << shown;
+            shown.resize(c.shown.size());
+        }
+        EXPECT_EQ(shown, c.shown);
         if (!(c.flags & USER_EXPERT)) { EXPECT_EQ(o.shown.substr(0, prompt), "Press ? for the choices.\r"); }
     }
 }
