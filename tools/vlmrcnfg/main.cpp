@@ -74,6 +74,13 @@ int main(int argc, char** argv) {
         std::cerr << "vlmrcnfg: --sysop needs a name\n";
         return 2;
     }
+    // Before anything is made: a name the board refuses is refused here.
+    if (options.sysopName) {
+        if (Status refused = checkSysopName(*options.sysopName); !refused.ok()) {
+            std::cerr << "vlmrcnfg: " << refused.message() << "\n";
+            return 1;
+        }
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
