@@ -96,9 +96,9 @@ void failedTriesNotice(Board& b, uint32_t tries) {
     if (tries == 0) return;
     atLineStart(b);
     if (tries == 1)
-        putLine(b, "* 1 try with a wrong password was made on your account since your last login *");
+        putLine(b, "* 1 failed login try on your account since your last call *");
     else
-        printOutLine(b, "* %d tries with a wrong password were made on your account since your last login *", tries);
+        printOutLine(b, "* %d failed login tries on your account since your last call *", tries);
 }
 
 // An old account's password that does not follow the rule: a new one, typed twice. False when the

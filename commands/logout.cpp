@@ -26,7 +26,8 @@ void logout(Board& b, LogoutMode mode) {
         showFile(b, "logoff", FILE_BLURB);
         showText(b, 116);
     }
-    if (call.loggedIn) {
+    const bool wasLoggedIn = call.loggedIn;
+    if (wasLoggedIn) {
         // The account is brought up to date before the "logoff" line goes out: a caller who is gone
         // by then (or a stop of the board while the line waits) must not cost the call its count,
         // read marks and settings, nor its "out" record.
@@ -48,7 +49,7 @@ void logout(Board& b, LogoutMode mode) {
     if (b.doorMode) return;
     refreshCallState(b);
     // Logged out, the caller may see only what a guest sees: the room he was in may be private.
-    loadRoom(b, LOBBY);
+    if (wasLoggedIn) loadRoom(b, LOBBY);
     if (mode != LogoutMode::Leave) return;
     if (call.consoleMode)
         leaveConsoleMode(b);

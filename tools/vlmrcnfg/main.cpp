@@ -31,7 +31,10 @@ void usage(std::ostream& out) {
            "It refuses to touch a directory whose board is running.\n"
            "\n"
            "  --sysop NAME  also make the sysop's account NAME (the password is asked for; on no\n"
-           "                terminal, or when you just press Enter, one is made up and shown once)\n"
+           "                terminal, or when you just press Enter, one is made up and shown once).\n"
+           "                NAME follows the board's rule for account names: no \"Sysop\" in it\n"
+           "                (callers type Sysop to reach this account), no @, not digits only.\n"
+           "                The account has no daily time limit.\n"
            "  --skel DIR    take the board's skeleton files from DIR (default: the shipped skel/)\n"
            "  --help        show this text\n";
 }
