@@ -30,7 +30,7 @@ void changeOwnName(Board& b) {
         if (askString(b, "new name", name, kNameField, true) == KEY_ABORTED || name.empty()) return;
         std::string probe = name;
         UserRecord other;
-        if (!nameOk(b, name)) {
+        if (!nameOk(name)) {
             showText(b, 15);
         } else if (findUser(b, true, probe, other) >= 0) {
             showText(b, 16);

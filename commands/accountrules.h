@@ -1,16 +1,10 @@
-// The rule every account command applies to a new name (the password rule is core/password.h).
+// The fields of account names and passwords as typed; the name rule of new accounts is nameOk of
+// users/namerule.h, the password rule passwordOk of core/password.h.
 #pragma once
 
-#include <string_view>
+#include <cstddef>
 
-struct Board;
+#include "users/namerule.h"
 
 constexpr size_t kNameField = 20;      // names: at most 19 characters
 constexpr size_t kPasswordField = 20;  // passwords as typed: at most 19 characters
-
-// A name a new account may take: not containing "Sysop" or the system's author word (text 143), not
-// "new", no at sign, not digits only (those are log numbers); and, since names also come from the
-// command line and from files, at most 19 printable ASCII characters.
-bool nameOk(Board& b, std::string_view name);
-
-// The password rule is passwordOk of core/password.h.

@@ -17,9 +17,9 @@ void gotoCommand(Board& b, int code);
 void skipCommand(Board& b, int code);
 void terminateCommand(Board& b, int code);
 void loginCommand(Board& b, int code);
-// The name a login goes on with: "Sysop" (any case) means cfg.sysopName; otherwise each word
-// capitalised.
-std::string loginNameFor(const Board& b, const std::string& typed);
+// The name a login goes on with: "Sysop" (any case) means the sysop's account (users/userlog.h
+// findSysop), cfg.sysopName when there is none; otherwise each word capitalised.
+std::string loginNameFor(Board& b, const std::string& typed);
 
 // othergroups.cpp: the groups of the other subsystems; roomcommands.cpp: room lists, ungoto, forget, floors
 void enterCommand(Board& b, int code);

@@ -26,16 +26,17 @@
 #include "term/output.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
+#include "users/timelimit.h"
 #include "users/userlog.h"
 
 namespace {
 
 constexpr int kMaxPwFailures = 3;
-constexpr uint8_t kNoLimit = 255;
 constexpr int kFirstGreeting = 122;
 constexpr int kGreetings = 5;
 constexpr const char* kRegistrationsFile = "regis.mai";
 constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
+constexpr const char* kHeldAccountRefusal = "Too many wrong passwords for this account lately. Please try again later.";
 
 // Waits `tenths` before the name prompt of a slowed address. The wait sleeps (it never spins) and
 // ends early when the caller hangs up; keys typed meanwhile stay unread.
@@ -48,12 +49,9 @@ void slowDown(Board& b, uint16_t tenths) {
     }
 }
 
-// A wrong password: the call log, text 2, and on the modem the count towards the hang-up. The
-// address is remembered for its next calls.
-void wrongPassword(Board& b, const std::string& typedName) {
-    writeCallLog(b, LogKind::BadPassword, typedName);
-    showText(b, 2);
-    if (b.call.consoleMode) return;
+// A try that failed on the modem, wrong or refused: the address is remembered for its next calls,
+// and the call counts it towards the hang-up.
+void failedTry(Board& b) {
     const std::string address = callerAddress(b);
     AddressVerdict v = b.loginThrottle.noteFailure(address, b.clock);
     if (v.failures >= AddressThrottle::kSlowAfter)
@@ -64,6 +62,45 @@ void wrongPassword(Board& b, const std::string& typedName) {
         hangUp(b);
         carrierLost(b);
     }
+}
+
+// A wrong password: the call log, text 2, and on the modem the account's count (from a few on, its
+// further tries wait their turn) and the try's.
+void wrongPassword(Board& b, int slot, const std::string& accountName, const std::string& typedName) {
+    writeCallLog(b, LogKind::BadPassword, typedName);
+    showText(b, 2);
+    if (b.call.consoleMode) return;
+    AccountVerdict v = b.accountThrottle.noteFailure(slot, accountName, b.clock);
+    if (v.heldSeconds > 0)
+        b.operatorMessage(fmt::sprintf("\n%d wrong passwords for %s: its next try waits %d s\n", v.failures,
+                                       accountName, v.heldSeconds));
+    failedTry(b);
+}
+
+// A try on an account that is held after wrong passwords: refused before its password is asked for
+// (so a guess costs the guesser his call, never the line for long), and logged like a wrong one.
+// True when the try was refused.
+bool refuseHeldAccount(Board& b, int slot, const std::string& accountName, const std::string& typedName) {
+    if (b.call.consoleMode) return false;
+    AccountVerdict v = b.accountThrottle.verdict(slot, accountName, b.clock);
+    if (v.heldSeconds == 0) return false;
+    writeCallLog(b, LogKind::BadPassword, typedName);
+    b.accountThrottle.noteRefused(slot, accountName);
+    b.operatorMessage(fmt::sprintf("\nTry on %s from %s refused: %d wrong passwords lately\n", accountName,
+                                   callerAddress(b), v.failures));
+    putLine(b, kHeldAccountRefusal);
+    failedTry(b);
+    return true;
+}
+
+// The owner hears of the tries on his account that failed since his last login.
+void failedTriesNotice(Board& b, uint32_t tries) {
+    if (tries == 0) return;
+    atLineStart(b);
+    if (tries == 1)
+        putLine(b, "* 1 failed login try on your account since your last call *");
+    else
+        printOutLine(b, "* %d failed login tries on your account since your last call *", tries);
 }
 
 // An old account's password that does not follow the rule: a new one, typed twice. False when the
@@ -90,9 +127,9 @@ bool chooseNewPassword(Board& b, UserRecord& rec) {
 // The time limit of the day: false when no minutes are left (text 103, the call ends).
 bool startTimeLimit(Board& b) {
     UserRecord& u = b.call.curUser;
-    int t = u.timeLimit == kNoLimit ? 0 : (u.timeLimit == 0 ? b.cfg.defaultTimeLimit : u.timeLimit);
+    uint8_t t = dailyMinutes(b, u);
     if (t == 0) return true;
-    if (u.lastCallDay != b.call.todayDay) u.minutesLeft = static_cast<uint8_t>(t);
+    if (u.lastCallDay != b.call.todayDay) u.minutesLeft = t;
     if (u.minutesLeft == 0) {
         showText(b, 103);
         logout(b, LogoutMode::Leave);
@@ -164,6 +201,7 @@ void mailNotice(Board& b) {
 void loggedIn(Board& b, UserRecord& rec, int slot) {
     Call& call = b.call;
     b.loginThrottle.forget(callerAddress(b));
+    const uint32_t failedTries = b.accountThrottle.takeFailedTries(slot, rec.userName);
     call.curUser = std::move(rec);
     call.curLogSlot = slot;
     call.loggedIn = true;
@@ -172,13 +210,16 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
     UserRecord& u = call.curUser;
     bool firstUse = u.callCount == 0;
     writeCallLog(b, firstUse ? LogKind::NewUser : LogKind::Login, u.userName);
+    failedTriesNotice(b, failedTries);
     call.callLimit = 0;
     call.todayDay = today(b.clock);
+    // The day's minutes run from here, before the terminal questions of a first use: a call that
+    // ends during them is logged out with the minutes it has left, never with none.
+    if (!startTimeLimit(b)) return;
     if (firstUse) {
         newUserSetup(b);
         u.firstCallDay = call.todayDay;
     }
-    if (!startTimeLimit(b)) return;
     if (u.callCount < UINT16_MAX) ++u.callCount;
     showText(b, kFirstGreeting + b.clock.now().second % kGreetings);
     if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
@@ -218,15 +259,18 @@ void refuseThrottledCaller(Board& b) {
 
 void login(Board& b, const std::string& typed) {
     std::string name = normalizeSpaces(typed);
-    if (name.empty() || (!nameOk(b, name) && !allDigits(name))) {
+    if (name.empty()) {
         showText(b, 15);
         return;
     }
+    // An account is looked up by whatever name it has; the name rule is for new accounts. (A name
+    // the rule refuses may still be an account's: one made before the rule held, or the name a
+    // sysop once gave the sysop's account.)
     UserRecord rec;
     int slot = findUser(b, true, name, rec);
     if (slot < 0) {
         // A log number that names no account is no name for a new one either.
-        if (!nameOk(b, name)) {
+        if (!nameOk(name)) {
             showText(b, 15);
         } else if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
             showFile(b, "closed", FILE_BLURB);
@@ -239,6 +283,8 @@ void login(Board& b, const std::string& typed) {
         }
         return;
     }
+    const std::string typedName = typed.substr(0, kNameField - 1);
+    if (refuseHeldAccount(b, slot, name, typedName)) return;
     std::string pw;
     if (b.doorMode && !b.loginPassword.empty()) {
         pw = b.loginPassword;
@@ -246,7 +292,7 @@ void login(Board& b, const std::string& typed) {
         return;
     }
     if (!checkUserPassword(b, rec, slot, pw)) {
-        wrongPassword(b, typed.substr(0, kNameField - 1));
+        wrongPassword(b, slot, name, typedName);
         return;
     }
     if (!passwordOk(pw) && !chooseNewPassword(b, rec)) return;
@@ -281,7 +327,9 @@ void loginCommand(Board& b, int code) {
     login(b, loginNameFor(b, name));
 }
 
-std::string loginNameFor(const Board& b, const std::string& typed) {
-    if (equalsIgnoreCase(typed, "Sysop")) return b.cfg.sysopName;
-    return capitaliseWords(typed);
+std::string loginNameFor(Board& b, const std::string& typed) {
+    if (!equalsIgnoreCase(typed, "Sysop")) return capitaliseWords(typed);
+    std::string name;
+    UserRecord rec;
+    return findSysop(b, name, rec) >= 0 ? name : b.cfg.sysopName;
 }

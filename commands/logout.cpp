@@ -4,6 +4,7 @@
 #include "core/board.h"
 #include "core/calljournal.h"
 #include "msgs/msgring.h"
+#include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
 #include "term/input.h"
 #include "term/keywait.h"
@@ -27,10 +28,12 @@ void logout(Board& b, LogoutMode mode) {
         showFile(b, "logoff", FILE_BLURB);
         showText(b, 116);
     }
-    if (call.loggedIn) {
+    const bool wasLoggedIn = call.loggedIn;
+    if (wasLoggedIn) {
+        // The account is brought up to date before the "logoff" line goes out: a caller who is gone
+        // by then (or a stop of the board while the line waits) must not cost the call its count,
+        // read marks and settings, nor its "out" record.
         UserRecord& u = call.curUser;
-        atLineStart(b);
-        printOutLine(b, "%s logoff %s", u.userName, dateTimeString(b));
         markCurrentRoomRead(b);
         u.lastCallDay = call.todayDay;
         if (!b.logtab.empty()) b.logtab[0].lastCallDay = call.todayDay;
@@ -40,11 +43,15 @@ void logout(Board& b, LogoutMode mode) {
         saveCaller(b);
         if (mode != LogoutMode::Quiet) writeCallLog(b, LogKind::Logout, "");
         call.loggedIn = false;
+        atLineStart(b);
+        printOutLine(b, "%s logoff %s", u.userName, dateTimeString(b));
     }
     call.callLimit = call.online ? b.cfg.defaultTimeLimit : 0;
     startTimer(b.clock, call.callTimer, static_cast<uint16_t>(call.callLimit * 60));
     if (b.doorMode) return;
     refreshCallState(b);
+    // Logged out, the caller may see only what a guest sees: the room he was in may be private.
+    if (wasLoggedIn) loadRoom(b, LOBBY);
     if (mode != LogoutMode::Leave) return;
     if (call.consoleMode)
         leaveConsoleMode(b);

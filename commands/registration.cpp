@@ -64,7 +64,7 @@ bool askField(Board& b, size_t i, std::string& answer) {
         if (i == kLoginName) {
             std::string probe = capitaliseWords(answer);
             UserRecord rec;
-            if (!nameOk(b, probe)) {
+            if (!nameOk(probe)) {
                 showText(b, 15);
                 continue;
             }

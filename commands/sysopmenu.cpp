@@ -16,11 +16,11 @@
 #include "term/output.h"
 #include "text/menu.h"
 #include "text/textresource.h"
+#include "users/timelimit.h"
 #include "users/userlog.h"
 
 namespace {
 
-constexpr uint8_t kNoLimit = 255;
 constexpr size_t kCommandLineField = 77;  // 76 characters
 
 enum SysopCode : uint8_t {
@@ -71,15 +71,9 @@ const KeyRow sysopFnMenu[] = {
 
 const char* enabled(bool on) { return on ? "en" : "dis"; }
 
-// The minutes of a full day's allowance: the account's limit, the board's default for 0; 0 = none.
-uint8_t fullAllowance(const Board& b) {
-    uint8_t t = b.call.curUser.timeLimit;
-    if (t == 0) t = b.cfg.defaultTimeLimit;
-    return t == kNoLimit ? 0 : t;
-}
-
+// A full day's allowance: the account's limit, the board's default for 0.
 void resetLogonTimer(Board& b) {
-    uint8_t minutes = fullAllowance(b);
+    uint8_t minutes = dailyMinutes(b, b.call.curUser);
     if (!b.call.loggedIn || b.call.callLimit == 0 || minutes == 0) {
         showText(b, 85);
         return;
@@ -103,6 +97,11 @@ void editUserCommand(Board& b) {
 // Each line the sysop types runs through the command processor ("~comspec~" "/c ..."); running it is
 // the job, so this is the one place a typed text reaches a shell.
 void outsideCommand(Board& b) {
+    if (!outsideProgramsAllowed(b)) {
+        putLine(b, "Outside commands run only at the console.");
+        b.operatorMessage("\nOutside command refused on the caller's line (see outsideFromLine in vlmrcnfg.sys)\n");
+        return;
+    }
     for (;;) {
         std::string line;
         if (askString(b, "command line", line, kCommandLineField, true) == KEY_ABORTED || line.empty()) return;
@@ -116,6 +115,8 @@ void modemMode(Board& b) {
 }
 
 }  // namespace
+
+bool outsideProgramsAllowed(const Board& b) { return b.call.consoleMode || (b.cfg.flags3 & CFG3_OUTSIDEFROMLINE) != 0; }
 
 void killAccount(Board& b) {
     UserRecord rec;

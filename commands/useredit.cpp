@@ -11,6 +11,7 @@
 #include "term/output.h"
 #include "text/menu.h"
 #include "text/textresource.h"
+#include "users/timelimit.h"
 #include "users/userlog.h"
 
 namespace {
@@ -66,7 +67,7 @@ void editName(Board& b, int slot, UserRecord& rec) {
         showText(b, 82);
         return;
     }
-    if (!nameOk(b, name)) {
+    if (!nameOk(name)) {
         showText(b, 15);
         return;
     }
@@ -149,7 +150,11 @@ bool editUser(Board& b, int slot, UserRecord& rec) {
             case 't': {
                 printOutLine(b, "\fCurrent limit is %d", rec.timeLimit);
                 long limit = askNumber(b, "time", 0, 255);
-                if (limit != KEY_ABORTED) rec.timeLimit = rec.minutesLeft = static_cast<uint8_t>(limit);
+                if (limit != KEY_ABORTED) {
+                    // 0 gives the account the board's default, minutes left today included.
+                    rec.timeLimit = static_cast<uint8_t>(limit);
+                    rec.minutesLeft = limit == 0 ? dailyMinutes(b, rec) : rec.timeLimit;
+                }
                 break;
             }
             case EDIT_PASSWORD: editPassword(b, rec); break;

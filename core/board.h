@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/accountthrottle.h"
 #include "core/addressthrottle.h"
 #include "core/call.h"
 #include "core/hooks.h"
@@ -106,8 +107,10 @@ struct Board {
     // --- floors (rooms/floors.h): the names of floors 0..15 from vlmrflor.sys; empty = unnamed
     std::array<std::string, kFloorCount> floorNames;
 
-    // --- login (commands/login.cpp): the addresses that gave wrong passwords lately
+    // --- login (commands/login.cpp): the addresses that gave wrong passwords lately, and the
+    // accounts they were tried against
     AddressThrottle loginThrottle;
+    AccountThrottle accountThrottle;
 
     Call call;
     BoardHooks hooks;

@@ -27,6 +27,9 @@ constexpr uint8_t CFG2_CONSOLECHAT = 0x80;
 // cfg.flags3
 constexpr uint8_t CFG3_SNOOPOFF = 0x01;
 constexpr uint8_t CFG3_DIRECTUPLOAD = 0x02;
+// The sysop's outside programs (the sysop menu's outside command, a shell; doors open only to sysops)
+// may be run from the caller's line, not only at the console. A bit the records leave free.
+constexpr uint8_t CFG3_OUTSIDEFROMLINE = 0x80;
 
 constexpr uint8_t kNoComPort = 0xFF;
 

@@ -29,6 +29,7 @@ constexpr size_t kMarks = 8;
 constexpr size_t kRoomStateSlots = 128;            // per-room arrays: the room table holds at most 128 rooms
 constexpr uint16_t ROOMACCESS_FORGOTTEN = 0x8000;  // bit 15 of a roomAccess entry
 constexpr uint8_t ROOMAGE_NEVER = 7;
+constexpr uint8_t kNoTimeLimit = 255;  // timeLimit: no daily limit (0 = the board's default)
 
 struct UserRecord {
     static constexpr size_t kSize = 929;

@@ -472,6 +472,12 @@ void showTimeLeft(Board& b, bool always) {
         callHook(b.hooks.showText, b, 94);
         callHook(b.hooks.writeCallLog, b, LogKind::Exceeded, std::string());
         callHook(b.hooks.logout, b, LogoutMode::Quiet);
+        // The hang-up lets the line send what it holds first: the caller reads why the call ends.
+        // (Only the reset after the call would otherwise drop the line, and with it that text.)
+        if (b.call.consoleMode)
+            leaveConsoleMode(b);
+        else
+            hangUp(b);
         carrierLost(b);
     }
     if (seconds < 300 || callerShowsTime(b) || always) {

@@ -97,6 +97,27 @@ int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec) {
     return slot;
 }
 
+int findSysop(Board& b, std::string& name, UserRecord& rec) {
+    std::string named = b.cfg.sysopName;
+    if (int slot = findUser(b, true, named, rec); slot >= 0) {
+        name = named;
+        return slot;
+    }
+    for (size_t i = 0; i < b.logtab.size(); ++i) {
+        const LogTabEntry& e = b.logtab[i];
+        if ((e.ltFlags & (LT_INUSE | LT_KEEP)) != (LT_INUSE | LT_KEEP)) continue;  // a sysop is always kept
+        UserRecord found;
+        readUser(b, found, e.logSlot);
+        if (!found.inUse() || !(found.userFlags & USER_SYSOP)) continue;
+        b.call.foundLogTabIdx = static_cast<int>(i);
+        name = std::string(nameOfSlot(b, e.logSlot));
+        rec = std::move(found);
+        if (&rec == &b.call.curUser) b.call.curLogSlot = e.logSlot;
+        return e.logSlot;
+    }
+    return -1;
+}
+
 void shiftLogTab(Board& b, int first, int last) {
     for (int j = last; j > first; --j) b.logtab[j] = b.logtab[j - 1];
 }

@@ -29,6 +29,12 @@ void writeUser(Board& b, const UserRecord& rec, int slot);
 // holds the account, `name` its stored name and foundLogTabIdx its logtab position.
 int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec);
 
+// The sysop's account, which callers reach by typing "Sysop": the account named cfg.sysopName, or,
+// when no account has that name (the shipped "Sysop", which no account can take, or a name since
+// changed), the most recent account with sysop privileges. Returns its slot (with `rec`, `name` and
+// foundLogTabIdx as findUser sets them) or -1 when there is none.
+int findSysop(Board& b, std::string& name, UserRecord& rec);
+
 // Makes a new account in the slot of the least recently active account without LT_KEEP, placed at
 // logtab position 1 (the caller at position 0 stays). The password is stored hashed. Returns the
 // slot; -1 when the name is taken or every account is kept (then `why` says "No room?").

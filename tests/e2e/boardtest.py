@@ -2,8 +2,10 @@
 own telnet port, and the real board program started in it on a pty (its console)."""
 import hashlib
 import os
+import re
 import shutil
 import socket
+import subprocess
 import sys
 import tempfile
 import time
@@ -102,6 +104,134 @@ def stop(proc, sig=15):
     proc.expect(pexpect.EOF, timeout=30)
     proc.wait()
     return proc.exitstatus
+
+
+USER_RECORD = 929
+
+
+def user_records(board):
+    with open(board.path("vlmrlog.sys"), "rb") as f:
+        data = f.read()
+    for slot in range(len(data) // USER_RECORD):
+        rec = data[slot * USER_RECORD:(slot + 1) * USER_RECORD]
+        name = rec[0:20].split(b"\0")[0].decode("latin-1")
+        if name:
+            yield slot, name, rec
+
+
+def record_of(board, wanted):
+    for slot, name, rec in user_records(board):
+        if name == wanted:
+            return slot, rec
+    raise AssertionError("no account " + wanted)
+
+
+class RawCaller:
+    """A telnet caller on a plain socket from a chosen loopback address (the system client cannot pick
+    its source address); telnet negotiation is left unanswered, which the board allows."""
+
+    def __init__(self, board, source):
+        self.s = socket.create_connection(("127.0.0.1", board.port), timeout=30, source_address=(source, 0))
+        self.buf = b""
+
+    def expect(self, text, timeout=30):
+        return self.expect_any([text], timeout)
+
+    def expect_any(self, texts, timeout=30):
+        """Waits for the first of `texts` to arrive; what came up to and with it."""
+        end = time.time() + timeout
+        wants = [t.encode("latin-1") for t in texts]
+        while not any(w in self.buf for w in wants):
+            self.s.settimeout(max(0.1, end - time.time()))
+            try:
+                got = self.s.recv(4096)
+            except socket.timeout:
+                raise AssertionError("none of %r in %r" % (texts, self.buf[-400:]))
+            if not got:
+                raise EOFError(self.buf[-400:])
+            self.buf += got
+        at = min(self.buf.index(w) + len(w) for w in wants if w in self.buf)
+        before, self.buf = self.buf[:at], self.buf[at:]
+        return before.decode("latin-1")
+
+    def type(self, text):
+        for c in text:
+            self.s.sendall(c.encode("latin-1"))
+            time.sleep(0.02)
+
+    def closed(self, timeout=30):
+        self.s.settimeout(timeout)
+        rest = b""
+        while True:
+            got = self.s.recv(4096)
+            if not got:
+                return (self.buf + rest).decode("latin-1")
+            rest += got
+
+    def close(self):
+        self.s.close()
+
+
+def make_sysop(board, name):
+    """The sysop's account `name` made by vlmrcnfg with no terminal: the password it made up."""
+    r = subprocess.run([VLMRCNFG, "--sysop", name, board.dir], stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+    return r.stdout.split("its password is ")[1].split()[0]
+
+
+def settings_say(board, name, value):
+    """Puts `name = value` into the board's vlmrcnfg.sys and the board (which is down)."""
+    path = board.path("vlmrcnfg.sys")
+    with open(path) as f:
+        text = f.read()
+    text, n = re.subn(r"(?m)^%s = .*$" % name, "%s = %s" % (name, value), text)
+    assert n == 1, name
+    with open(path, "w") as f:
+        f.write(text)
+    r = subprocess.run([VLMRCNFG, board.dir], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    assert r.returncode == 0, r.stdout + r.stderr
+
+
+def login(t, name, password):
+    """The Login command on the telnet client `t`, name and password typed."""
+    keys(t, "l")
+    t.expect_exact("name")
+    keys(t, name + "\r", 0.05)
+    t.expect_exact("password")
+    keys(t, password + "\r", 0.05)
+
+
+def first_use(t):
+    """The questions of an account's first use, answered as an expert, the policy and the Lobby's
+    messages: on to the Lobby prompt."""
+    t.expect_exact("expert")
+    keys(t, "y")
+    t.expect_exact("Configure: ")
+    keys(t, "q")
+    t.expect_exact("Confirm save? (Y/N): ")
+    keys(t, "y")
+    t.expect_exact("Please read the following carefully!")
+    t.expect_exact("Press any key to continue")
+    keys(t, " ")
+    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:
+        keys(t, "\r")
+
+
+def raw_sign_up(board, name, password, source="127.0.0.1"):
+    """A new caller on a plain socket makes his account as a novice (screen 72 by 30); the caller at
+    the Lobby prompt, logged in."""
+    c = RawCaller(board, source)
+    c.expect("Lobby> ")
+    for prompt, answer in [("", "l"), ("name", name + "\r"), ("new user", "y"), ("abort", password + "\r"),
+                           ("confirm", password + "\r"), ("Ok?", "y"), ("expert", "n"), ("ONE line", "y"),
+                           ("(usually 80)", "72\r"), ("(usually 24)", "30\r"), ("tutorial", "n")]:
+        if prompt:
+            c.expect(prompt)
+        c.type(answer)
+    while c.expect_any(["Msg: ", "Lobby> "]).endswith("Msg: "):  # the Lobby's notices of new users
+        c.type("\r")
+    return c
 
 
 def run_tests(tests):

@@ -1,34 +1,21 @@
 """Callers with accounts over telnet with the system client: a new caller signs up and comes back to
-find his settings and read marks kept; the sysop's account made by vlmrcnfg logs in three ways; wrong
-passwords from one address get it slowed and then refused while another address logs in at once."""
+find his settings and read marks kept; the sysop's account made by vlmrcnfg logs in three ways; a
+name with "Sysop" in it is refused by vlmrcnfg as the board refuses it, while "Sysop" reaches the
+sysop's account whatever it is named (a name from before the rule included); a first login dropped
+at each terminal question leaves the day's minutes; wrong passwords from one address get it slowed
+and then refused while another address logs in at once."""
+import io
 import os
+import re
 import shutil
-import socket
 import struct
+import subprocess
 import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests, stop
-
-USER_RECORD = 929
-
-
-def user_records(board):
-    with open(board.path("vlmrlog.sys"), "rb") as f:
-        data = f.read()
-    for slot in range(len(data) // USER_RECORD):
-        rec = data[slot * USER_RECORD:(slot + 1) * USER_RECORD]
-        name = rec[0:20].split(b"\0")[0].decode("latin-1")
-        if name:
-            yield slot, name, rec
-
-
-def record_of(board, wanted):
-    for slot, name, rec in user_records(board):
-        if name == wanted:
-            return slot, rec
-    raise AssertionError("no account " + wanted)
+from boardtest import (USER_RECORD, VLMRCNFG, RawCaller, first_use, keys, login, make_sysop, record_of, run_tests,
+                       settings_say, stop)
 
 
 def cpu_seconds(pid):
@@ -36,14 +23,6 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def login(t, name, password):
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
-    t.expect_exact("password")
-    keys(t, password + "\r", 0.05)
 
 
 def test_new_caller_signs_up_and_comes_back(board):
@@ -133,18 +112,10 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
     for typed in ["ada lovelace", "sysop", str(slot)]:
         login(t, typed, "engine1843")
         if typed == "ada lovelace":
-            # The account's first use: the terminal questions, as for a new user.
-            t.expect_exact("expert")
-            keys(t, "y")
-            t.expect_exact("Configure: ")
-            keys(t, "q")
-            t.expect_exact("Confirm save? (Y/N): ")
-            keys(t, "y")
-            t.expect_exact("Please read the following carefully!")
-            t.expect_exact("Press any key to continue")
-            keys(t, " ")  # no notice greets the sysop as a new user: nothing new in the Lobby
-        t.expect_exact("(Ada Lovelace)")
-        t.expect("Lobby> ")
+            first_use(t)  # the terminal questions, as for a new user
+        else:
+            t.expect_exact("(Ada Lovelace)")
+            t.expect("Lobby> ")
         keys(t, ".ts")
         t.expect_exact("Ada Lovelace logoff")
         t.expect("Lobby> ")
@@ -163,47 +134,105 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
     assert con.exitstatus == 0, con.exitstatus
 
 
-class RawCaller:
-    """A telnet caller on a plain socket from a chosen loopback address (the system client cannot pick
-    its source address); telnet negotiation is left unanswered, which the board allows."""
+def test_the_sysop_named_with_and_without_sysop_and_reached_by_sysop(board):
+    # vlmrcnfg applies the board's own rule: a name with "Sysop" in it could never log in.
+    fresh = board.path("fresh")
+    r = subprocess.run([VLMRCNFG, "--sysop", "Sam Sysop", fresh], stdin=subprocess.DEVNULL, capture_output=True,
+                       text=True, timeout=60)
+    assert r.returncode == 1 and 'may not contain "Sysop"' in r.stderr, r.stdout + r.stderr
+    assert not os.path.exists(fresh), "nothing made"
 
-    def __init__(self, board, source):
-        self.s = socket.create_connection(("127.0.0.1", board.port), timeout=30, source_address=(source, 0))
-        self.buf = b""
+    password = make_sysop(board, "Sam Smith")
+    slot, rec = record_of(board, "Sam Smith")
+    assert rec[50] == 255, "the sysop's account has no daily limit"
+    con = board.start()
+    board.wait_listening()
+    t = board.call()
+    login(t, "sysop", password)
+    first_use(t)
+    keys(t, ".ts")
+    t.expect_exact("Sam Smith logoff")
+    t.expect("Lobby> ")
+    t.close()
+    assert stop(con) == 3
 
-    def expect(self, text, timeout=30):
-        end = time.time() + timeout
-        want = text.encode("latin-1")
-        while want not in self.buf:
-            self.s.settimeout(max(0.1, end - time.time()))
-            try:
-                got = self.s.recv(4096)
-            except socket.timeout:
-                raise AssertionError("no %r in %r" % (text, self.buf[-400:]))
-            if not got:
-                raise EOFError(self.buf[-400:])
-            self.buf += got
-        at = self.buf.index(want) + len(want)
-        before, self.buf = self.buf[:at], self.buf[at:]
-        return before.decode("latin-1")
+    # The shipped sysopName "Sysop" names no account: "Sysop" still reaches the sysop's.
+    settings_say(board, "sysopName", '"Sysop"')
+    con = board.start()
+    board.wait_listening()
+    t = board.call()
+    login(t, "Sysop", password)
+    t.expect_exact("(Sam Smith)")
+    t.expect("Lobby> ")
+    t.close()
+    assert stop(con) == 3
 
-    def type(self, text):
-        for c in text:
-            self.s.sendall(c.encode("latin-1"))
-            time.sleep(0.02)
+    # An account whose name has "Sysop" in it, as vlmrcnfg made them before it applied the rule: it
+    # logs in by its name and by "Sysop".
+    with open(board.path("vlmrlog.sys"), "r+b") as f:
+        f.seek(slot * USER_RECORD)
+        f.write(b"Sam Sysop".ljust(20, b"\0"))
+    with open(board.path("vlmruser.sys"), "r+b") as f:
+        f.seek(slot * 20)
+        f.write(b"Sam Sysop".ljust(20, b"\0"))
+    settings_say(board, "sysopName", '"Sam Sysop"')
+    con = board.start()
+    board.wait_listening()
+    t = board.call()
+    for typed in ["sam sysop", "sysop"]:
+        login(t, typed, password)
+        t.expect_exact("(Sam Sysop)")
+        t.expect("Lobby> ")
+        keys(t, ".ts")
+        t.expect_exact("Sam Sysop logoff")
+        t.expect("Lobby> ")
+    t.close()
+    assert stop(con) == 3
 
-    def closed(self, timeout=30):
-        self.s.settimeout(timeout)
-        rest = b""
+
+# The terminal questions of a first use, as a novice answers them.
+TERMINAL_QUESTIONS = [("expert", "n"), ("ONE line above? (Y/N): ", "y"), ("(usually 80)", "80\r"),
+                      ("(usually 24)", "24\r"), ("tutorial", "n")]
+
+
+def test_a_first_login_dropped_at_each_terminal_question_keeps_the_minutes(board):
+    # An account's first use with the board's default limit of 60 minutes (as vlmrcnfg made the
+    # sysop's account before it gave it no limit).
+    password = make_sysop(board, "Ann Admin")
+    slot, _ = record_of(board, "Ann Admin")
+    with open(board.path("vlmrlog.sys"), "r+b") as f:
+        f.seek(slot * USER_RECORD + 50)
+        f.write(b"\0")
+    con = board.start()
+    board.wait_listening()
+    prompts = [p for p, _ in TERMINAL_QUESTIONS]
+    dropped = 0
+    while True:
+        # A call that goes away at the next question the board asks (those it asks, whatever they are).
+        t = board.call()
+        login(t, "Ann Admin", password)
+        asked = 0
         while True:
-            got = self.s.recv(4096)
-            if not got:
-                return (self.buf + rest).decode("latin-1")
-            rest += got
-
-    def close(self):
-        self.s.close()
-
+            i = t.expect_exact(prompts + ["You have no minutes left today", "Press any key to continue"])
+            assert i != len(prompts), "locked out after %d dropped calls" % dropped
+            if i > len(prompts) or asked == dropped:
+                break
+            keys(t, TERMINAL_QUESTIONS[i][1])
+            asked += 1
+        if i > len(prompts):
+            break  # every question answered: the login goes through
+        t.close()
+        con.expect_exact("Carr lost")
+        dropped += 1
+    assert dropped >= 3, dropped
+    keys(t, " ")
+    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:
+        keys(t, "\r")
+    keys(t, ".rs")
+    t.expect(r"Time left: (\d+):")
+    assert 50 <= int(t.match.group(1)) <= 60, t.match.group(0)
+    t.close()
+    assert stop(con) == 3
 
 def three_wrong_passwords(board, source):
     """One call from `source` that ends on three wrong passwords; the seconds it waited before the
@@ -216,8 +245,9 @@ def three_wrong_passwords(board, source):
     waited = time.time() - started
     c.type("grace\r")
     for i in range(3):
-        c.expect("password")
-        c.type("wrong%d\r" % i)
+        # The account is held after its third wrong password: a try then ends without the question.
+        if "Enter password" in c.expect_any(["Enter password", "for this account"]):
+            c.type("wrong%d\r" % i)
         if i < 2:
             c.expect("Lobby> ")
             c.type("l")
@@ -259,6 +289,8 @@ def test_wrong_passwords_slow_then_refuse_one_address(board):
     t.expect(pexpect.EOF)
     time.sleep(0.5)
 
+    console = io.StringIO()
+    con.logfile_read = console
     cpu_before, wall_before = cpu_seconds(con.pid), time.time()
     waits = [three_wrong_passwords(board, "127.0.0.2") for _ in range(3)]
     # (the board counts the wait in tenths of its clock: a second may come out a tenth short)
@@ -276,7 +308,10 @@ def test_wrong_passwords_slow_then_refuse_one_address(board):
     con.expect_exact("Call from 127.0.0.2 refused")
     time.sleep(0.5)
 
-    # Another address gets in as usual.
+    # Another address gets in as usual, once the account's own hold (which the wrong passwords
+    # against it started, whatever their address) is over.
+    held = re.findall(r"wrong passwords for Grace: its next try waits (\d+) s", console.getvalue())
+    time.sleep(int(held[-1]) + 1)
     t = board.call()
     started = time.time()
     login(t, "grace", "navy1906")
@@ -286,4 +321,6 @@ def test_wrong_passwords_slow_then_refuse_one_address(board):
 
 
 run_tests([test_new_caller_signs_up_and_comes_back, test_sysop_by_name_by_sysop_and_by_log_number,
+           test_the_sysop_named_with_and_without_sysop_and_reached_by_sysop,
+           test_a_first_login_dropped_at_each_terminal_question_keeps_the_minutes,
            test_wrong_passwords_slow_then_refuse_one_address])

@@ -120,7 +120,7 @@ def test_an_account_edited_at_the_console_reaches_the_user_log(board):
     keys(con, "i")                     # write privilege taken away
     con.expect_exact("Bob loses write privs")
     keys(con, "t")
-    con.expect_exact("Current limit is 0")
+    con.expect_exact("Current limit is 255")  # the sysop's account vlmrcnfg made has no daily limit
     keys(con, "45\r")
     con.expect_exact("User edit: ")
     keys(con, "wab\r")                 # too short a password: refused

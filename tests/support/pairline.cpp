@@ -8,7 +8,16 @@
 #include <atomic>
 #include <thread>
 
-PairLine::PairLine() {
+PairLine::PairLine() { reconnect(); }
+
+void PairLine::reconnect() {
+    if (boardFd_ >= 0) close(boardFd_);
+    hangUpCaller();
+    boardFd_ = -1;
+    peerGone_ = false;
+    outputRefused_ = false;
+    inbox_.clear();
+    dtr = true;
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
         boardFd_ = fds[0];

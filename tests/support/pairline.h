@@ -44,6 +44,7 @@ public:
     using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
     std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops
+    void reconnect();     // a new caller on a new connection, after a hang-up
     // The caller's end itself, for a protocol program run as the caller (its standard input and output).
     int callerFd() const { return callerFd_; }
 

@@ -22,6 +22,7 @@
 #include "platform/filegroup.h"
 #include "rooms/boardcheck.h"
 #include "rooms/roomfile.h"
+#include "users/namerule.h"
 #include "users/userlog.h"
 
 namespace fs = std::filesystem;
@@ -154,17 +155,6 @@ std::string generatePassword() {
         for (int i = 0; i < 12; ++i) out.push_back(alphabet[randombytes_uniform(sizeof alphabet - 1)]);
     }
     return out;
-}
-
-// What is wrong with `name` as the sysop's account name; empty when nothing is.
-std::string sysopNameProblem(const std::string& name) {
-    if (name.empty()) return "the sysop needs a name";
-    if (name.size() > 19) return fmt::format("\"{}\" is longer than the 19 characters of a name", name);
-    for (char c : name)
-        if (c < 0x20 || c > 0x7E) return "a name holds only printable characters";
-    if (name.find('@') != std::string::npos) return "a name may hold no @ (that addresses another system)";
-    if (name.find_first_not_of("0123456789") == std::string::npos) return "a name of digits only is a log number";
-    return {};
 }
 
 // The settings file with its sysopName line saying `name` (added when it has none).
@@ -357,10 +347,15 @@ Status updateSettings(const BoardSettings& s, MakeResult& r) {
     return {};
 }
 
+Status checkSysopName(const std::string& typed) {
+    if (std::string why = nameProblem(normalizeSpaces(typed)); !why.empty())
+        return Status::error("the sysop's account was not made: " + why);
+    return {};
+}
+
 Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     std::string name = normalizeSpaces(*options.sysopName);
-    if (std::string why = sysopNameProblem(name); !why.empty())
-        return Status::error("the sysop's account was not made: " + why);
+    if (Status refused = checkSysopName(name); !refused.ok()) return refused;
     Board b;
     b.cfg.loadQuietly = 1;
     if (Status loaded = loadTables(b, false); !loaded.ok())
@@ -422,6 +417,7 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
         return Status::error(
             fmt::format("the sysop's account was not made: {}", why.empty() ? "the name is taken" : why));
     rec.userFlags |= USER_SYSOP | USER_AIDE | USER_PERM;
+    rec.timeLimit = kNoTimeLimit;  // the callers' daily limit is not the sysop's
     writeUser(b, rec, slot);
     updateLogTabFlags(b, rec);
     b.cfg.sysopName = name;  // mail to "Sysop" and the login by that word reach this account

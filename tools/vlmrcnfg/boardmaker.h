@@ -33,3 +33,6 @@ Status createBoard(const BoardSettings& settings, const MakeOptions& options, Ma
 Status rebuildTableFile(const BoardSettings& settings, MakeResult& result);
 Status updateSettings(const BoardSettings& settings, MakeResult& result);
 Status makeSysopAccount(const MakeOptions& options, MakeResult& result);
+// Refuses a name for the sysop's account that the board refuses for any new account (users/namerule.h):
+// the board could never log the sysop in by it.
+Status checkSysopName(const std::string& name);

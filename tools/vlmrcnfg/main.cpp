@@ -32,7 +32,10 @@ void usage(std::ostream& out) {
            "It refuses to touch a directory whose board is running.\n"
            "\n"
            "  --sysop NAME  also make the sysop's account NAME (the password is asked for; on no\n"
-           "                terminal, or when you just press Enter, one is made up and shown once)\n"
+           "                terminal, or when you just press Enter, one is made up and shown once).\n"
+           "                NAME follows the board's rule for account names: no \"Sysop\" in it\n"
+           "                (callers type Sysop to reach this account), no @, not digits only.\n"
+           "                The account has no daily time limit.\n"
            "  --skel DIR    take the board's skeleton files from DIR (default: $VLMR_SKEL, else the\n"
            "                one installed with this program in ../share/vellmor/skel, else the\n"
            "                source tree's skel/)\n"
@@ -85,6 +88,13 @@ int main(int argc, char** argv) {
     if (options.sysopName && options.sysopName->empty()) {
         std::cerr << "vlmrcnfg: --sysop needs a name\n";
         return 2;
+    }
+    // Before anything is made: a name the board refuses is refused here.
+    if (options.sysopName) {
+        if (Status refused = checkSysopName(*options.sysopName); !refused.ok()) {
+            std::cerr << "vlmrcnfg: " << refused.message() << "\n";
+            return 1;
+        }
     }
 
     std::error_code ec;

@@ -277,6 +277,7 @@ const std::vector<Setting>& settingsTable() {
         flagSetting("consoleSysopChat", "no", CFG2_CONSOLECHAT, [](S& s) -> uint8_t& { return s.cfg.flags2; }),
         flagSetting("snoopOffAtStart", "no", CFG3_SNOOPOFF, [](S& s) -> uint8_t& { return s.cfg.flags3; }),
         flagSetting("directUploads", "no", CFG3_DIRECTUPLOAD, [](S& s) -> uint8_t& { return s.cfg.flags3; }),
+        flagSetting("outsideFromLine", "no", CFG3_OUTSIDEFROMLINE, [](S& s) -> uint8_t& { return s.cfg.flags3; }),
         // sizes and limits
         numSetting<uint16_t>("logSlots", "100", 1, 13107, [](S& s) -> uint16_t& { return s.cfg.logSlots; }),
         numSetting<uint16_t>("roomSlots", "50", 3, 128, [](S& s) -> uint16_t& { return s.cfg.roomSlots; }),

@@ -1,39 +1,7 @@
-// The name and password rules of new accounts.
+// The password rule of new accounts (the name rule is tested with the user log).
 #include <gtest/gtest.h>
 
-#include "commands/accountrules.h"
 #include "core/password.h"
-#include "core/board.h"
-#include "core/password.h"
-
-TEST(AccountRules, Names) {
-    Board b;
-    b.texts.assign(148, "");
-    b.texts[143] = "Vellmor";  // the system's author name
-    struct Case {
-        const char* name;
-        bool ok;
-    };
-    const Case cases[] = {
-        {"Ann Lee", true},
-        {"Sysop", false},
-        {"The sYsOp", false},    // "Sysop" anywhere, any case
-        {"Vellmor Fan", false},  // the author word
-        {"my vellmor", false},
-        {"new", false},  // exactly "new" ...
-        {"New", false},
-        {"Newton", true},     // ... not a name that starts with it
-        {"ann@home", false},  // an at sign
-        {"1234", false},      // digits only: a log number
-        {"R2D2", true},
-        {"Ann\x01Lee", false},          // a control character
-        {"Jos\xe9", false},             // an 8-bit byte
-        {"Abcdefghijklmnopqrs", true},  // 19 characters
-        {"Abcdefghijklmnopqrst", false},
-        {"", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(nameOk(b, c.name), c.ok) << c.name;
-}
 
 TEST(AccountRules, Passwords) {
     struct Case {

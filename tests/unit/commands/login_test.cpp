@@ -5,6 +5,7 @@
 
 #include "commands/handlers.h"
 #include "commands/login.h"
+#include "commands/useredit.h"
 #include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
@@ -28,6 +29,18 @@ protected:
         return during("", [&] { logout(b, LogoutMode::Stay); });
     }
     void setDay(int day, int hour = 12) { clock.set(LocalTime{2026, 3, day, hour, 0, 0, 0, 6}); }
+    // The call is over (the board's reset after a call: the line down, the caller logged out), and
+    // the next caller is on the line from `address`.
+    void nextCall(const std::string& address = "") {
+        b.call.online = false;
+        if (b.call.loggedIn) logOut();
+        line.reconnect();
+        b.call = Call{};
+        b.call.online = true;
+        b.call.curUser.screenWidth = 80;
+        b.call.callerIdText = address;
+        ended = false;
+    }
 };
 
 TEST_F(LoginTest, DailyLimitCarriesOverTheDayAndRenewsTheNext) {
@@ -77,6 +90,140 @@ TEST_F(LoginTest, OwnLimitAndNoLimit) {
     setDay(20);
     logIn("Ann", "pass1234");
     EXPECT_EQ(b.call.callLimit, 15);
+}
+
+// An account the sysop made (its first use asks the terminal questions) whose call ends at one of
+// them keeps the day's minutes: the next call of the day gets in with what is left.
+TEST_F(LoginTest, AFirstUseDroppedAtATerminalQuestionKeepsTheDaysMinutes) {
+    b.cfg.defaultTimeLimit = 60;
+    UserRecord rec;
+    int slot = makeUser(b, rec, "Bob", "pass1234");  // never used: callCount 0, time limit 0
+    ASSERT_GE(slot, 0);
+    b.modcfg.idleTimeout = 10;  // the caller who is gone is dropped after a second
+    const Script answers = {
+        {"expert", "n"}, {"ONE line", "y"}, {"width", "80\r"}, {"length", "24\r"}, {"tutorial", "n"}};
+    for (size_t dropAt = 0; dropAt < answers.size(); ++dropAt) {
+        SCOPED_TRACE(answers[dropAt].first);
+        Script s(answers.begin(), answers.begin() + static_cast<long>(dropAt));
+        s.push_back({answers[dropAt].first, ""});  // the question comes; the caller is gone (idle drop)
+        std::string out = logIn("Bob", "pass1234", s);
+        ASSERT_TRUE(ended) << out;
+        EXPECT_FALSE(has(out, "[T103]")) << out;
+        nextCall();
+        UserRecord after = stored(slot);
+        EXPECT_EQ(after.lastCallDay, today(clock)) << "logged out as the call ended";
+        EXPECT_GE(after.minutesLeft, 55) << "the minutes of the day, less the few used";
+        EXPECT_EQ(after.callCount, 0) << "still its first use";
+    }
+    Script all = answers;
+    all.push_back({"Press any key", " "});
+    all.push_back({"Msg: ", "\r"});  // the Lobby's notice of the new user
+    std::string out = logIn("Bob", "pass1234", all);
+    EXPECT_FALSE(has(out, "[T103]")) << out;
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_GE(b.call.callLimit, 55);
+}
+
+// "set Time limit" 0 gives the account the board's default, the minutes left today included: an
+// account that had used up its own limit today gets in with the default's minutes.
+TEST_F(LoginTest, TimeLimitZeroSetByTheSysopMeansTheBoardsDefault) {
+    b.cfg.defaultTimeLimit = 60;
+    int slot = account("Ann", "pass1234");
+    UserRecord rec = stored(slot);
+    rec.timeLimit = 30;
+    rec.minutesLeft = 0;
+    rec.lastCallDay = today(clock);
+    writeUser(b, rec, slot);
+    talk({{"User edit", "t"}, {"time", "0\r"}, {"User edit", "q"}, {"Confirm", "y"}}, [&] { editUser(b, slot, rec); });
+    EXPECT_EQ(stored(slot).timeLimit, 0);
+    EXPECT_EQ(stored(slot).minutesLeft, 60);
+    std::string out = logIn("Ann", "pass1234");
+    EXPECT_FALSE(has(out, "[T103]")) << out;
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_EQ(b.call.callLimit, 60);
+}
+
+// "Sysop" reaches the sysop's account: the one sysopName names, or, with the shipped "Sysop" that no
+// account can take, the account with sysop privileges. An account whose name the rule refuses (made
+// before the rule held) still logs in by its name.
+TEST_F(LoginTest, SysopReachesTheSysopsAccountWhateverItsName) {
+    int ann = account("Ann", "pass1234");
+    int sam = account("Sam Smith", "pass1234", USER_SYSOP | USER_AIDE | USER_PERM);
+    UserRecord rec = stored(sam);
+    b.call.foundLogTabIdx = 0;
+    for (size_t i = 0; i < b.logtab.size(); ++i)
+        if (b.logtab[i].logSlot == sam) b.call.foundLogTabIdx = static_cast<int>(i);
+    updateLogTabFlags(b, rec);
+    ASSERT_EQ(b.cfg.sysopName, "Sysop") << "the shipped default";
+    EXPECT_EQ(loginNameFor(b, "sysop"), "Sam Smith");
+    std::string out = logIn(loginNameFor(b, "SYSOP"), "pass1234");
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_EQ(b.call.curLogSlot, sam);
+    nextCall();
+
+    b.cfg.sysopName = "Ann";  // sysopName names an account: that one, sysop or not
+    EXPECT_EQ(loginNameFor(b, "Sysop"), "Ann");
+    logIn(loginNameFor(b, "Sysop"), "pass1234");
+    EXPECT_EQ(b.call.curLogSlot, ann);
+    nextCall();
+
+    UserRecord old;
+    int olds = makeUser(b, old, "Old Sysop", "pass1234");  // as vlmrcnfg once made them
+    ASSERT_GE(olds, 0);
+    old.callCount = 1;
+    writeUser(b, old, olds);
+    b.cfg.sysopName = "Old Sysop";
+    for (const char* typed : {"Sysop", "old sysop"}) {
+        SCOPED_TRACE(typed);
+        out = logIn(loginNameFor(b, typed), "pass1234");
+        EXPECT_FALSE(has(out, "[T15]")) << out;
+        ASSERT_TRUE(b.call.loggedIn) << out;
+        EXPECT_EQ(b.call.curLogSlot, olds);
+        nextCall();
+    }
+}
+
+// Wrong passwords against one account, from one address after another: from the third on, every
+// further try on it waits its turn, whatever the address, refused unchecked before its turn (the
+// right password too); other accounts are untouched; the console is never held. The owner hears of
+// the failed tries when he gets in.
+TEST_F(LoginTest, WrongPasswordsHoldTheAccountFromEveryAddressAndItsOwnerIsTold) {
+    account("Ann", "pass1234");
+    account("Bob", "pass5678");
+    b.modcfg.idleTimeout = 10;
+    nextCall("10.0.0.1");
+    for (int i = 0; i < 3 && !ended; ++i) logIn("Ann", "wrong999");
+    ASSERT_TRUE(ended) << "three wrong: hung up";
+
+    for (const char* address : {"10.0.0.2", "10.0.0.3"}) {
+        SCOPED_TRACE(address);
+        nextCall(address);
+        std::string out = logIn("Ann", "pass1234");
+        EXPECT_TRUE(has(out, "Too many wrong passwords for this account")) << out;
+        EXPECT_FALSE(has(out, "Enter password")) << "not asked for: " << out;
+        EXPECT_FALSE(b.call.loggedIn);
+        EXPECT_EQ(b.call.pwFailures, 1) << "a failed try of the call";
+        out = logIn("Bob", "pass5678");
+        EXPECT_TRUE(b.call.loggedIn) << "another account gets in at once: " << out;
+        EXPECT_FALSE(has(out, "Too many")) << out;
+    }
+
+    nextCall();
+    b.call.consoleMode = true;  // the console waits for no turn (its keys are the console's, not typed here)
+    std::string out = logIn("Ann", "");
+    EXPECT_TRUE(has(out, "Enter password")) << out;
+    EXPECT_FALSE(has(out, "Too many wrong passwords")) << out;
+
+    clock.advanceMs(AccountThrottle::kFirstHoldSeconds * 1000);
+    nextCall("10.0.0.4");  // its turn: the password is looked at
+    out = logIn("Ann", "pass1234");
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_TRUE(has(out, "* 5 failed login tries on your account since your last call *"))
+        << "three wrong, two refused: " << out;
+    nextCall("10.0.0.5");
+    out = logIn("Ann", "pass1234");
+    ASSERT_TRUE(b.call.loggedIn) << out;
+    EXPECT_FALSE(has(out, "failed login")) << "told once: " << out;
 }
 
 TEST_F(LoginTest, BirthdayIsAskedOnceAndGreetedOnceOnTheFirstCallAfterIt) {

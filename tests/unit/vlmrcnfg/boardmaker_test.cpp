@@ -2,6 +2,8 @@
 // same indexes, and bad input or a running board leaving everything as it was.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 
 #include "core/board.h"
@@ -61,24 +63,47 @@ TEST(Vlmrcnfg, MakesABoardThatLoads) {
 TEST(Vlmrcnfg, MakesTheSysopsAccountWithAMadeUpPasswordShownOnce) {
     TempDir dir;
     std::string out;
-    ASSERT_EQ(runProgram(vlmrcnfg(), "--sysop \"Sam Sysop\" .", "", out), 0) << out;
+    ASSERT_EQ(runProgram(vlmrcnfg(), "--sysop \"Sam Smith\" .", "", out), 0) << out;
     size_t at = out.find("its password is ");
     ASSERT_NE(at, std::string::npos) << out;
     std::string password = out.substr(at + 16, 12);
     Board b;
     load(b);
     openDataFiles(b);
-    std::string name = "sam sysop";
+    std::string name = "sam smith";
     UserRecord rec;
     int slot = findUser(b, true, name, rec);
     ASSERT_GE(slot, 0);
     EXPECT_TRUE(rec.userFlags & USER_SYSOP);
+    EXPECT_EQ(rec.timeLimit, kNoTimeLimit) << "not held to the callers' daily limit";
+    EXPECT_EQ(b.cfg.sysopName, "Sam Smith");
     EXPECT_EQ(rec.password.find(password), std::string::npos) << "stored as a hash";
     EXPECT_TRUE(checkUserPassword(b, rec, slot, password));
     for (const auto& [file, bytes] : snapshot())
         EXPECT_EQ(std::search(bytes.begin(), bytes.end(), password.begin(), password.end()), bytes.end())
             << "the password is in " << file;
     closeDataFiles(b);
+}
+
+// The board refuses these names for any new account, so it could never log the sysop in by one of
+// them: the tool says why and makes nothing, on a new directory as on a board that exists.
+TEST(Vlmrcnfg, RefusesASysopNameTheBoardWouldRefuse) {
+    for (const char* name : {"Sam Sysop", "Sysop", "Vellmor Fan", "new", "1234"}) {
+        SCOPED_TRACE(name);
+        {
+            TempDir fresh;
+            std::string out;
+            EXPECT_NE(runProgram(vlmrcnfg(), fmt::format("--sysop \"{}\" .", name), "", out), 0) << out;
+            EXPECT_NE(out.find("the sysop's account was not made"), std::string::npos) << out;
+            EXPECT_TRUE(snapshot().empty()) << "nothing made";
+        }
+        TempDir dir;
+        ASSERT_EQ(makeBoard(), 0);
+        auto before = snapshot();
+        std::string out;
+        EXPECT_NE(runProgram(vlmrcnfg(), fmt::format("--sysop \"{}\" .", name), "", out), 0) << out;
+        EXPECT_EQ(snapshot(), before) << "nothing changed";
+    }
 }
 
 TEST(Vlmrcnfg, RebuildsALostTableFileToTheSameIndexes) {
