@@ -483,9 +483,7 @@ TEST_F(MessagesTest, RecipientsOfEveryKind) {
         std::ofstream g(kMailGroupFile);
         g << ">Friends of the board\nbob\n";
     }
-    b.nettab.resize(2);
-    b.nettab[1].name = "Eastside";
-    b.nettab[1].nodeFlags = NODE_IN_USE;
+    addNode(1, "Eastside", "US 100 0001");
     loadRoom(b, MAIL);
     struct Case {
         std::string keys;
@@ -542,11 +540,8 @@ TEST_F(MessagesTest, RecipientsOfEveryKind) {
 
 TEST_F(MessagesTest, ForwardingSpendsLongDistanceCreditsAndLocalForwardingNone) {
     int bob = addUser("Bob");
-    b.nettab.resize(3);
-    b.nettab[1].name = "Faraway";
-    b.nettab[1].nodeFlags = NODE_IN_USE;
-    b.nettab[2].name = "Nearby";
-    b.nettab[2].nodeFlags = NODE_IN_USE | NODE_LOCAL;
+    addNode(1, "Faraway", "US 100 0001");
+    addNode(2, "Nearby", "US 100 0002", NODE_LOCAL);
     UserRecord r = user(bob);
     r.userFlags |= USER_NETPRIV;
     r.forwardSystem = "Faraway";
