@@ -33,7 +33,6 @@ void installHooks(Board& b) {
     h.hangUp = [](Board& x) { hangUp(x); };
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
     h.saveMailRoutes = [](Board& x) {
-        if (x.tableFileHeld) return;  // a start that failed leaves every file as it found it
         if (Status saved = saveRoutes(x, true); !saved.ok()) x.operatorMessage(saved.message() + "\n");
     };
     h.checkRoomBuffer = [](Board& x) { checkRoomBuffer(x); };
