@@ -449,6 +449,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
 
     # Down and up again: the table file's node table mirrors the node file, and the board shows it all.
     assert stop(con) == 3
+    console = con.before  # all the console showed of the run in which the passwords were typed
     check_table_mirrors_node_file(board)
     con = board.start()
     board.wait_listening()
@@ -497,7 +498,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
 
     # The node passwords are in the node file and nowhere else: not on the line, the console, the
     # audit file, the table file or the call log.
-    con_text = con.before or ""
+    assert "ourpw1" not in console and "theirpw2" not in console and "Our password is not set" in console
     for root, _, files in os.walk(board.dir):
         for name in files:
             if name == "vlmrnet.sys":
@@ -505,7 +506,6 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
             with open(os.path.join(root, name), "rb") as f:
                 data = f.read()
             assert b"ourpw1" not in data and b"theirpw2" not in data, name
-    assert "ourpw1" not in con_text
 
 
 # --- damaged network files
