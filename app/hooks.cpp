@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "files/listing.h"
 #include "files/xmodem.h"
+#include "netdata/routes.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
@@ -31,7 +32,9 @@ void installHooks(Board& b) {
     h.showCrashText = [](Board& x, uint16_t code) { showText(x, 0, code); };
     h.hangUp = [](Board& x) { hangUp(x); };
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
-    h.saveMailRoutes = [](Board& x) { saveMailRoutes(x); };
+    h.saveMailRoutes = [](Board& x) {
+        if (Status saved = saveRoutes(x, true); !saved.ok()) x.operatorMessage(saved.message() + "\n");
+    };
     h.checkRoomBuffer = [](Board& x) { checkRoomBuffer(x); };
     // --- accounts and rooms
     h.logout = [](Board& x, LogoutMode mode) { logout(x, mode); };

@@ -5,8 +5,6 @@
 #include "core/board.h"
 #include "extern/archivertable.h"
 
-void loadMailRoutes(Board&) {}
-void saveMailRoutes(Board&) {}
 void loadArchivers(Board& b) { loadArchiverTable(b); }
 void loadDoors(Board&) {}
 // The password of name= and pw= is in b.loginPassword, where login looks for it in a door run.

@@ -6,8 +6,6 @@
 
 struct Board;
 
-void loadMailRoutes(Board& b);  // the mail routing table
-void saveMailRoutes(Board& b);
 void loadArchivers(Board& b);  // the archiver table
 void loadDoors(Board& b);      // the door table
 // The automatic login of a door run with name= and pw=.

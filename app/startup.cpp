@@ -12,6 +12,7 @@
 #include "core/exit.h"
 #include "core/exitsignal.h"
 #include "core/tablefile.h"
+#include "netdata/routes.h"
 #include "platform/filegroup.h"
 #include "platform/portmap.h"
 #include "rooms/boardcheck.h"
@@ -65,7 +66,10 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     if (!b.doorMode && b.line) resetModem(b);
 
     loadFloors(b);
-    loadMailRoutes(b);
+    if (Status routes = loadRoutes(b); !routes.ok()) {
+        b.operatorMessage(routes.message() + "\n");
+        throw ProgramExit{2};
+    }
     loadTexts(b);
     loadArchivers(b);
     loadDoors(b);

@@ -9,8 +9,8 @@
 #include "formats/configrecord.h"
 #include "formats/netblock.h"
 #include "msgs/holdfile.h"
-#include "msgs/netspool.h"
 #include "msgs/showmessage.h"
+#include "net/netaddress.h"
 #include "posting/commit.h"
 #include "posting/delivery.h"
 #include "rooms/roomfile.h"
@@ -134,15 +134,7 @@ void netMessageCommand(Board& b) {
         showText(b, TEXT_NO_NETWORK_RIGHTS);
         return;
     }
-    std::string system;
-    if (editLine(b, "system to send to", system, 20, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED || system.empty()) return;
-    int node = findNodeByName(b, system);
-    if (node < 0) {
-        showText(b, TEXT_NO_SUCH_SYSTEM, system);
-        return;
-    }
-    b.call.curMsg.netDest = b.nettab[static_cast<size_t>(node)].name;
-    enterMessage(b, EntryMode::Typed, false, true);
+    if (askNetAddress(b)) enterMessage(b, EntryMode::Typed, false, true);
 }
 
 }  // namespace

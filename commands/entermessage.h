@@ -7,7 +7,6 @@ struct Board;
 constexpr int TEXT_ENTER_REFUSED = 20;  // not logged in
 constexpr int TEXT_NOTHING_HELD = 26;
 constexpr int TEXT_FILE_MISSING = 45;
-constexpr int TEXT_NET_OFF = 57;
 constexpr int TEXT_READ_ONLY_ROOM = 129;
 constexpr int TEXT_NO_WRITE = 130;
 

@@ -14,6 +14,7 @@
 #include "msgs/msgread.h"
 #include "msgs/msgring.h"
 #include "msgs/showmessage.h"
+#include "netdata/nodetable.h"
 #include "posting/commit.h"
 #include "posting/delivery.h"
 #include "posting/notices.h"
@@ -149,14 +150,6 @@ bool aideMessageMenu(Board& b, size_t i) {
                 break;
         }
     }
-}
-
-// The node whose id is `id` (by the id's hash in nettab), or -1.
-int findNodeById(const Board& b, const std::string& id) {
-    const uint16_t hash = idHashOf(alnumOnly(id));
-    for (size_t slot = 0; slot < b.nettab.size(); ++slot)
-        if ((b.nettab[slot].nodeFlags & NODE_IN_USE) && b.nettab[slot].idHash == hash) return static_cast<int>(slot);
-    return -1;
 }
 
 // A reply or a forward of the message in curMsg, entered in the editor. False when the reply cannot

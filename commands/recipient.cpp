@@ -10,7 +10,8 @@
 #include "formats/noderecord.h"
 #include "msgs/mailgroups.h"
 #include "msgs/msglist.h"
-#include "msgs/netspool.h"
+#include "net/nodedisplay.h"
+#include "netdata/nodetable.h"
 #include "posting/delivery.h"
 #include "term/input.h"
 #include "term/output.h"
@@ -25,16 +26,6 @@ constexpr int TEXT_SYSTEM_AUTHOR = 143;
 constexpr int TEXT_NO_SUCH_USER = 80;
 
 std::string cut(std::string_view s) { return std::string(s.substr(0, kMsgNameMax)); }
-
-// The names of the nodes whose names contain `part`.
-void listNodes(Board& b, std::string_view part) {
-    std::string names;
-    for (const NetTabEntry& e : b.nettab)
-        if ((e.nodeFlags & NODE_IN_USE) && containsIgnoreCase(e.name, part) != std::string::npos)
-            names += (names.empty() ? "" : ", ") + e.name;
-    atLineStart(b);
-    putLine(b, names);
-}
 
 bool mayMailAnyone(const Board& b) {
     const uint16_t f = b.call.curUser.userFlags;
@@ -59,7 +50,7 @@ bool askAddress(Board& b) {
         if (size_t q = answer.find('?'); q != std::string::npos) {
             answer.erase(q);
             if (size_t a = answer.find('@'); a != std::string::npos)
-                listNodes(b, answer.substr(a + 1));
+                listNodes(b, answer.substr(a + 1), false);
             else
                 listUsers(b, answer);
             typed = answer;
@@ -93,7 +84,8 @@ bool forwarded(Board& b, MailAddressee& to) {
         --r.ldCredits;
         writeUser(b, r, to.slot);
     }
-    b.call.curMsg.netDest = r.forwardSystem;
+    // The node's name as stored: the mail is spooled to the node of exactly that name.
+    b.call.curMsg.netDest = b.nettab[static_cast<size_t>(node)].name;
     if (!r.forwardName.empty()) b.call.curMsg.recipient = r.forwardName;
     return true;
 }

@@ -1,12 +1,12 @@
 // Addressing a mail: who a message entered in the Mail room goes to.
 #pragma once
 
+#include "net/netaddress.h"
 #include "posting/commit.h"
 
 struct Board;
 
 // Texts of the refusals and notes.
-constexpr int TEXT_NO_NETWORK_RIGHTS = 63;
 constexpr int TEXT_MAIL_TO_SYSOP = 89;
 constexpr int TEXT_MAIL_TO_ONESELF = 90;
 constexpr int TEXT_MAILBOX_FULL = 111;

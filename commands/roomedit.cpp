@@ -12,8 +12,9 @@
 #include "formats/roomrecord.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
-#include "msgs/netspool.h"
 #include "msgs/showmessage.h"
+#include "net/nodeprompts.h"
+#include "netdata/nodetable.h"
 #include "platform/file.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
@@ -32,7 +33,6 @@ constexpr size_t kDirPathField = 64;  // 63 characters
 constexpr size_t kMinRoomPassword = 4;
 constexpr uint16_t kMinMsgSlots = 64;
 constexpr long kMaxRoomAideNo = 3;
-constexpr const char* kAllLocalNodes = "&L";
 
 const KeyRow editRoomMenu[] = {
     {'A', "Anonymous", 0, 'A', nullptr},
@@ -216,16 +216,9 @@ void editShares(Board& b, RoomRecord& r) {
     for (bool share : {true, false}) {
         for (;;) {
             std::string name;
-            if (askString(b, share ? "system to share with" : "system to not share with", name, kRoomNameField, true) ==
-                    KEY_ABORTED ||
-                name.empty())
-                break;
-            if (name == kAllLocalNodes) continue;
-            int node = findNodeByName(b, name);
-            if (node < 0) {
-                showText(b, 1, name);
-                continue;
-            }
+            if (askNodeName(b, share ? "system to share with" : "system to not share with", name) != 1) break;
+            int node = isGroupName(name) ? -1 : findNodeByName(b, name);
+            if (node < 0) continue;  // "&L" names no one system
             if (!share)
                 unshareRoomWith(b, node, r.roomId);
             else if (!shareRoomWith(b, node, r, b.call.curRoomNo))

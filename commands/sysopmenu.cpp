@@ -10,6 +10,7 @@
 #include "commands/useredit.h"
 #include "core/board.h"
 #include "extern/runoutside.h"
+#include "net/netmenu.h"
 #include "term/console.h"
 #include "term/input.h"
 #include "term/keywait.h"
@@ -173,7 +174,7 @@ void sysopMenu(Board& b) {
             case SYS_EXAMINE_REGIS: examineRegistration(b); break;
             case SYS_REGIS_FILE: processRegistrations(b, true); break;
             case SYS_REGIS_USER: processRegistrations(b, false); break;
-            case SYS_NET: putLine(b, "The network menu is not available yet."); break;
+            case SYS_NET: netMenu(b); break;
             case SYS_SNOOP:
                 b.cfg.flags3 ^= CFG3_SNOOPOFF;
                 b.call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;

@@ -24,7 +24,9 @@
 #include "formats/msgpointer.h"
 #include "formats/netblock.h"
 #include "formats/nettab.h"
+#include "formats/noderecord.h"
 #include "formats/roomtab.h"
+#include "formats/routerecord.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -79,6 +81,13 @@ struct Board {
 
     // --- sysop switches (commands/sysopmenu.h): the network schedule treats every hour as anytime-net
     bool forceAnytimeNet = false;
+
+    // --- network (netdata/): the node record read or about to be written and its slot (-1 none); the
+    // mail routes of mailrout.sys (an entry with an empty destination is deleted), read at start-up
+    NodeRecord nodeBuf;
+    int curNodeSlot = -1;
+    std::vector<RouteRecord> routetab;
+    bool routesLoaded = false;  // mailrout.sys was read whole: only then is it written back
 
     // --- archiver table VLMRARC.SYS (extern/archivertable.h), read at start-up
     std::vector<ArchiverEntry> arctab;

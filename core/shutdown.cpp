@@ -115,7 +115,11 @@ int shutdownSteps(Board& b, int code) {
             b.usernames.clear();
         }
     });
-    step([&] { callHook(b.hooks.saveMailRoutes, b); });
+    step([&] {
+        // As the table file: a crash or a failed start (code 2) leaves the route file as it is; every
+        // change of the routes has written it already.
+        if (code != 2) callHook(b.hooks.saveMailRoutes, b);
+    });
     b.texts.clear();
     return code;
 }

@@ -3,7 +3,7 @@
 //   crash:    the crash message, the crash file "crash.%03d", the call-log exit record "crash" (not for
 //             0400h, when the call log itself failed), then the orderly exit with code 2;
 //   shutdown: log out, hang up (or put the modem on hook), release the port, the call-log exit record,
-//             close the data files, write the table file (not for code 2), save the mail routes.
+//             close the data files, write the table file and save the mail routes (neither for code 2).
 #pragma once
 
 #include <cstdint>

@@ -44,6 +44,17 @@ inline std::string getStr(std::span<const uint8_t> b, size_t off, size_t width) 
     return std::string(reinterpret_cast<const char*>(b.data() + off), n);
 }
 
+// True when the field of `width` bytes ends its text with a NUL inside the field and every byte before
+// the NUL is printable ASCII (20h..7Eh): what a name or an ID typed at the board can be.
+inline bool isTextField(std::span<const uint8_t> b, size_t off, size_t width) {
+    for (size_t i = 0; i < width; ++i) {
+        uint8_t c = b[off + i];
+        if (c == 0) return true;
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    return false;
+}
+
 // Stores `s` (cut to width - 1 characters) with its NUL. When the field already holds that string
 // (also one that fills the field without a NUL, as older files may have) the bytes are left alone, so whatever followed
 // the NUL is written back as it was read; a changed string clears the rest of the field, so nothing of an older value

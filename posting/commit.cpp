@@ -1,13 +1,18 @@
 #include "posting/commit.h"
 
+#include <fmt/format.h>
+
+#include "calllog/calllog.h"
 #include "core/board.h"
 #include "core/stringutil.h"
 #include "msgs/msglist.h"
 #include "msgs/msgwrite.h"
-#include "msgs/netspool.h"
 #include "msgs/showmessage.h"
+#include "netdata/netspool.h"
+#include "netdata/nodetable.h"
 #include "posting/delivery.h"
 #include "rooms/roomfile.h"
+#include "term/output.h"
 #include "text/textresource.h"
 #include "text/textuses.h"
 #include "users/userlog.h"
@@ -27,13 +32,25 @@ void commitToRoom(Board& b, MsgPointer p) {
     }
 }
 
+// Mail the network's spool did not take (its system is gone, a spool file would not take it) stays in
+// the ring: the caller is told and finds it in his own mailbox; the console and the call log say so.
+void keepUnspooledMail(Board& b, MsgPointer p, const Status& why) {
+    const MessageRecord& m = b.call.curMsg;
+    if (!equalsIgnoreCase(m.netDest, kAllLocalNodes) && nodeNamedExactly(b, m.netDest) < 0)
+        showText(b, TEXT_NO_SUCH_SYSTEM, m.netDest);
+    atLineStart(b);
+    putLine(b, b.call.loggedIn ? "The mail was not sent; it is kept in your own mailbox." : "The mail was not sent.");
+    b.operatorMessage(fmt::format("Mail {} for {} not spooled: {}\n", p.msgNo, m.netDest, why.message()));
+    writeCallLog(b, LogKind::NetOut, kUnspooledMailLog);
+    if (b.call.loggedIn) deliverMail(b, b.call.curUser, b.call.curLogSlot, p);
+}
+
 void commitToMailboxes(Board& b, MsgPointer p, MailAddressee& to) {
     MessageRecord& m = b.call.curMsg;
     b.call.curUser.mailMark[0] = p.msgNo;
     if (!m.netDest.empty()) {
-        if (spoolNetMail(b, m.netDest, p).ok()) return;
-        showText(b, TEXT_NO_SUCH_SYSTEM, m.netDest);
-        if (b.call.loggedIn) deliverMail(b, b.call.curUser, b.call.curLogSlot, p);
+        Status spooled = spoolNetMail(b, m.netDest, p);
+        if (!spooled.ok()) keepUnspooledMail(b, p, spooled);
     } else if (!m.recipient.empty() && m.recipient[0] == '>') {
         deliverToGroup(b, p);
     } else if (equalsIgnoreCase(m.recipient, kSystemAuthorName)) {

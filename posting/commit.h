@@ -9,6 +9,8 @@
 struct Board;
 
 constexpr int TEXT_NO_SUCH_SYSTEM = 1;
+// The call log's text for mail the network's spool did not take.
+constexpr const char* kUnspooledMailLog = "net mail not sent";
 
 // What a mail is delivered to besides its recipient text: the account found when it was addressed
 // (slot -1 when it was not addressed to one user).
@@ -23,8 +25,9 @@ struct MailAddressee {
 //   "<archiveName>.ark" when it has one and it opens;
 // - in the Mail room: mailMark 0 follows it; mail for another system is spooled, mail to ">group"
 //   goes to the group's members, mail to the system's own name to everyone, other mail to `to`.
-// Mail for a system that is gone by the time it is saved is not lost: the caller is told (text 1)
-// and it goes to the caller's own mailbox.
+// Mail the spool does not take (a system gone by the time it is saved, a spool file that cannot be
+// written) is not lost: the caller is told (text 1 for a system gone) and it goes to the caller's own
+// mailbox; the console is told why and the call log has a record of it.
 void commitMessage(Board& b, MsgPointer p, MailAddressee& to);
 
 // writeMessage and commitMessage. False when the message would not fit in the ring.

@@ -6,6 +6,6 @@
 
 struct Board;
 
-// checkDataFiles (node, event and message files), checkCallLog, checkUserLog and checkRoomFile in turn, on the
-// board's open data files; the first error, naming its file.
+// checkDataFiles (node, event and message files), checkNodeFile, checkCallLog, checkUserLog and checkRoomFile in turn,
+// on the board's open data files; the first error, naming its file.
 Status checkBoardFiles(const Board& b);

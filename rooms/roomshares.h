@@ -2,18 +2,12 @@
 // vlmrnet.sys (mirrored in nettab), as room editing and room removal change them.
 #pragma once
 
-#include "formats/noderecord.h"
+#include <cstdint>
+
+#include "formats/nettab.h"
 
 struct Board;
 struct RoomRecord;
-
-constexpr const char* kNodeFile = "vlmrnet.sys";
-
-// Record `slot` of the node file; a short read crashes with 0x200.
-NodeRecord readNode(Board& b, int slot);
-// Writes record `slot`, flushes it and mirrors it into nettab; a slot beyond the node table crashes
-// with 0x203, a failed write with 0x602.
-void writeNode(Board& b, int slot, const NodeRecord& node);
 
 // The node takes the room at `roomSlot`: the item already naming its id, else the first free one, gets
 // the room's newest network message as sent so far. False (nothing changed) when all 32 items are used.

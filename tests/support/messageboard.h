@@ -10,6 +10,7 @@
 #include "core/datafiles.h"
 #include "core/tablefile.h"
 #include "msgs/msgring.h"
+#include "netdata/nodetable.h"
 #include "rooms/roomfile.h"
 #include "tests/support/boarddir.h"
 #include "tests/support/callerboard.h"
@@ -77,4 +78,28 @@ struct MessageBoard : CallerBoard {
     }
 
     MsgBaseHeader header(MsgBase base) { return baseHeader(b, base); }
+
+    // A node in `slot` of the node file and nettab, as "Add node" makes one; the network is turned on
+    // and the table grows to hold the slot, with free slots (zero records) before it.
+    void addNode(int slot, const std::string& name, const std::string& id, uint16_t flags = 0) {
+        b.netBlock.netFlags |= NET_ON;
+        while (b.nettab.size() <= static_cast<size_t>(slot)) {
+            b.nettab.emplace_back();
+            b.netBlock.nodeCount = static_cast<uint16_t>(b.nettab.size());
+            b.nodeBuf = NodeRecord{};
+            saveNode(b, static_cast<int>(b.nettab.size() - 1));
+        }
+        b.nodeBuf = NodeRecord{};
+        b.nodeBuf.nodeName = name;
+        b.nodeBuf.nodeId = id;
+        b.nodeBuf.nodeCounter = 1;
+        b.nodeBuf.maxSpeed = 240;
+        b.nodeBuf.nodeFlags = static_cast<uint16_t>(NODE_IN_USE | flags);
+        saveNode(b, slot);
+    }
+    // Record `slot` of the node file as it is on disk.
+    NodeRecord nodeRecord(int slot) {
+        loadNode(b, slot);
+        return b.nodeBuf;
+    }
 };

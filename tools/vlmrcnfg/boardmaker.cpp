@@ -338,6 +338,11 @@ Status updateSettings(const BoardSettings& s, MakeResult& r) {
                         "{}); sizes in {} only shape a new board",
                         b.cfg.logSlots, b.cfg.roomSlots, b.cfg.callLogSize, kSettingsFile));
     applySettings(b, s);
+    // A table file written while the network was off holds no node table: with the network on again
+    // it is taken from the node file, so that no node's slot looks free.
+    if ((b.netBlock.netFlags & NET_ON) && b.nettab.size() != b.netBlock.nodeCount) {
+        if (Status read = readNodeTable(b); !read.ok()) return read;
+    }
     FileGroup group;
     group.add(kEventFile, eventFileBytes(s));
     group.add(kTableFile, encodeTables(b));

@@ -515,9 +515,7 @@ TEST_F(MessagesTest, RecipientsOfEveryKind) {
         std::ofstream g(kMailGroupFile);
         g << ">Friends of the board\nbob\n";
     }
-    b.nettab.resize(2);
-    b.nettab[1].name = "Eastside";
-    b.nettab[1].nodeFlags = NODE_IN_USE;
+    addNode(1, "Eastside", "US 100 0001");
     loadRoom(b, MAIL);
     struct Case {
         std::string keys;
@@ -574,11 +572,8 @@ TEST_F(MessagesTest, RecipientsOfEveryKind) {
 
 TEST_F(MessagesTest, ForwardingSpendsLongDistanceCreditsAndLocalForwardingNone) {
     int bob = addUser("Bob");
-    b.nettab.resize(3);
-    b.nettab[1].name = "Faraway";
-    b.nettab[1].nodeFlags = NODE_IN_USE;
-    b.nettab[2].name = "Nearby";
-    b.nettab[2].nodeFlags = NODE_IN_USE | NODE_LOCAL;
+    addNode(1, "Faraway", "US 100 0001");
+    addNode(2, "Nearby", "US 100 0002", NODE_LOCAL);
     UserRecord r = user(bob);
     r.userFlags |= USER_NETPRIV;
     r.forwardSystem = "Faraway";
@@ -602,11 +597,11 @@ TEST_F(MessagesTest, ForwardingSpendsLongDistanceCreditsAndLocalForwardingNone) 
     EXPECT_EQ(to.slot, bob);
 
     r = user(bob);
-    r.forwardSystem = "Nearby";
+    r.forwardSystem = "near";  // a part of the name, as a caller may give it
     writeUser(b, r, bob);
     for (int i = 0; i < 2; ++i) {
         address();
-        EXPECT_EQ(b.call.curMsg.netDest, "Nearby");
+        EXPECT_EQ(b.call.curMsg.netDest, "Nearby") << "the node's name as stored, which the spool finds exactly";
     }
     EXPECT_EQ(user(bob).ldCredits, 0);
 }
@@ -636,4 +631,28 @@ TEST_F(MessagesTest, RefusalsBeforeAnyTextIsTaken) {
         EXPECT_TRUE(contains(out, c.shows)) << out;
         EXPECT_TRUE(liveList(room(3)).empty());
     }
+}
+
+TEST_F(MessagesTest, ANetMessageInANetworkRoomGoesToEverySystemSharingItWithItsOrigin) {
+    addNode(0, "Eastside", "US 100 0001");
+    addRoom(3, "Netroom", ROOM_NETWORK);
+    addRoom(4, "Chat");
+    b.cfg.nodeName = "Homebase";
+    b.cfg.nodeId = "VL 000 0001";
+    b.call.curUser.userFlags |= USER_NETPRIV;
+    loadRoom(b, 4);
+    std::string out = talk({}, [&] { messageEnterCommand(b, 57); });
+    EXPECT_TRUE(contains(out, "Network messages go in the Mail room or in a network room.")) << out;
+    EXPECT_TRUE(liveList(room(4)).empty());
+
+    loadRoom(b, 3);
+    out = talk({{"from Ann@Homebase\r", "Over the net\r\r"}, {kMenu, "s"}}, [&] { messageEnterCommand(b, 57); });
+    std::vector<MsgPointer> list = liveList(room(3));
+    ASSERT_EQ(list.size(), 1u) << out;
+    EXPECT_EQ(room(3).lastNetMsgNo, list[0].msgNo) << "the room's newest network message";
+    ASSERT_EQ(findMessage(b, MsgBase::Msg, list[0].sector, list[0].msgNo), list[0].msgNo);
+    EXPECT_EQ(b.call.curMsg.netDest, "&&");
+    EXPECT_EQ(b.call.curMsg.originName, "Homebase");
+    EXPECT_EQ(b.call.curMsg.originId, "VL 000 0001");
+    EXPECT_EQ(b.call.curMsg.msgText, "Over the net\n");
 }

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "core/board.h"
+#include "formats/calllogrecord.h"
 #include "formats/noderecord.h"
 #include "msgs/mailgroups.h"
 #include "msgs/msglist.h"
 #include "msgs/msgread.h"
-#include "msgs/netspool.h"
 #include "msgs/textcase.h"
+#include "netdata/netspool.h"
+#include "netdata/nodetable.h"
 #include "posting/commit.h"
 #include "posting/delivery.h"
 #include "posting/notices.h"
@@ -223,21 +227,22 @@ TEST_F(StoringTest, MailToTheSystemsNameReachesEveryone) {
     EXPECT_TRUE(contains(out, "Bob-sent")) << out;
 }
 
-TEST_F(StoringTest, NetMailIsSpooledAndMailForAVanishedNodeIsKept) {
-    b.netBlock.netSpoolDir = "spool/";
-    ::mkdir("spool", 0755);
-    b.nettab.resize(3);
-    b.nettab[2].name = "Eastside";
-    b.nettab[2].nodeFlags = NODE_IN_USE;
+TEST_F(StoringTest, NetMailIsSpooledAndMailTheSpoolCannotTakeIsKept) {
+    ::mkdir("spool", 0700);
     int ann = addUser("Ann");
     logIn(ann);
     loadRoom(b, MAIL);
-    b.call.curMsg = MessageRecord{};
-    b.call.curMsg.author = "Ann";
-    b.call.curMsg.msgText = "Over the wire";
-    b.call.curMsg.recipient = "Joe";
-    b.call.curMsg.netDest = "Eastside";
     MailAddressee none;
+    auto mail = [&](const std::string& text, const std::string& dest) {
+        b.call.curMsg = MessageRecord{};
+        b.call.curMsg.author = "Ann";
+        b.call.curMsg.msgText = text;
+        b.call.curMsg.recipient = "Joe";
+        b.call.curMsg.netDest = dest;
+    };
+    b.netBlock.netSpoolDir = "spool/";
+    addNode(2, "Eastside", "US 100 0002");
+    mail("Over the wire", "Eastside");
     ASSERT_TRUE(storeMessage(b, none));
     std::vector<uint8_t> spool = readBytes("spool/2.ml");
     ASSERT_EQ(spool.size(), MsgPointer::kSize);
@@ -245,17 +250,69 @@ TEST_F(StoringTest, NetMailIsSpooledAndMailForAVanishedNodeIsKept) {
     EXPECT_EQ(fetch(MsgBase::Mail, p).netDest, "Eastside");
     EXPECT_EQ(fetch(MsgBase::Mail, p).msgText, "Over the wire");
     EXPECT_TRUE(b.nettab[2].nodeFlags & NODE_MAIL_WAITING);
+    EXPECT_TRUE(nodeRecord(2).nodeFlags & NODE_MAIL_WAITING);
 
-    // The node is killed while the caller types: the mail goes to the caller's own box, not lost.
-    b.nettab[2].nodeFlags = 0;
-    b.call.curMsg.recipient = "Joe";
-    b.call.curMsg.netDest = "Eastside";
-    b.call.curMsg.msgText = "Second";
-    std::string out = line.receivedDuring([&] { ASSERT_TRUE(storeMessage(b, none)); });
-    EXPECT_EQ(readBytes("spool/2.ml").size(), MsgPointer::kSize);
-    EXPECT_EQ(fetch(MsgBase::Mail, mailboxEntry(user(ann), 0)).msgText, "Second");
-    EXPECT_EQ(b.call.curUser.mailNo[0], 2u);
-    EXPECT_FALSE(out.empty());
+    // Between typing and storing the system goes away, or its spool file cannot take the mail. The mail
+    // stays: in Ann's own mailbox, the caller told; the console and the call log say so; nothing is
+    // spooled or flagged.
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string dest, shows;
+    };
+    std::vector<Case> cases = {
+        {"the node killed",
+         [&] {
+             addNode(3, "Westside", "US 100 0003");
+             b.nodeBuf = NodeRecord{};
+             saveNode(b, 3);
+         },
+         "Westside", "No system called Westside is known here."},
+        {"renamed, a part of its old name left", [&] { addNode(3, "Northside Two", "US 100 0003"); }, "Northside",
+         "No system called Northside is known here."},
+        {"no spool directory",
+         [&] {
+             addNode(3, "Southside", "US 100 0003");
+             b.netBlock.netSpoolDir = "gone/";
+         },
+         "Southside", "not sent"},
+        {"a full disk",
+         [&] {
+             addNode(3, "Southside", "US 100 0003");
+             ::unlink("spool/3.ml");
+             ASSERT_EQ(::symlink("/dev/full", "spool/3.ml"), 0);
+         },
+         "Southside", "not sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        b.netBlock.netSpoolDir = "spool/";
+        c.before();
+        mail(c.what, c.dest);
+        testing::internal::CaptureStderr();  // the operator's messages: no console here
+        std::string out = line.receivedDuring([&] { ASSERT_TRUE(storeMessage(b, none)); });
+        std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(contains(out, c.shows)) << out;
+        EXPECT_TRUE(contains(out, "it is kept in your own mailbox")) << out;
+        EXPECT_TRUE(contains(console, "not spooled")) << console;
+        const uint32_t newest = header(MsgBase::Mail).highestMsgNo;
+        MsgPointer kept;
+        for (size_t i = 0; i < kMailboxSlots; ++i)
+            if (mailboxEntry(user(ann), i).msgNo == newest) kept = mailboxEntry(user(ann), i);
+        EXPECT_EQ(fetch(MsgBase::Mail, kept).msgText, c.what) << "kept in Ann's mailbox";
+        EXPECT_FALSE(b.nettab[3].nodeFlags & NODE_MAIL_WAITING) << "no flag for mail not spooled";
+        struct stat st;
+        if (::lstat("spool/3.ml", &st) == 0 && S_ISREG(st.st_mode)) { EXPECT_EQ(st.st_size, 0); }
+        std::vector<uint8_t> log = readBytes("calllog.sys");
+        const uint16_t next = static_cast<uint16_t>(log[0] | log[1] << 8);
+        const size_t at = kCallLogHeaderSize + CallLogRecord::kSize * (next - 1u);
+        EXPECT_EQ(log[at], 23) << "a record of the mail not sent";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&log[at + 8])), kUnspooledMailLog);
+        b.nodeBuf = NodeRecord{};
+        saveNode(b, 3);
+        ::unlink("spool/3.ml");
+    }
+    EXPECT_EQ(readBytes("spool/2.ml").size(), MsgPointer::kSize) << "nothing more for Eastside";
 }
 
 TEST_F(StoringTest, ANoticeWithNobodyLoggedInHasNoAuthorAndLeavesTheRoomAsItWas) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/noderecord.h"
+#include "netdata/nodetable.h"
 #include "rooms/deleteroom.h"
 #include "rooms/floors.h"
 #include "rooms/roomshares.h"
@@ -28,7 +29,10 @@ struct RoomSummaryTest : ::testing::Test, MessageBoard {
         b.nettab[slot] = n.tableEntry();
     }
 
-    NodeRecord nodeInFile(int slot) { return readNode(b, slot); }
+    NodeRecord nodeInFile(int slot) {
+        loadNode(b, slot);
+        return b.nodeBuf;
+    }
 };
 
 }  // namespace
@@ -122,7 +126,8 @@ TEST_F(RoomSummaryTest, SharingTakesTheRoomsOwnItemOrAFreeOneAndRefusesAFullNode
     addNode(1, "Full", true, full);
     NodeRecord fullNode = nodeInFile(1);
     fullNode.sharedRooms[0] = fullNode.sharedRooms[1] = SharedRoomItem{1, 901, 5, 0};
-    writeNode(b, 1, fullNode);
+    b.nodeBuf = fullNode;
+    saveNode(b, 1);
 
     ASSERT_TRUE(shareRoomWith(b, 0, r, 3));
     EXPECT_EQ(nodeInFile(0).sharedRooms[0], (SharedRoomItem{42, r.roomId, 3, 0})) << "the first free item";

@@ -5,12 +5,14 @@
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/board.h"
 #include "core/datafiles.h"
 #include "core/tablefile.h"
 #include "formats/noderecord.h"
 #include "platform/runlock.h"
+#include "rooms/boardcheck.h"
 #include "rooms/roomfile.h"
 #include "tests/support/boarddir.h"
 #include "tests/support/tempdir.h"
@@ -21,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string vlmrcnfg() { return builtProgram("tools/vlmrcnfg/vlmrcnfg"); }
+constexpr const char* kSettingsFileForTest = "vlmrcnfg.sys";
 
 // Every file of the current directory with its contents.
 std::map<std::string, std::vector<uint8_t>> snapshot() {
@@ -202,4 +205,31 @@ TEST(Vlmrcnfg, RefusesABoardThatIsRunning) {
     EXPECT_EQ(runProgram(vlmrcnfg(), ".", "", out), 1);
     EXPECT_NE(out.find("running"), std::string::npos) << out;
     EXPECT_EQ(snapshot(), files);
+}
+
+TEST(Vlmrcnfg, TurningTheNetworkOnAgainTakesTheNodeTableFromTheNodeFile) {
+    TempDir dir;
+    ASSERT_EQ(makeBoard("networkOn = yes\n"), 0);
+    NodeRecord node;
+    node.nodeId = "US 123 4567";
+    node.nodeName = "Farside";
+    node.nodeFlags = NODE_IN_USE | NODE_LOCAL;
+    auto nodeBytes = node.encode();
+    writeBytes("vlmrnet.sys", std::vector<uint8_t>(nodeBytes.begin(), nodeBytes.end()));
+    fs::remove(kTableFile);
+    std::string out;
+    ASSERT_EQ(runProgram(vlmrcnfg(), ".", "", out), 0) << out;  // rebuilt: one node
+    for (const char* on : {"no", "yes"}) {
+        SCOPED_TRACE(on);
+        std::ofstream(kSettingsFileForTest) << "networkOn = " << on << "\n";
+        ASSERT_EQ(runProgram(vlmrcnfg(), ".", "", out), 0) << out;
+    }
+    Board b;
+    load(b);
+    ASSERT_EQ(b.nettab.size(), 1u) << "a table written while the network was off holds no node table";
+    EXPECT_EQ(b.nettab[0].name, "Farside");
+    EXPECT_EQ(b.nettab[0].idHash, node.tableEntry().idHash);
+    ASSERT_TRUE(tryOpenDataFiles(b).ok());
+    EXPECT_TRUE(checkBoardFiles(b).ok()) << checkBoardFiles(b).message();
+    closeDataFiles(b);
 }

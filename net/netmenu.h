@@ -1,0 +1,7 @@
+// The sysop's network menu "Net fn: ", reached from the sysop menu: nodes added, edited and listed,
+// the mail routes, file requests and sends.
+#pragma once
+
+struct Board;
+
+void netMenu(Board& b);

@@ -1,0 +1,7 @@
+// "Edit node" of the network menu: the node editor "(name) edit fn: ". Every change is made in
+// nodeBuf and written to the node file only by Quit; Kill node frees the slot at once.
+#pragma once
+
+struct Board;
+
+void editNode(Board& b);

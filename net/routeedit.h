@@ -1,0 +1,7 @@
+// "rOute list" of the network menu: the route editor "Route fn: ", which adds, deletes and lists the
+// routes of mailrout.sys.
+#pragma once
+
+struct Board;
+
+void routeEditor(Board& b);
