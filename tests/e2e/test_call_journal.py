@@ -81,6 +81,11 @@ def three_wrong_passwords(board, name):
 
 def test_a_call_a_busy_call_and_a_refused_address(board):
     password = make_account(board, "Ann Admin")
+    # one account per guessing call: three wrong passwords hold an account, and a held account's
+    # login is refused before its password is asked
+    guessed = ["Bob Baker", "Cy Cole", "Di Dane"]
+    for name in guessed:
+        make_account(board, name)
     errors = board.path("errors.txt")
     con = start_with_errors_to(board, errors)
     t = board.call()
@@ -112,8 +117,8 @@ def test_a_call_a_busy_call_and_a_refused_address(board):
     assert 1 <= seconds < 60, seconds
 
     # Three calls that end on three wrong passwords each get the address refused.
-    for _ in range(3):
-        three_wrong_passwords(board, "ann admin")
+    for name in guessed:
+        three_wrong_passwords(board, name.lower())
     con.expect_exact("wrong passwords from 127.0.0.1: its calls are refused")
     t = pexpect.spawn("telnet", ["127.0.0.1", str(board.port)], encoding="latin-1", timeout=20)
     t.expect_exact("Too many wrong passwords")

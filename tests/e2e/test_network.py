@@ -54,7 +54,7 @@ def log_in(t, name, password, first=False):
     ask(t, "name", name + "\r")
     ask(t, "password", password + "\r")
     if first:  # the terminal questions of an account the sysop made
-        for prompt, answer in [("expert _Vellmor_ user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
+        for prompt, answer in [("expert Vellmor user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
                                ("(usually 80)", "120\r"), ("(usually 24)", "66\r"),
                                ("tutorial of the BBS? (Y/N): ", "n")]:
             ask(t, prompt, answer)
@@ -209,7 +209,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
             f.write("x\n")
     con = board.start()
     board.wait_listening()
-    t = board.call()
+    t = board.call(rows=0, cols=0)  # a client that tells no window: the size is asked
     log_in(t, "Ann Admin", password, first=True)
 
     # Ann gives herself network privileges and two long-distance credits.

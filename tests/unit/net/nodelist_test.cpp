@@ -52,7 +52,7 @@ TEST_F(NodeListTest, TheStatusTellsTheStrongestReasonFirst) {
         "Nevercall            US 100 0002          never call   " + kNoDate + " 2400\r\n",
         "Heldback             US 100 0003          need to call " + fmt::format("{:>9}", formatDate(today)) +
             " 2400\r\n",
-        "Mailfor              US 100 0004          will call    1-Mar-126 2400\r\n",
+        "Mailfor              US 100 0004          will call     1-Mar-26 2400\r\n",
         "Idle                 US 100 0005                       " + kNoDate + " 2400\r\n",
     };
     size_t at = 0;
