@@ -14,6 +14,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "files/fileenum.h"
 #include "files/listing.h"
 #include "files/uploadlist.h"
 #include "formats/roomrecord.h"
@@ -34,13 +35,6 @@ constexpr int TEXT_MOVED = 66;
 constexpr int TEXT_NOT_A_DIRECTORY_ROOM = 67;
 constexpr size_t kNameField = 13;             // a name of up to 12 characters
 constexpr size_t kUploadListLimit = 1 << 20;  // far more lines than a room's uploads between two moves
-
-// Files of a room's directory that hold the board's own data for the room: never moved, never made.
-bool isRoomDataName(const std::string& name) {
-    for (const char* reserved : {"password.sys", "dir.dir", kUploadList, "zupfiles.id"})
-        if (equalsIgnoreCase(name, reserved)) return true;
-    return false;
-}
 
 std::string realDirectory(const std::string& path) {
     char buf[PATH_MAX];

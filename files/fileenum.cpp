@@ -7,14 +7,13 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/board.h"
-#include "core/fileopen.h"
 #include "core/stringutil.h"
-#include "term/output.h"
-#include "text/textresource.h"
+#include "extern/filepassword.h"
+#include "files/upload.h"
+#include "files/uploadlist.h"
+#include "platform/file.h"
 
 namespace {
-constexpr int TEXT_NO_MATCH = 45;
 
 std::string realPath(const std::string& path) {
     char buf[PATH_MAX];
@@ -79,6 +78,12 @@ bool isOfferedFile(const std::string& dir, const std::string& name) {
     return !equalsIgnoreCase(realName, "password.sys") && !equalsIgnoreCase(realName, "dir.dir");
 }
 
+bool isRoomDataName(std::string_view name) {
+    for (const char* own : {kPasswordFile, "dir.dir", kUploadList, kBatchList})
+        if (equalsIgnoreCase(name, own)) return true;
+    return false;
+}
+
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names) {
     names.clear();
     if (!isPlainFileSpec(spec)) return EnumResult::NoMatch;
@@ -101,26 +106,4 @@ EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return toLowerAscii(a) < toLowerAscii(b); });
     return EnumResult::Found;
-}
-
-EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
-                       std::string_view spec, std::vector<std::string>* names) {
-    std::vector<std::string> local;
-    std::vector<std::string>& found = names ? *names : local;
-    EnumResult r = findFiles(dir, spec, found);
-    if (r == EnumResult::TooMany) {
-        putLine(b, "Too many files");
-        return r;
-    }
-    if (r == EnumResult::NoMatch) {
-        showText(b, TEXT_NO_MATCH, spec);
-        return r;
-    }
-    b.call.outputState = OUT_NORMAL;
-    if (!action) return r;
-    for (const auto& name : found) {
-        action(makePath(dir, name));
-        if (b.call.outputState != OUT_NORMAL) break;
-    }
-    return r;
 }

@@ -1,14 +1,12 @@
-// The file enumeration every file command shares: a spec typed by a caller is matched against the
-// ordinary files of one directory, and nothing it names can reach outside that directory.
+// The file rules every file command shares, and the transfer program with them: a spec typed by a
+// caller is matched against the ordinary files of one directory, and nothing it names can reach outside
+// that directory. They need no board, so that the transfer program links the very same rules.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct Board;
 
 constexpr size_t MAX_LISTED_FILES = 630;
 
@@ -28,13 +26,13 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name);
 // followed and must stay in the directory) and is not one of the files never offered.
 bool isOfferedFile(const std::string& dir, const std::string& name);
 
+// The files through which the board keeps a room's own data in its directory (download passwords,
+// descriptions, the upload list, the batch list), compared without regard to case: no upload may take
+// such a name.
+bool isRoomDataName(std::string_view name);
+
 enum class EnumResult { Found, NoMatch, TooMany };
 
 // The names (as they are on disk) of the offered files matching `spec`, sorted by their lower-cased
 // form. TooMany leaves the first MAX_LISTED_FILES found, in the order of the directory.
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names);
-
-// forEachFile: finds the files, reports "Too many files" or text 45 with the pattern typed, and calls `action`
-// with each full path while the output is not interrupted. The names found stay in `names`.
-EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
-                       std::string_view spec, std::vector<std::string>* names = nullptr);

@@ -2,12 +2,18 @@
 // dated name until an aide moves it (or stored directly), and a Zmodem batch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
 
 struct Board;
+
+// The list of a Zmodem batch's files that the transfer program leaves in the upload directory.
+constexpr const char* kBatchList = "zupfiles.id";
+// The longest file name a line of the batch list holds: a longer one is cut to one character less.
+constexpr size_t kBatchNameLimit = 12;
 
 // What an upload has to announce: the notices are posted by the command that ran it.
 struct UploadNotice {
