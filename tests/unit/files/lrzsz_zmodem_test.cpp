@@ -259,25 +259,35 @@ TEST(Zmodem, StoredUploadsArePrivateWhateverModeTheSenderGives) {
     }
 }
 
-// The caller hangs up in the middle of a single upload: the call ends, and neither the holding file nor
-// what arrived of the file stays in the room.
+// The caller hangs up in the middle of an upload: the call ends, and nothing of it stays in the room
+// (the holding file, what arrived of the file, a batch list).
 TEST(Zmodem, AHangUpMidFileEndsTheCallAndKeepsNothing) {
-    ZmodemBoard zb;
-    auto data = randomBytes(16 << 20, 1);
-    writeBytes("caller/big.bin", data);
-    Process peer;
-    EXPECT_THROW(answering(
-                     zb, {{"room for file", "\r"}, {"short description", "big\r"}, {"Ready for Zmodem upload", "y"}},
-                     [&] { receiveUpload(zb.b, 'Z', "big.bin"); },
-                     [&] {
-                         peer = startPeer(zb, {"sz", "-b", "big.bin"}, zb.dir.path() + "/caller");
-                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                         kill(peer.pid, SIGKILL);
-                         zb.line.hangUpCaller();
-                     }),
-                 CarrierLost);
-    waitProcess(peer);
-    EXPECT_EQ(filesIn("room"), std::vector<std::string>{});
+    for (char kind : {'Z', 'z'}) {
+        ZmodemBoard zb;
+        writeBytes("caller/big.bin", randomBytes(16 << 20, 1));
+        Process peer;
+        auto hangUp = [&] {
+            peer = startPeer(zb, {"sz", "-b", "big.bin"}, zb.dir.path() + "/caller");
+            for (int i = 0; i < 2000 && !receiving("room"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            kill(peer.pid, SIGKILL);
+            zb.line.hangUpCaller();
+        };
+        if (kind == 'Z') {
+            EXPECT_THROW(
+                answering(
+                    zb, {{"room for file", "\r"}, {"short description", "big\r"}, {"Ready for Zmodem upload", "y"}},
+                    [&] { receiveUpload(zb.b, 'Z', "big.bin"); }, hangUp),
+                CarrierLost);
+        } else {
+            EXPECT_THROW(
+                answering(
+                    zb, {{"Ready for Zmodem batch upload", "y"}}, [&] { receiveUpload(zb.b, 'z', ""); }, hangUp),
+                CarrierLost);
+        }
+        waitProcess(peer);
+        EXPECT_EQ(filesIn("room"), std::vector<std::string>{}) << kind;
+    }
 }
 
 // The caller's sender dies in the middle of the file and the line stays: the receiver gives up within
@@ -317,12 +327,16 @@ TEST_P(CutUpload, IsRemovedAndTheNextUploaderStartsClean) {
     } else {
         EXPECT_TRUE(notices.empty());
     }
-    // the next batch lists its own file and nothing else
+    // the next batch lists its own file and nothing else, not even what a batch list left by a board
+    // stopped in the middle of one names
+    writeBytes("room/old.bin", {1});
+    std::string stale = "\"old.bin\" \"\" \"\"\n";
+    writeBytes("room/zupfiles.id", std::vector<uint8_t>(stale.begin(), stale.end()));
     notices = zb.batch({"sz", "-b", "next.bin"});
     auto lines = uploadList("room/upl_move.dat");
     ASSERT_EQ(lines.size(), 1u) << readText("room/upl_move.dat");
     EXPECT_EQ(lines[0].storeAs, "next.bin");
-    EXPECT_EQ(filesIn("room"), (std::vector<std::string>{"next.bin", "upl_move.dat"}));
+    EXPECT_EQ(filesIn("room"), (std::vector<std::string>{"next.bin", "old.bin", "upl_move.dat"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Zmodem, CutUpload, testing::Values('Z', 'z'),
