@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "files/lineio.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/netblock.h"
@@ -64,6 +65,7 @@ bool readAsciiUpload(Board& b) {
         if (c < 0 || c == '\n' || unstorable(c)) continue;
         text.push_back(c == '\r' ? '\n' : static_cast<char>(c));
     }
+    lineSettleAfterTextUpload(b);
     if (text.size() > static_cast<size_t>(kUploadMax)) text.resize(kUploadMax);
     return true;
 }

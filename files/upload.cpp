@@ -206,10 +206,7 @@ struct Upload {
                 if (!f.write(std::span<const uint8_t>(&byte, 1))) writeFailed = true;
                 if (byte == CPMEOF) break;
             }
-            // what the caller's program sends after the end of its file is not commands for the board
-            b.term.typeAhead.clear();
-            b.term.typeAheadWhole = false;
-            lineSettleAfterTransfer(b);
+            lineSettleAfterTextUpload(b);
             return f.close() && !writeFailed;
         }
         if (!(b.call.curUser.userFlags & USER_EXPERT)) showFile(b, "wcupload", FILE_BLURB);
