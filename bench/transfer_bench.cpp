@@ -163,9 +163,9 @@ void report(const char* what, size_t size, double board, double anchor, const ch
 }
 
 // The outside program of the anchor board: runs the lrzsz sender that `anchorSender` holds on the file
-// of the command text ("port N PATH").
+// of the command text ("port N @LIST", the list holding the one path and its NUL).
 void writeAnchorSender(const std::string& script, const std::string& sender) {
-    std::ofstream(script) << "#!/bin/sh\nset -f\nset -- $1\nexec " << sender << " \"$3\"\n";
+    std::ofstream(script) << "#!/bin/sh\nset -f\nset -- $1\nexec " << sender << " \"$(tr -d '\\000' < \"${3#@}\")\"\n";
     chmod(script.c_str(), 0700);
 }
 

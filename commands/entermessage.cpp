@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "files/lineio.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/netblock.h"
@@ -65,6 +66,7 @@ bool readAsciiUpload(Board& b) {
         if (c == CTRL_Z) break;
         if (uint8_t t = translateKey(c); isStorableChar(t)) text.push_back(static_cast<char>(t));
     }
+    lineSettleAfterTextUpload(b);
     if (text.size() > static_cast<size_t>(kUploadMax)) text.resize(kUploadMax);
     return true;
 }

@@ -3,7 +3,7 @@
 #include "core/board.h"
 #include "files/archivelisting.h"
 #include "files/download.h"
-#include "files/fileenum.h"
+#include "files/foreachfile.h"
 #include "files/listing.h"
 #include "files/upload.h"
 #include "formats/roomrecord.h"

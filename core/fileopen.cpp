@@ -41,10 +41,3 @@ File openSysFile(Board& board, const std::string& name) {
     }
     return f;
 }
-
-std::string makePath(std::string_view dir, std::string_view name) {
-    std::string out(dir);
-    if (!out.empty() && out.back() != '/') out.push_back('/');
-    out.append(name);
-    return out;
-}

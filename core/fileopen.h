@@ -20,6 +20,3 @@ File openUnbuffered(Clock& clock, const std::string& name, std::string_view mode
 // A data file kept open while the board runs ("r+b", deny none); when it will not open, "No file %s"
 // on the console and the orderly exit with code 2.
 File openSysFile(Board& board, const std::string& name);
-
-// `dir` and `name` joined by one separator (none when `dir` is empty or already ends in one).
-std::string makePath(std::string_view dir, std::string_view name);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <span>
 #include <vector>
 
 #include "core/board.h"
@@ -19,10 +21,14 @@ namespace {
 constexpr size_t kRelayBlock = 64 * 1024;
 // How long the relay sleeps when the line's output is full and the line gives no descriptor to wait on.
 constexpr int kLineFullWaitMs = 5;
+constexpr uint8_t CAN = 0x18;
+constexpr int kCancelRun = 5;
+// How long a program may go on after the caller's cancel before it is hung up.
+constexpr auto kAfterCancel = std::chrono::seconds(5);
 
 class Relay {
 public:
-    Relay(Board& b, int fd, Process& p) : b_(b), fd_(fd), p_(p) {}
+    Relay(Board& b, int fd, Process& p, OnCancel onCancel) : b_(b), fd_(fd), p_(p), onCancel_(onCancel) {}
 
     int run() {
         std::vector<uint8_t> buf(kRelayBlock);
@@ -64,7 +70,9 @@ public:
             if (b_.line) {
                 size_t got = b_.line->readBlock(buf);
                 toChild_.insert(toChild_.end(), buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got));
+                watchForCancel(std::span<const uint8_t>(buf.data(), got));
             }
+            if (cancelled_ && std::chrono::steady_clock::now() > cancelledAt_ + kAfterCancel) return hangUpChild();
             if ((pidSlot >= 0 && fds[pidSlot].revents) || childClosed_ || p_.pidFd < 0) {
                 int code = pollProcess(p_);
                 if (code >= 0) {
@@ -78,10 +86,26 @@ public:
     }
 
 private:
+    // The caller's cancel ends what a transfer program sends there and then: its output still on the
+    // way (in its socket, the relay and the line) is dropped, not sent after the cancel.
+    void watchForCancel(std::span<const uint8_t> fromCaller) {
+        if (onCancel_ != OnCancel::StopOutput || cancelled_) return;
+        for (uint8_t c : fromCaller) {
+            canRun_ = c == CAN ? canRun_ + 1 : 0;
+            if (canRun_ < kCancelRun) continue;
+            cancelled_ = true;
+            cancelledAt_ = std::chrono::steady_clock::now();
+            toLine_.clear();
+            lineSent_ = 0;
+            b_.line->purgeOutput();
+            return;
+        }
+    }
+
     bool readChild(std::vector<uint8_t>& buf) {
         ssize_t got = read(fd_, buf.data(), buf.size());
         if (got > 0) {
-            toLine_.insert(toLine_.end(), buf.begin(), buf.begin() + got);
+            if (!cancelled_) toLine_.insert(toLine_.end(), buf.begin(), buf.begin() + got);
             return true;
         }
         return got < 0 && (errno == EAGAIN || errno == EINTR);
@@ -109,6 +133,7 @@ private:
 
     // The program has ended: what it wrote last still goes to the caller.
     void drainChild(std::vector<uint8_t>& buf) {
+        if (cancelled_) return;
         while (!childClosed_ && readChild(buf) && !toLine_.empty()) {
             modemWriteBlock(b_, std::span<const uint8_t>(toLine_.data() + lineSent_, toLine_.size() - lineSent_));
             toLine_.clear();
@@ -119,26 +144,29 @@ private:
         toLine_.clear();
     }
 
-    void hangUpChild() {
+    // The program's exit code.
+    int hangUpChild() {
         // the program sees its line close, as a modem's hang-up would show it
         shutdown(fd_, SHUT_RDWR);
-        if (p_.pid > 0) {
-            kill(p_.pid, SIGHUP);
-            waitProcess(p_);
-        }
+        if (p_.pid > 0) kill(p_.pid, SIGHUP);
+        return waitProcess(p_);
     }
 
     Board& b_;
     int fd_;
     Process& p_;
+    OnCancel onCancel_;
     std::vector<uint8_t> toLine_, toChild_;
     size_t lineSent_ = 0;
     bool childClosed_ = false;
+    int canRun_ = 0;
+    bool cancelled_ = false;
+    std::chrono::steady_clock::time_point cancelledAt_;
 };
 
 }  // namespace
 
-int runWithLine(Board& b, ProcessSpec spec) {
+int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -errno;
     spec.stdioFd = pair[1];
@@ -160,7 +188,7 @@ int runWithLine(Board& b, ProcessSpec spec) {
     } bulk(b.line);
     int code;
     try {
-        code = Relay(b, pair[0], p).run();
+        code = Relay(b, pair[0], p, onCancel).run();
     } catch (...) {
         close(pair[0]);
         throw;

@@ -8,6 +8,12 @@
 
 struct Board;
 
+// What the relay does when the caller cancels a transfer (five CAN in a row, which no Zmodem or Xmodem
+// data holds): relays on as before, or stops sending the program's output at once (a file transfer
+// program). Then what the program and the line still held back is dropped, the program is told by the
+// cancel itself, and it is hung up when it has not ended after a few seconds.
+enum class OnCancel { Relay, StopOutput };
+
 // Starts `spec` with the caller's line on its standard input and output, relays until it ends, and
 // returns its exit code; negative (minus errno) when it could not start.
-int runWithLine(Board& b, ProcessSpec spec);
+int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel = OnCancel::Relay);

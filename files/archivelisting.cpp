@@ -10,7 +10,7 @@
 #include "core/fileopen.h"
 #include "extern/archivertable.h"
 #include "files/download.h"
-#include "files/fileenum.h"
+#include "files/foreachfile.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
 #include "platform/file.h"

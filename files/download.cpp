@@ -1,5 +1,8 @@
 #include "files/download.h"
 
+#include <fmt/printf.h>
+#include <unistd.h>
+
 #include <array>
 
 #include "calllog/calllog.h"
@@ -7,7 +10,7 @@
 #include "core/fileopen.h"
 #include "core/timer.h"
 #include "extern/filepassword.h"
-#include "files/fileenum.h"
+#include "files/foreachfile.h"
 #include "files/protocolsend.h"
 #include "files/transferprogram.h"
 #include "files/transfertime.h"
@@ -111,8 +114,20 @@ void zmodemDownload(Board& b, const std::string& dir, const std::string& spec) {
     endLine(b);
     lineDelay(b, kReadyDelayTenths);
     b.call.transfer.hangUpAnswer = hangUp ? 1 : 0;
-    int result =
-        runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemSendFormat, b.cfg.comPort + 1, makePath(dir, spec)));
+    // The program is handed the list of the files checked here, not the pattern: matched again by
+    // other rules, a pattern would send files the caller was never asked the password of, or that are
+    // never offered.
+    std::string list = fmt::sprintf("zsend%03d.tmp", b.cfg.comPort);
+    std::string paths;
+    for (const auto& name : names) paths += makePath(dir, name) + '\0';
+    File listFile = openFile(list, "wb", Share::None);
+    if (!listFile || !listFile.write(paths) || !listFile.close()) {
+        unlink(list.c_str());
+        showText(b, TEXT_PROGRAM_FAILED);
+        return;
+    }
+    int result = runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemSendFormat, b.cfg.comPort + 1, "@" + list));
+    unlink(list.c_str());
     if (result < 0) {
         showText(b, TEXT_PROGRAM_FAILED);
         return;

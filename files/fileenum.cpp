@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <optional>
 
-#include "core/board.h"
-#include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "extern/filepassword.h"
 #include "files/heldupload.h"
 #include "files/uploadlist.h"
-#include "term/callersettings.h"
-#include "term/output.h"
-#include "text/textresource.h"
+#include "platform/file.h"
 
 namespace {
-constexpr int TEXT_NO_MATCH = 45;
 
 std::string realPath(const std::string& path) {
     char buf[PATH_MAX];
@@ -94,7 +89,13 @@ std::string nameInRoom(const std::string& dir, const std::string& name) {
 }
 }  // namespace
 
-Viewer viewerOf(const Board& b) { return callerIsAide(b) ? Viewer::Aide : Viewer::Caller; }
+bool isOfferedFile(const std::string& dir, const std::string& name, Viewer viewer) {
+    std::string real = nameInRoom(dir, name);
+    if (real.empty()) return false;
+    if (viewer == Viewer::Aide) return true;
+    HeldUploads held(dir);
+    return !held.holds(name) && !held.holds(real);
+}
 
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names, Viewer viewer) {
     names.clear();
@@ -122,26 +123,4 @@ EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return toLowerAscii(a) < toLowerAscii(b); });
     return EnumResult::Found;
-}
-
-EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
-                       std::string_view spec, std::vector<std::string>* names) {
-    std::vector<std::string> local;
-    std::vector<std::string>& found = names ? *names : local;
-    EnumResult r = findFiles(dir, spec, found, viewerOf(b));
-    if (r == EnumResult::TooMany) {
-        putLine(b, "Too many files");
-        return r;
-    }
-    if (r == EnumResult::NoMatch) {
-        showText(b, TEXT_NO_MATCH, spec);
-        return r;
-    }
-    b.call.outputState = OUT_NORMAL;
-    if (!action) return r;
-    for (const auto& name : found) {
-        action(makePath(dir, name));
-        if (b.call.outputState != OUT_NORMAL) break;
-    }
-    return r;
 }

@@ -1,14 +1,12 @@
-// The file enumeration every file command shares: a spec typed by a caller is matched against the
-// ordinary files of one directory, and nothing it names can reach outside that directory.
+// The file rules every file command shares, and the transfer program with them: a spec typed by a
+// caller is matched against the ordinary files of one directory, and nothing it names can reach outside
+// that directory. They need no board, so that the transfer program links the very same rules.
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct Board;
 
 constexpr size_t MAX_LISTED_FILES = 630;
 
@@ -31,8 +29,6 @@ bool isRoomDataName(std::string_view name);
 
 // Who looks at a room's files: the held uploads (files/heldupload.h) are offered to aides only.
 enum class Viewer { Caller, Aide };
-// The viewer the current caller is.
-Viewer viewerOf(const Board& b);
 
 enum class EnumResult { Found, NoMatch, TooMany };
 
@@ -43,8 +39,7 @@ enum class EnumResult { Found, NoMatch, TooMany };
 EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<std::string>& names,
                      Viewer viewer = Viewer::Caller);
 
-// forEachFile: finds the files offered to the caller (an aide sees the held uploads too), reports "Too many files" or
-// text 45 with the pattern typed, and calls `action` with each full path while the output is not interrupted. The names
-// found stay in `names`.
-EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
-                       std::string_view spec, std::vector<std::string>* names = nullptr);
+// True when `name` in `dir` is a file offered to `viewer`: an ordinary, visible file inside `dir` (a
+// symbolic link is followed and must stay in the directory), not one of the room's own files, and for
+// a caller who is no aide not a held upload.
+bool isOfferedFile(const std::string& dir, const std::string& name, Viewer viewer);

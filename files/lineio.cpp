@@ -75,3 +75,9 @@ void lineSettleAfterTransfer(Board& b) {
     startTimer(b.clock, t, kLongestTenths);
     while (tenthsLeft(b.clock, t) > 0 && lineWaitByte(b, kQuietTenths) >= 0) lineDrain(b);
 }
+
+void lineSettleAfterTextUpload(Board& b) {
+    b.term.typeAhead.clear();
+    b.term.typeAheadWhole = false;
+    lineSettleAfterTransfer(b);
+}

@@ -24,3 +24,6 @@ void lineDrainUntilQuiet(Board& b, uint32_t tenths);
 // of it reaches the next prompt as keys, and the program has ended before the board speaks again.
 // At most five seconds.
 void lineSettleAfterTransfer(Board& b);
+// The same at the end of an upload taken as keys (a plain-text upload): the keys already read ahead go
+// too, so that what the caller's program sends after the end of its text is not taken as commands.
+void lineSettleAfterTextUpload(Board& b);

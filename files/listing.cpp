@@ -9,7 +9,7 @@
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "extern/filepassword.h"
-#include "files/fileenum.h"
+#include "files/foreachfile.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/expandcodes.h"

@@ -21,7 +21,7 @@ int runTransferProgram(Board& b, const std::string& commandText, const std::stri
     spec.args = {transferProgramPath(b.dszPath.value), commandText};
     spec.directory = directory;
     spec.quietErrors = true;
-    int code = runWithLine(b, spec);
+    int code = runWithLine(b, spec, OnCancel::StopOutput);
     if (code >= 0) lineSettleAfterTransfer(b);
     return code;
 }

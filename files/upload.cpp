@@ -8,6 +8,8 @@
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 #include "core/timer.h"
+#include "files/fileenum.h"
+#include "files/lineio.h"
 #include "files/transferprogram.h"
 #include "files/uploadlist.h"
 #include "files/xmodem.h"
@@ -30,7 +32,7 @@ constexpr int kHoldingCounters = 200;
 constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
-constexpr size_t kBatchNameLimit = 12, kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
+constexpr size_t kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
 
 bool isDirectory(const std::string& path) {
     struct stat st;
@@ -40,6 +42,13 @@ bool isDirectory(const std::string& path) {
 bool isRegularFile(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A name of the batch list that names a file of the upload directory a sender may have made: an
+// ordinary file (not a link) right in it, and none of the room's own files (a name cut to fit the list
+// could name zupfiles.id itself).
+bool isReceivedFile(const std::string& dir, const std::string& name) {
+    return isPlainName(name) && !isRoomDataName(name) && isRegularFile(makePath(dir, name));
 }
 
 // The room's directory as the upload is given it: a final separator removed.
@@ -138,13 +147,16 @@ struct Upload {
         if (askYesNo(b, false, "Ready for Zmodem batch upload") != 1) return;
         endLine(b);
         lineDelay(b, kReadyDelayTenths);
+        // A list left by a batch that never ended (the board stopped in the middle) is not this one's.
+        std::string listPath = makePath(uploadDir, kBatchList);
+        unlink(resolveName(listPath).c_str());
         int result = runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemBatchFormat, b.cfg.comPort + 1), dir);
-        if (result < 0) {
-            showText(b, TEXT_PROGRAM_FAILED);
+        if (result < 0) showText(b, TEXT_PROGRAM_FAILED);
+        if (result != 0) {
+            unlink(resolveName(listPath).c_str());
             return;
         }
-        if (result != 0) return;
-        std::string listPath = resolveName(makePath(uploadDir, kBatchList));
+        listPath = resolveName(listPath);
         File list = openFile(listPath, "rt", Share::None);
         if (!list) {
             aide(fmt::sprintf("Zmodem batch upload without zupfiles.id by %s into %s", user(), roomName()));
@@ -156,6 +168,8 @@ struct Upload {
             std::string file = readQuotedValue(line, pos, kBatchNameLimit);
             std::string room = readQuotedValue(line, pos, kBatchRoomLimit);
             std::string description = readQuotedValue(line, pos, kBatchDescriptionLimit);
+            // whatever program wrote the list, a line names a file it received or nothing at all
+            if (!isReceivedFile(uploadDir, file)) continue;
             aide(fmt::sprintf("File %s batch uploaded into %s by %s", file, roomName(), user()));
             appendUploadList(dir, {makePath(uploadDir, file), file, description, room, user()});
         }
@@ -181,6 +195,7 @@ struct Upload {
                 if (!f.write(std::span<const uint8_t>(&byte, 1))) writeFailed = true;
                 if (byte == CPMEOF) break;
             }
+            lineSettleAfterTextUpload(b);
             return f.close() && !writeFailed;
         }
         if (!(b.call.curUser.userFlags & USER_EXPERT)) showFile(b, "wcupload", FILE_BLURB);
@@ -278,6 +293,13 @@ struct Upload {
 
 std::vector<UploadNotice> receiveUpload(Board& b, char kind, const std::string& name) {
     Upload u{b, kind, name, {}};
-    u.run();
+    try {
+        u.run();
+    } catch (...) {
+        // The call ends in the middle (a hang-up, the board stopping): neither the holding file nor
+        // what arrived of the upload stays, where every caller would see it listed.
+        u.dropHolding();
+        throw;
+    }
     return std::move(u.notices);
 }

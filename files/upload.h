@@ -2,12 +2,17 @@
 // dated name until an aide moves it (or stored directly), and a Zmodem batch.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "files/uploadlist.h"
 #include "platform/file.h"
 
 struct Board;
+
+// The longest file name a line of the batch list holds: a longer one is cut to one character less.
+constexpr size_t kBatchNameLimit = 12;
 
 // What an upload has to announce: the notices are posted by the command that ran it.
 struct UploadNotice {

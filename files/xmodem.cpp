@@ -25,6 +25,8 @@ constexpr int kStartCharLimit = 20;
 constexpr int kErrorLimit = 10;
 constexpr int TEXT_TRANSFER_COMPLETE = 52;
 constexpr int TEXT_TRANSFER_FAILED = 114;
+// What makes a sender give up: two CAN do for Xmodem, five for Zmodem; eight leave no doubt.
+constexpr uint8_t kCancelSequence[] = {CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN};
 
 TransferState& tx(Board& b) { return b.call.transfer; }
 
@@ -204,10 +206,11 @@ public:
         auto& t = tx(b_);
         t.crcMode = false;
         lineDrainUntilQuiet(b_, kByteWaitTenths);
-        bool endedOnEot = false;
+        bool endedOnEot = false, cancelled = false;
         for (;;) {
             consolePrintf(b_, "\rAwaiting #%d (Try=%d, Errs=%d) (^x to abort)", last_, errorsInRow_, errorsTotal_);
             int header = waitHeader();
+            if (header == CAN) cancelled = true;
             if (header == CAN || header < 0) break;
             if (header == EOT) {
                 endedOnEot = true;
@@ -224,6 +227,10 @@ public:
             lineSettleAfterTransfer(b_);
             showText(b_, TEXT_TRANSFER_COMPLETE);
         } else {
+            // A sender that has begun goes on with its block or its retries: it is told to stop, and
+            // what it still sends is dropped, so that none of it reaches the next prompt as keys.
+            if (!first_ && !cancelled) lineWriteBytes(b_, kCancelSequence);
+            lineSettleAfterTransfer(b_);
             showText(b_, TEXT_TRANSFER_FAILED);
         }
         return good;
@@ -365,11 +372,7 @@ private:
             std::array<uint8_t, 2 + kShortBlock + 2> rest{};
             size_t got = lineReadBytes(b_, kBlockDataTenths, rest);
             lineWriteByte(b_, ACK);
-            if (got == rest.size() && rest[2] != 0) {
-                // a second file: one file per upload
-                const uint8_t cancel[] = {CAN, CAN, CAN, CAN, CAN};
-                lineWriteBytes(b_, cancel);
-            }
+            if (got == rest.size() && rest[2] != 0) lineWriteBytes(b_, kCancelSequence);  // one file per upload
             return;
         }
     }

@@ -139,6 +139,13 @@ std::string resolveName(const std::string& name) {
     return found;
 }
 
+std::string makePath(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (!out.empty() && out.back() != '/') out.push_back('/');
+    out.append(name);
+    return out;
+}
+
 File openFile(const std::string& name, std::string_view mode, Share share) {
     ParsedMode m = parseMode(mode);
     std::string real = resolveName(name);

@@ -76,6 +76,9 @@ Status readTextFile(const std::string& path, size_t maxBytes, std::string& text)
 // when it exists as given or not at all.
 std::string resolveName(const std::string& name);
 
+// `dir` and `name` joined by one separator (none when `dir` is empty or already ends in one).
+std::string makePath(std::string_view dir, std::string_view name);
+
 bool isPlainFile(const std::string& path);
 // True for a name that stays inside the directory it is looked up in: not empty, and without a path
 // separator (either slash), a "..", a drive colon or a NUL.

@@ -37,6 +37,9 @@ constexpr size_t kWireChunk = 16384;
 // The kernel's send buffer for a call, and for the bulk of an outside program's transfer.
 constexpr int kSendBuffer = 16 * 1024;
 constexpr int kBulkSendBuffer = 512 * 1024;
+// Of that bulk, what the kernel holds not yet sent: output the board can no longer take back when the
+// caller cancels a transfer (0 is the system's default, no limit).
+constexpr int kBulkNotSent = 64 * 1024;
 
 // The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
 // the precise one, and its few milliseconds of lag do not matter there.
@@ -578,4 +581,6 @@ void TelnetModem::updateInterest() {
 void TelnetModem::setBulkOutput(bool on) {
     if (callFd_ < 0) return;
     setsockopt(callFd_, SOL_SOCKET, SO_SNDBUF, on ? &kBulkSendBuffer : &kSendBuffer, sizeof kSendBuffer);
+    int notSent = on ? kBulkNotSent : 0;
+    setsockopt(callFd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
 }

@@ -13,6 +13,7 @@ import random
 import re
 import select
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -22,7 +23,7 @@ import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, Board
+from boardtest import QUARROW, VLMRCNFG, Board
 
 ROOM_RECORD = 1688
 ROOM_DIRECTORY, ROOM_UPLOAD, ROOM_DOWNLOAD, ROOM_VISIBLEDIR, ROOM_UNLOGGEDDL = 0x10, 0x20, 0x40, 0x100, 0x8000
@@ -41,10 +42,15 @@ READY_WAIT = 5.0  # seconds the board waits after "Ready for ...? Yes" before a 
 
 
 class Telnet:
-    """The caller's end of the connection: telnet decoding with the board's options agreed to."""
+    """The caller's end of the connection: telnet decoding with the board's options agreed to. With
+    `receive_buffer`, the caller's socket holds at most about that much the caller has not read."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+    def __init__(self, port, receive_buffer=None):
+        self.sock = socket.socket()
+        if receive_buffer:
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.sock.settimeout(20)
+        self.sock.connect(("127.0.0.1", port))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.lock = threading.Lock()
         self.state = 0          # 0 data, 1 after IAC, 2 after a verb, 3 in SB, 4 IAC in SB
@@ -212,11 +218,11 @@ def drain(proc):
             return
 
 
-def call(board):
+def call(board, receive_buffer=None):
     board.start()
     board.wait_listening()
     threading.Thread(target=drain, args=(board.proc,), daemon=True).start()
-    t = Telnet(board.port)
+    t = Telnet(board.port, receive_buffer)
     t.expect("Lobby> ")
     return t
 
@@ -372,6 +378,96 @@ def test_a_transfer_cut_off_midway_leaves_the_board_answering(board, caller_dir,
     assert not [n for n in os.listdir(files) if n.startswith(".vlmrdsz")], os.listdir(files)
 
 
+# A Zmodem download by pattern over a room that holds a file with a download password, one that may not
+# be downloaded at all and a dot-file, with decoys that the board's rules match: the pattern, the
+# password questions and their answers, and what is sent (None: the command ends before anything is).
+CHECKED_DOWNLOADS = [
+    ("*xt", [], ["nextxt"]),     # the board's "*xt.*" takes names ending in xt without extension only
+    ("*n", [], ["fun"]),         # ".plan" ends in n too, but is never offered
+    ("l*", [("password for locked.txt", "Sesame\r")], ["locked.txt"]),
+    ("r*", [], ["readme.txt"]),
+    ("*.txt", [("password for locked.txt", "Sesame\r")], None),  # never.txt ends the command
+    ("l*", [("password for locked.txt", "wrong\r")], None),
+]
+
+
+def test_a_zmodem_download_sends_exactly_the_files_the_board_checked(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    for name in ["nextxt", "fun", "readme.txt", "locked.txt", "never.txt", ".plan"]:
+        with open(os.path.join(files, name), "wb") as f:
+            f.write(name.encode() * 100)
+    with open(os.path.join(files, "password.sys"), "w") as f:
+        f.write("locked.txt Sesame\nnever.txt\n")
+    t = call(board)
+    sent = []
+    for pattern, passwords, expected in CHECKED_DOWNLOADS:
+        t.dialogue([("", ".rzf"), ("File ", pattern + "\r")] + passwords)
+        if expected is None:
+            t.expect("Lobby> ")
+        else:
+            t.dialogue([("(Y/N)", "n"), ("transfer? (Y/N)", "y")])
+            code = t.run(["rz", "-b", "-y"], caller_dir, 60)
+            assert code == 0, "%s: rz exit %d" % (pattern, code)
+            t.expect("Lobby> ")
+        arrived = sorted(os.listdir(caller_dir))
+        assert arrived == (expected or []), "%s sent %r, not %r" % (pattern, arrived, expected)
+        sent += arrived
+        for name in arrived:
+            os.unlink(os.path.join(caller_dir, name))
+    # the call log names what was sent
+    board.proc.kill(signal.SIGTERM)
+    deadline = time.monotonic() + 30
+    while board.proc.isalive() and time.monotonic() < deadline:
+        time.sleep(0.1)
+    listing = subprocess.run([QUARROW], cwd=board.dir, capture_output=True, text=True, timeout=60).stdout
+    logged = re.findall(r"(?m)^\s*(\S+) Zmod ", listing)
+    assert sorted(logged) == sorted(sent), "the call log names %r, %r were sent" % (logged, sent)
+
+
+def test_a_cancelled_zmodem_download_stops_at_the_cancel(board, caller_dir, figures):
+    files = make_directory_lobby(board)
+    with open(os.path.join(files, "mib16.bin"), "wb") as f:
+        f.write(MIB16)
+    # a caller who reads as fast as a slow line: what the board sends piles up on the board's side
+    t = call(board, receive_buffer=16384)
+    t.dialogue([("", ".rzf"), ("File ", "mib16.bin\r"), ("(Y/N)", "n"), ("transfer? (Y/N)", "y")])
+    receiver = subprocess.Popen(["rz", "-b", "-y", "-q"], cwd=caller_dir, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+    cancelled = threading.Event()
+
+    def to_board():
+        while not cancelled.is_set():
+            data = os.read(receiver.stdout.fileno(), 65536)
+            if not data:
+                return
+            t.send_data(data)
+
+    answers = threading.Thread(target=to_board)
+    answers.start()
+    passed, pending, t.text = 0, t.text, b""
+    while passed < 2 << 20:
+        if pending:
+            passed += len(pending)
+            receiver.stdin.write(pending)
+        pending = t.receive(20)
+        assert pending is not None, "the download stalled after %d bytes" % passed
+    cancelled.set()
+    receiver.kill()
+    receiver.wait()
+    answers.join()
+    t.send(b"\x18" * 8)  # the caller's cancel
+    after, t.text = len(pending), b""
+    while b"Lobby> " not in t.text:
+        data = t.receive(60)
+        assert data is not None, "no prompt after the cancel; %d bytes came" % after
+        after += len(data)
+        t.text = (t.text + data)[-100:]
+    figures.append("%d bytes after the cancel" % after)
+    # what the line held when the cancel came (the board lets its kernel hold 64 KiB unsent) and what
+    # the caller had not read: far less than the transfer program had on its way
+    assert after < 384 * 1024, "%d bytes came after the cancel" % after
+
+
 def test_twenty_zmodem_downloads_in_a_row_do_not_stall(board, caller_dir, figures):
     files = make_directory_lobby(board)
     with open(os.path.join(files, "every.bin"), "wb") as f:
@@ -392,6 +488,8 @@ def main():
     tests = ([downloads_by(*d) for d in DOWNLOADS] + [uploads_by(*u) for u in UPLOADS] +
              [test_zmodem_batch_upload_lands_and_is_listed_for_the_aides,
               test_a_transfer_cut_off_midway_leaves_the_board_answering,
+              test_a_zmodem_download_sends_exactly_the_files_the_board_checked,
+              test_a_cancelled_zmodem_download_stops_at_the_cancel,
               test_twenty_zmodem_downloads_in_a_row_do_not_stall])
 
     def one(test, results):

@@ -1,26 +1,40 @@
 // vlmrdsz COMMAND-TEXT: the board's Zmodem transfer program. It takes the command texts of the board's
 // three formats and runs lrzsz with the caller's line on its standard input and output:
-//   port N sz PATH   sends the files matching PATH (DOS wildcards, without regard to case)
-//   port N rz PATH   receives one file into PATH (the board's holding file)
+//   port N sz @LIST  sends the files LIST names (paths, each ended by a NUL): the list the board checked
+//   port N sz PATH   sends the files matching PATH by the board's own file rules (files/fileenum.h)
+//   port N rz PATH   receives one file into PATH (the board's holding file; a room's directory itself
+//                    for a direct upload)
 //   port N rz        receives a batch into the current directory and lists it in zupfiles.id
-// Received files come into a fresh directory of their own first, so that a name the sender gives can
-// neither reach outside nor overwrite a file; a batch file whose name is taken gets a free one.
+// What is sent is only what the board offers: ordinary files inside the directory, never the room's
+// own files nor a hidden one. Received files come into a fresh private directory first, so that a name
+// the sender gives can neither reach outside nor overwrite a file; they are stored only when the whole
+// transfer succeeded, mode 0600 whatever the sender asked, under the names of receivednames.h.
 // Exit code: 0 when the transfer succeeded.
 #include <dirent.h>
-#include <fnmatch.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "files/fileenum.h"
+#include "files/upload.h"
+#include "platform/file.h"
 #include "platform/process.h"
+#include "tools/vlmrdsz/receivednames.h"
 
 namespace {
+
+// lrzsz's receiver gives up on a sender that has gone quiet (or never starts) after 40 of its time-outs
+// in a row; with its own 10 seconds a caller whose sender died mid-file holds the line for nearly seven
+// minutes. Its time-outs are whole seconds, and any below two are made three: two seconds is the
+// shortest, which makes 80 seconds in all, while a live sender answers a repeat request at once.
+const std::vector<std::string> kReceiver = {"rz", "-b", "-q", "--restricted", "-t", "20"};
+constexpr size_t kSendListLimit = 4 << 20;
 
 int run(std::vector<std::string> args, const std::string& dir = "") {
     ProcessSpec spec;
@@ -40,6 +54,7 @@ std::vector<std::string> namesIn(const std::string& dir) {
         }
         closedir(d);
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -48,10 +63,16 @@ bool isRegular(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool existsIgnoringCase(const std::string& dir, const std::string& name) {
-    for (const auto& n : namesIn(dir))
-        if (strcasecmp(n.c_str(), name.c_str()) == 0) return true;
-    return false;
+bool isDirectory(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The directory part of a path ("." for none) and the name after it.
+std::pair<std::string, std::string> splitPath(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 std::string makeScratch(const std::string& dir) {
@@ -66,22 +87,45 @@ void removeScratch(const std::string& scratch) {
     rmdir(scratch.c_str());
 }
 
-int send(const std::string& pattern) {
-    size_t slash = pattern.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash);
-    std::string spec = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    std::vector<std::string> args{"sz", "-b", "-q"};
-    size_t files = 0;
-    for (const auto& n : namesIn(dir)) {
-        if (fnmatch(spec.c_str(), n.c_str(), FNM_CASEFOLD) != 0) continue;
-        if (strcasecmp(n.c_str(), "password.sys") == 0 || strcasecmp(n.c_str(), "dir.dir") == 0) continue;
-        std::string path = dir + "/" + n;
-        if (!isRegular(path)) continue;
-        args.push_back(path);
-        ++files;
+// The files of the board's list that are still files the board offers.
+std::vector<std::string> listedFiles(const std::string& listPath) {
+    std::string text;
+    if (!readTextFile(listPath, kSendListLimit, text).ok()) return {};
+    std::vector<std::string> paths;
+    for (size_t start = 0, end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+        std::string path = text.substr(start, end - start);
+        auto [dir, name] = splitPath(path);
+        // the board chose the list for its caller (held uploads for an aide only); what no one is
+        // offered stays out whatever the list says
+        if (isOfferedFile(dir, name, Viewer::Aide)) paths.push_back(path);
     }
-    if (files == 0) return 1;
+    return paths;
+}
+
+std::vector<std::string> matchingFiles(const std::string& pattern) {
+    auto [dir, spec] = splitPath(pattern);
+    std::vector<std::string> names, paths;
+    if (findFiles(dir, spec, names, Viewer::Caller) == EnumResult::NoMatch) return {};
+    for (const auto& n : names) paths.push_back(makePath(dir, n));
+    return paths;
+}
+
+int send(const std::string& what) {
+    std::vector<std::string> paths = what[0] == '@' ? listedFiles(what.substr(1)) : matchingFiles(what);
+    if (paths.empty()) return 1;
+    std::vector<std::string> args{"sz", "-b", "-q", "--"};
+    args.insert(args.end(), paths.begin(), paths.end());
     return run(args);
+}
+
+// Runs the receiver in `scratch`; what arrived is made private there, whatever mode the sender gave.
+int receiveInto(const std::string& scratch) {
+    int code = run(kReceiver, scratch);
+    for (const auto& n : namesIn(scratch)) {
+        std::string path = scratch + "/" + n;
+        if (isRegular(path)) chmod(path.c_str(), kNewFileMode);
+    }
+    return code;
 }
 
 // A value of zupfiles.id: in double quotes, with backslash escapes for the quote, the backslash and
@@ -95,34 +139,16 @@ std::string quoted(const std::string& s) {
     return out + "\"";
 }
 
-// The files through which the board keeps a room's own data in its directory: a sender may not make
-// them (a list of uploads to move or download passwords of his own).
-bool isRoomDataName(const std::string& name) {
-    for (const char* reserved : {"password.sys", "dir.dir", "upl_move.dat", "zupfiles.id"})
-        if (strcasecmp(name.c_str(), reserved) == 0) return true;
-    return false;
-}
-
-// `name`, or with a counter behind it when a file of that name is in `dir` already or the name is one
-// of the room's own files.
-std::string freeName(const std::string& dir, const std::string& name) {
-    if (!existsIgnoringCase(dir, name) && !isRoomDataName(name)) return name;
-    for (int i = 1; i < 1000; ++i) {
-        std::string candidate = name + "." + std::to_string(i);
-        if (!existsIgnoringCase(dir, candidate)) return candidate;
-    }
-    return "";
-}
-
-// Moves what arrived in `scratch` into `dir` under free names; the names given.
-std::vector<std::string> moveInto(const std::string& scratch, const std::string& dir) {
+// Moves what arrived in `scratch` into `dir` under the names `freeName` gives; the names given.
+template <typename FreeName>
+std::vector<std::string> moveInto(const std::string& scratch, const std::string& dir, FreeName freeName) {
     std::vector<std::string> moved;
     for (const auto& n : namesIn(scratch)) {
         std::string path = scratch + "/" + n;
         if (!isRegular(path)) continue;
         std::string name = freeName(dir, n);
         // link + unlink: never replaces a file that appeared meanwhile
-        if (name.empty() || link(path.c_str(), (dir + "/" + name).c_str()) != 0) continue;
+        if (name.empty() || link(path.c_str(), makePath(dir, name).c_str()) != 0) continue;
         unlink(path.c_str());
         moved.push_back(name);
     }
@@ -130,49 +156,46 @@ std::vector<std::string> moveInto(const std::string& scratch, const std::string&
 }
 
 int receiveOne(const std::string& target) {
-    struct stat st;
-    if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        // a direct upload: into the room's directory itself
-        std::string scratch = makeScratch(target);
-        if (scratch.empty()) return 2;
-        int code = run({"rz", "-b", "-q", "--restricted"}, scratch);
-        bool moved = !moveInto(scratch, target).empty();
-        removeScratch(scratch);
-        return code == 0 && moved ? 0 : (code == 0 ? 1 : code);
-    }
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+    bool direct = isDirectory(target);
+    std::string dir = direct ? target : splitPath(target).first;
     std::string scratch = makeScratch(dir);
     if (scratch.empty()) return 2;
-    int code = run({"rz", "-b", "-q", "--restricted"}, scratch);
-    bool moved = false;
-    for (const auto& n : namesIn(scratch)) {
-        std::string path = scratch + "/" + n;
-        if (!moved && isRegular(path) && rename(path.c_str(), target.c_str()) == 0) moved = true;
+    int code = receiveInto(scratch);
+    bool stored = false;
+    if (code == 0 && direct) {
+        stored = !moveInto(scratch, target, freeReceivedName).empty();
+    } else if (code == 0) {
+        // the first file is the upload; the holding file the board made is replaced by it
+        for (const auto& n : namesIn(scratch)) {
+            std::string path = scratch + "/" + n;
+            if (isRegular(path) && rename(path.c_str(), target.c_str()) == 0) {
+                stored = true;
+                break;
+            }
+        }
     }
     removeScratch(scratch);
-    return code == 0 && moved ? 0 : (code == 0 ? 1 : code);
+    return code != 0 ? code : stored ? 0 : 1;
 }
 
 int receiveBatch() {
     std::string scratch = makeScratch(".");
     if (scratch.empty()) return 2;
-    int code = run({"rz", "-b", "-q", "--restricted"}, scratch);
+    int code = receiveInto(scratch);
     std::string list;
-    for (const auto& name : moveInto(scratch, ".")) list += quoted(name) + " \"\" \"\"\n";
+    if (code == 0)
+        for (const auto& name : moveInto(scratch, ".", freeBatchName)) list += quoted(name) + " \"\" \"\"\n";
     removeScratch(scratch);
-    if (!list.empty()) {
-        if (FILE* f = fopen("zupfiles.id", "a")) {
-            fputs(list.c_str(), f);
-            fclose(f);
-        }
-    }
+    if (!list.empty() &&
+        !writeFileAtomically(kBatchList, std::span(reinterpret_cast<const uint8_t*>(list.data()), list.size())).ok())
+        return 2;
     return code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    restrictNewFiles();
     // A hang-up ends the transfer through the closed line; the scratch directory is still removed.
     signal(SIGHUP, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
@@ -181,7 +204,8 @@ int main(int argc, char** argv) {
     auto words = splitWords(text);
     // port N sz|rz [path]
     if (words.size() < 3 || words[0] != "port") {
-        fprintf(stderr, "usage: vlmrdsz \"port N sz PATH\" | \"port N rz PATH\" | \"port N rz\"\n");
+        fprintf(stderr,
+                "usage: vlmrdsz \"port N sz @LIST\" | \"port N sz PATH\" | \"port N rz PATH\" | \"port N rz\"\n");
         return 2;
     }
     // the path is the rest of the text after the command word, blanks and all

@@ -294,7 +294,11 @@ TEST_F(MessagesTest, AnAsciiUploadStopsAtCtrlZAndAtItsLimit) {
         std::vector<MsgPointer> live = liveList(room(LOBBY));
         ASSERT_FALSE(live.empty());
         EXPECT_EQ(textOf(MsgBase::Msg, live.back()), c.stored);
-        line.received();  // what the cut upload left on the line
+        // what the caller sent after the end of the text is not left for the next prompt
+        uint8_t rest[64];
+        EXPECT_TRUE(b.term.typeAhead.empty()) << c.stored.size();
+        EXPECT_EQ(b.line->readBlock(rest), 0u) << c.stored.size();
+        line.received();
     }
 }
 

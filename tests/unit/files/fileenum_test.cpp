@@ -1,5 +1,5 @@
 // The file enumeration: the rules of wildcard patterns, and names that must not reach outside the room's directory.
-#include "files/fileenum.h"
+#include "files/foreachfile.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -89,30 +90,6 @@ TEST(TransferTime, ALineIsPricedAtWhatItCarries) {
     // 100 MB by Zmodem: 1:49 on the telnet line, over 12 hours at 2400 bps
     EXPECT_EQ(zmodemSeconds(1'000'000, 100u << 20), 109u);
     EXPECT_EQ(zmodemSeconds(240, 100u << 20), 458751u);
-}
-
-// The caller answers each question once it is shown (keys typed ahead of output are output keys).
-// Returns everything the board sent.
-std::string answering(CallerBoard& cb, std::vector<std::pair<std::string, std::string>> script,
-                      const std::function<void()>& boardSide, const std::function<void()>& then = {}) {
-    std::string seen;
-    std::thread caller([&] {
-        size_t from = 0;
-        for (const auto& [prompt, keys] : script) {
-            for (int waits = 0; seen.find(prompt, from) == std::string::npos && waits < 200; ++waits)
-                seen += cb.line.received();
-            from = seen.find(prompt, from) + prompt.size();
-            cb.line.send(keys);
-        }
-        if (then) {
-            then();  // the caller's side goes on elsewhere (a protocol program)
-            return;
-        }
-        for (int i = 0; i < 3; ++i) seen += cb.line.received();
-    });
-    boardSide();
-    caller.join();
-    return seen;
 }
 
 struct FilesBoard : CallerBoard {
@@ -260,7 +237,15 @@ TEST(Upload, MissingDirectoryReceivesNothing) {
     EXPECT_EQ(notices[0].text, "Can't find upload directory \"nowhere\"!");
 }
 
-// The disk fills during an Xmodem upload: nothing half-stored stays or is announced as stored.
+// Nothing the caller's side sends after a receive has ended reaches the next prompt as keys.
+bool lineIsQuiet(CallerBoard& cb) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    uint8_t buf[64];
+    return cb.b.term.typeAhead.empty() && cb.b.line->readBlock(buf) == 0;
+}
+
+// The disk fills during an Xmodem upload: nothing half-stored stays or is announced as stored, the
+// sender is told to stop, and none of what it still sends is taken as commands.
 TEST(Upload, AFullDiskFailsTheUploadAndKeepsNothing) {
     FilesBoard fb;
     writeBytes("source.bin", everyByte(40000));
@@ -279,14 +264,36 @@ TEST(Upload, AFullDiskFailsTheUploadAndKeepsNothing) {
             peer = startPeer(fb, {"sx", "source.bin"});
         });
     setrlimit(RLIMIT_FSIZE, &old);
-    kill(peer.pid, SIGKILL);
+    // lrzsz's sender would try each block again for more than a minute and a half
+    int code = -1;
+    for (int i = 0; i < 300 && code < 0; ++i) {
+        code = pollProcess(peer);
+        if (code < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GT(code, 0) << "the sender stopped at the cancel";
+    if (code < 0) kill(peer.pid, SIGKILL);
     waitProcess(peer);
     signal(SIGXFSZ, SIG_DFL);
+    EXPECT_TRUE(lineIsQuiet(fb));
     struct stat st;
     EXPECT_NE(stat("room/20260314.000", &st), 0) << "the partial file is removed";
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, "Ann Caller failed to upload big.bin");
     EXPECT_NE(stat("room/upl_move.dat", &st), 0);
+}
+
+// A plain-text upload ends at the Ctrl-Z; what the caller's program sends after it are not commands.
+TEST(Upload, BytesAfterTheControlZOfAPlainTextUploadAreDropped) {
+    FilesBoard fb;
+    std::string file("text\r\n\x1a", 7);
+    answering(fb,
+              {{"room for file", "\r"},
+               {"short description", "notes\r"},
+               {"Ready for Ascii upload", "y"},
+               {"Yes", file + "FRead this\r\x1a\x1a"}},
+              [&] { receiveUpload(fb.b, 0, "notes.txt"); });
+    EXPECT_EQ(readText("room/20260314.000"), file);
+    EXPECT_TRUE(lineIsQuiet(fb));
 }
 
 }  // namespace
