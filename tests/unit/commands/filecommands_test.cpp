@@ -173,8 +173,8 @@ TEST(TelnetBatch, AZmodemBatchUploadIsListedForTheAides) {
 }
 
 // A sender's file name that holds an escape sequence (here one that clears the screen) reaches nobody's
-// terminal: the aides' list of uploads (but for the path that names the received file) and the notice in
-// the Aide room hold the name without it.
+// terminal: the file is stored with the control character made '_', and the aides' list of uploads and
+// the notice in the Aide room hold that name.
 TEST(TelnetBatch, ANameWithAnEscapeSequenceIsStoredWithoutIt) {
     TelnetFileBoard fb;
     const std::string hostile = "a\x1b[2Jb.txt";
@@ -185,7 +185,7 @@ TEST(TelnetBatch, ANameWithAnEscapeSequenceIsStoredWithoutIt) {
     size_t bar = list.find('|');
     ASSERT_NE(bar, std::string::npos) << printable(list);
     EXPECT_EQ(list.substr(bar),
-              "|a[2Jb.txt\x01\x02\x03"
+              "|a_[2Jb.txt\x01\x02\x03"
               "Ann Caller\n")
         << printable(list);
     const RoomRecord aide = fb.room(AIDE);
@@ -195,7 +195,7 @@ TEST(TelnetBatch, ANameWithAnEscapeSequenceIsStoredWithoutIt) {
         const std::string& text = fb.b.call.curMsg.msgText;
         if (text.find("b.txt") == std::string::npos) continue;
         ++notices;
-        EXPECT_NE(text.find("a[2Jb.txt"), std::string::npos) << printable(text);
+        EXPECT_NE(text.find("a_[2Jb.txt"), std::string::npos) << printable(text);
         EXPECT_EQ(text.find('\x1b'), std::string::npos) << printable(text);
     }
     EXPECT_EQ(notices, 1);
