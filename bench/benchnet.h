@@ -1,5 +1,5 @@
 // Loopback sockets for the benchmarks: a port nobody listens on yet (connections: connectLoopback in
-// platform/telnetcaller.h).
+// tests/support/telnetcaller.h).
 #pragma once
 
 #include <arpa/inet.h>

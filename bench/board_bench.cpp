@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "bench/benchnet.h"
-#include "platform/telnetcaller.h"
+#include "tests/support/telnetcaller.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "term/modem.h"
 
 #include "bench/benchnet.h"
-#include "platform/telnetcaller.h"
+#include "tests/support/telnetcaller.h"
 
 namespace {
 

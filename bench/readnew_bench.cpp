@@ -36,7 +36,7 @@
 #include "users/userlog.h"
 
 #include "bench/benchnet.h"
-#include "platform/telnetcaller.h"
+#include "tests/support/telnetcaller.h"
 
 namespace {
 

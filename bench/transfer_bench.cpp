@@ -26,8 +26,8 @@
 #include "core/tablefile.h"
 #include "formats/roomrecord.h"
 #include "platform/process.h"
-#include "platform/telnetcaller.h"
 #include "rooms/roomfile.h"
+#include "tests/support/telnetcaller.h"
 
 #include "bench/benchnet.h"
 

@@ -1,5 +1,5 @@
 // The port map parser: any text gives either a map or one error naming the file and the line; a map
-// holds each port 0..254 at most once, and every telnet line has times the modem can wait on.
+// holds each port 0..254 at most once, and every network line has times the modem can wait on.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzzCheck(e.port >= 0 && e.port < kNoPort, "a mapped port is 0 to 254");
         fuzzCheck(ports.insert(e.port).second, "a port is mapped once");
         fuzzCheck(map.find(e.port) == &e, "find gives the entry of its port");
-        if (e.kind == PortMapEntry::Kind::Telnet)
-            fuzzCheck(e.telnet.ringIntervalMs > 0 && e.telnet.stallTimeoutMs > 0, "a telnet line's times are positive");
+        if (e.kind != PortMapEntry::Kind::Serial)
+            fuzzCheck(e.modem.ringIntervalMs > 0 && e.modem.stallTimeoutMs > 0, "a network line's times are positive");
     }
     fuzzCheck(map.find(kNoPort) == nullptr, "port 255 is never in the map");
     return 0;

@@ -1,5 +1,5 @@
-// The caller's line: the operations the board needs from a serial driver, behind which sit the telnet
-// virtual modem and the real serial line. Every operation returns at once; `waitFd` is what the key
+// The caller's line: the operations the board needs from a serial driver, behind which sit the virtual
+// modem (telnet, the raw line) and the real serial line. Every operation returns at once; `waitFd` is what the key
 // wait blocks on (with poll) until something happens.
 #pragma once
 

@@ -2,6 +2,8 @@
 
 #include "platform/file.h"
 #include "platform/serialline.h"
+#include "platform/socketconnection.h"
+#include "platform/telnetmodem.h"
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -61,7 +63,7 @@ bool parseSeconds(const std::string& s, int& ms) {
     return ms > 0;
 }
 
-bool parseAddress(const std::string& s, TelnetModemOptions& o) {
+bool parseAddress(const std::string& s, VirtualModemOptions& o) {
     size_t colon = s.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
     std::string host = s.substr(0, colon);
@@ -76,7 +78,7 @@ bool parseAddress(const std::string& s, TelnetModemOptions& o) {
     return true;
 }
 
-bool telnetOption(const std::string& word, TelnetModemOptions& o, std::string& why) {
+bool modemOption(const std::string& word, VirtualModemOptions& o, std::string& why) {
     size_t eq = word.find('=');
     if (eq == std::string::npos) {
         why = "\"" + word + "\" is not option=value";
@@ -116,7 +118,7 @@ bool parseEntry(const std::vector<std::string>& w, PortMapEntry& e, std::string&
     }
     e.port = static_cast<int>(port);
     if (w.size() < 3) {
-        why = "a port needs a kind (telnet or serial) and where it is";
+        why = "a port needs a kind (telnet, raw or serial) and where it is";
         return false;
     }
     if (w[1] == "serial") {
@@ -128,17 +130,17 @@ bool parseEntry(const std::vector<std::string>& w, PortMapEntry& e, std::string&
         e.device = w[2];
         return true;
     }
-    if (w[1] != "telnet") {
-        why = "unknown kind \"" + w[1] + "\" (telnet or serial)";
+    if (w[1] != "telnet" && w[1] != "raw") {
+        why = "unknown kind \"" + w[1] + "\" (telnet, raw or serial)";
         return false;
     }
-    e.kind = PortMapEntry::Kind::Telnet;
-    if (!parseAddress(w[2], e.telnet)) {
+    e.kind = w[1] == "raw" ? PortMapEntry::Kind::Raw : PortMapEntry::Kind::Telnet;
+    if (!parseAddress(w[2], e.modem)) {
         why = "\"" + w[2] + "\" is not address:port";
         return false;
     }
     for (size_t i = 3; i < w.size(); ++i) {
-        if (!telnetOption(w[i], e.telnet, why)) return false;
+        if (!modemOption(w[i], e.modem, why)) return false;
     }
     return true;
 }
@@ -206,10 +208,14 @@ Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::uniq
         line = std::make_unique<SerialLine>(e->device);
         return {};
     }
-    TelnetModemOptions o = e->telnet;
+    VirtualModemOptions o = e->modem;
     o.ringText = texts.ringText;
     o.callerIdPrefix = texts.callerIdPrefix;
-    auto modem = std::make_unique<TelnetModem>(std::move(o));
+    std::unique_ptr<VirtualModem> modem;
+    if (e->kind == PortMapEntry::Kind::Raw)
+        modem = std::make_unique<VirtualModem>(std::make_unique<RawTransport>(), std::move(o));
+    else
+        modem = std::make_unique<TelnetModem>(std::move(o));
     if (!modem->listen()) return Status::error(modem->error());
     line = std::move(modem);
     return {};

@@ -1,164 +1,53 @@
-// The telnet virtual modem: a Hayes-style modem behind a TCP listener, so that the board's modem code
-// runs unchanged with callers on telnet.
+// The telnet line: the virtual modem (platform/virtualmodem.h) with telnet as its transport, so that the
+// board's modem code runs unchanged with callers on telnet.
 //
-// - A caller's connection makes the line ring: the ring text ("\r\nRING\r\n") is delivered as received
-//   characters every ring interval until the board answers, or, with an empty ring text, the ring
-//   indicator goes up for the first half of every interval. With a caller-id prefix, the prefix, the
-//   caller's address and "\r\n" follow the first ring. Until the board answers, the caller hears
-//   nothing and what he types stays unread.
-// - In command state the board's output is read as AT command lines ("AT...\r"): the answer command
-//   connects (the result text, carrier up, telnet negotiation), any other answers "\r\nOK\r\n";
-//   "ATH1" takes the line off hook (new callers hear busy) and "ATH0"/"ATZ" put it back. There is no
-//   escape to command state from a call: only lowering DTR hangs up. The answer command with nobody
-//   ringing says "NO CARRIER" and leaves the modem waiting to answer: a caller who connects before the
-//   next command or DTR change is connected at once (the board may still be waiting for carrier after
-//   a caller left in the moment it answered).
-// - Connected, the line is an 8-bit clean telnet session (echo, suppress-go-ahead and binary
-//   negotiated by libtelnet; 0xFF escaped both ways). From a client not in binary mode, CR NUL and CR LF
-//   arrive as one CR. The modem asks the caller's client for its window size (NAWS) and terminal
-//   type (TTYPE); what a client tells is terminalInfo(), a client that offers neither tells nothing.
-// - One caller at a time; another caller hears the busy text and is disconnected at once (the busy
-//   notice, when set, is told his address). A caller whose connection has ended is let go before the
-//   next is taken, so a caller right after a hang-up is answered, not told busy. What a caller sent and
-//   the board did not read goes with his call.
-// - Output collects until the board waits (flush), a chunk is full, or `flushDelayMs` has passed, so
-//   text leaves in full segments; the look for the caller's keys between words costs no system call
-//   until output has gone out or `lookIntervalMs` has passed.
-// - Everything held for one caller is bounded: output past `outputLimit` is refused (the board waits),
-//   received characters past `inputLimit` stay in the socket, and telnet replies the caller provokes
-//   past `outputLimit + protocolLimit` drop him. A caller whose output stays above half the limit for
-//   `stallTimeoutMs` (he reads nothing, or a byte now and then) loses the call.
-//
-// All work happens in service() (and in status()/receive(), which call it), never in a thread.
+// Connected, the line is an 8-bit clean telnet session (echo, suppress-go-ahead and binary negotiated
+// by libtelnet when the board answers; 0xFF escaped both ways). From a client not in binary mode, CR
+// NUL and CR LF arrive as one CR. The modem asks the caller's client for its window size (NAWS) and
+// terminal type (TTYPE); what a client tells is terminalInfo(), a client that offers neither tells
+// nothing. The telnet replies a caller provokes count against the modem's protocol limit.
 #pragma once
 
-#include "platform/bytequeue.h"
-#include "platform/line.h"
+#include "platform/socketconnection.h"
+#include "platform/virtualmodem.h"
 
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
-#include <memory>
 #include <string>
+#include <utility>
 
-struct sockaddr_storage;
-
-struct TelnetModemOptions {
-    std::string address = "127.0.0.1";  // numeric address or host name to listen on
-    uint16_t port = 2323;               // 0 = any free port (see TelnetModem::boundPort)
-    std::string ringText = "RING";      // empty = raise the ring indicator instead
-    std::string callerIdPrefix;         // empty = no caller id
-    std::string answerCommand = "ATA";
-    std::string resultText = "CONNECT 38400";
-    // What the transfer-time check prices the line at, in bits per second: the result text's modem speed
-    // is what the board is told, not what a network connection carries.
-    uint32_t transferRate = 10'000'000;
-    std::string busyText = "\r\nBUSY\r\n";
-    int ringIntervalMs = 2000;
-    int stallTimeoutMs = 60000;        // output above half the limit this long drops the call
-    size_t outputLimit = 64 * 1024;    // bytes held for the caller before transmit refuses
-    size_t inputLimit = 64 * 1024;     // bytes received ahead of the board before reading pauses
-    size_t protocolLimit = 16 * 1024;  // telnet replies held past the output limit before the drop
-    int flushDelayMs = 10;             // the longest output waits for more before it is sent
-    int lookIntervalMs = 10;           // the longest status() goes without looking at the socket
-};
+using TelnetModemOptions = VirtualModemOptions;
 
 struct telnet_t;
 
-class TelnetModem final : public Line {
+// One caller's telnet session on his TCP connection.
+class TelnetConnection final : public SocketConnection {
 public:
-    explicit TelnetModem(TelnetModemOptions options = {});
-    ~TelnetModem() override;
-    TelnetModem(const TelnetModem&) = delete;
-    TelnetModem& operator=(const TelnetModem&) = delete;
+    TelnetConnection(int fd, std::string address) : SocketConnection(fd, std::move(address)) {}
+    ~TelnetConnection() override;
 
-    // Starts listening unless already listening; false (with error()) when the address cannot be used.
-    bool listen();
-    // The port the listener is bound to (the chosen one when the options asked for 0); 0 before listen.
-    uint16_t boundPort() const { return boundPort_; }
-    const std::string& error() const override { return error_; }
-
-    // init() listens; deinit() keeps listener and call (a transfer program may be using the call).
-    bool init() override;
-    void deinit() override {}
-    void setRate(uint32_t) override {}
-    void setDtr(bool raised) override;
-    LineStatus status() override;
-    int receive() override;
-    bool transmit(uint8_t c) override;
-    size_t transmitSome(std::span<const uint8_t> data) override;
-    void purgeOutput() override;
-    size_t readBlock(std::span<uint8_t> out) override;
-    size_t writeBlock(std::span<const uint8_t> data) override;
-    int waitFd() const override { return epollFd_; }
-    void service() override;
-    void flush() override;
-    bool modemSettles() const override { return false; }
-    int nextTimeoutMs() const override;
-    std::string callerAddress() const override { return callFd_ >= 0 ? callerAddress_ : std::string(); }
-    uint32_t transferRate() const override { return opt_.transferRate; }
-    void setBusyNotice(std::function<void(const std::string& address)> notice) override {
-        busyNotice_ = std::move(notice);
-    }
-    void setBulkOutput(bool on) override;
-    const TerminalInfo& terminalInfo() const override { return terminal_; }
-
-    // Bytes held for the current caller: received and not yet read, output not yet in the socket.
-    size_t heldBytes() const { return input_.size() + pending_.size() + wire_.size(); }
+    // The call's socket settings, then the options we offer and ask for.
+    void start() override;
+    // Output without the telnet escape byte goes on as it is; with it, escaped.
+    void encode(const char* data, size_t size) override;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    enum class State { Idle, Ringing, Connected };
-
-    void look();
-    bool callerGone() const;
-    void acceptCallers();
-    void takeCaller(int fd, const sockaddr_storage& sa);
-    void refuseCaller(int fd, const std::string& address);
-    void ring(Clock::time_point now);
-    void commandChar(uint8_t c);
-    void runCommand(const std::string& line);
-    void answer();
-    void readCaller();
-    void flushOutput();
-    void dropCaller();
-    void deliver(std::string_view text);
-    void updateInterest();
-    void noteBacklog();
+    void decode(const char* data, size_t size, std::deque<uint8_t>& in) override;
     static void telnetEvent(telnet_t* t, union telnet_event_t* ev, void* self);
     void receivedData(const char* data, size_t size);
     void receivedWindowSize(const char* data, size_t size);
     void receivedTerminalType(const char* name);
 
-    TelnetModemOptions opt_;
-    std::string error_;
-    int listenFd_ = -1;
-    int epollFd_ = -1;
-    uint16_t boundPort_ = 0;
-
-    State state_ = State::Idle;
-    bool offHook_ = false;
-    int callFd_ = -1;
-    uint32_t callInterest_ = 0;  // epoll events asked for on callFd_
-    std::string callerAddress_;
-    std::function<void(const std::string&)> busyNotice_;
-    Clock::time_point nextRing_{};
-    Clock::time_point ringStarted_{};
-    bool firstRingDone_ = false;
-
     telnet_t* telnet_ = nullptr;
-    bool remoteBinary_ = false;         // the caller sends binary: no CR NUL / CR LF folding
-    bool afterCr_ = false;              // the last byte received in text mode was CR
-    TerminalInfo terminal_;             // what the caller's client told of its window and type
-    std::string command_;               // the AT command line being collected
-    std::deque<uint8_t> input_;         // received for the board
-    ByteQueue pending_;                 // the board's output not yet escaped
-    ByteQueue wire_;                    // escaped output not yet written to the socket
-    Clock::time_point pendingSince_{};  // when pending_ got its first byte
-    Clock::time_point nextLook_{};      // status() looks at the socket again from here on
-    Clock::time_point stalledSince_{};  // when the output last rose above half the limit
-    bool stalled_ = false;
-    bool answering_ = false;    // the answer command came with nobody ringing: answer the next caller
-    bool kernelHolds_ = false;  // bytes sent that the socket may still hold (looked at lazily)
+    std::deque<uint8_t>* in_ = nullptr;  // where the caller's bytes go while a read is decoded
+    bool remoteBinary_ = false;          // the caller sends binary: no CR NUL / CR LF folding
+    bool afterCr_ = false;               // the last byte received in text mode was CR
+};
+
+using TelnetTransport = SocketTransport<TelnetConnection>;
+
+class TelnetModem final : public VirtualModem {
+public:
+    explicit TelnetModem(TelnetModemOptions options = {});
 };

@@ -13,10 +13,10 @@
 #include "core/board.h"
 #include "core/stringutil.h"
 #include "msgs/msgread.h"
-#include "platform/telnetcaller.h"
 #include "platform/telnetmodem.h"
 #include "tests/support/capture.h"
 #include "tests/support/messageboard.h"
+#include "tests/support/telnetcaller.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "netclient.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -92,4 +94,15 @@ std::string drain(Line& line) {
 
 void sendText(Line& line, std::string_view text) {
     for (char c : text) line.transmit(static_cast<uint8_t>(c));
+}
+
+void answerCall(Line& modem) {
+    std::string got;
+    ASSERT_TRUE(pumpUntil(modem, [&] {
+        got += drain(modem);
+        return got.find("RING") != std::string::npos;
+    }));
+    sendText(modem, "ATA\r");
+    drain(modem);
+    ASSERT_TRUE(modem.status().carrier);
 }

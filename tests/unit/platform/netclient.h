@@ -34,3 +34,5 @@ void pumpFor(Line& line, int ms);
 std::string drain(Line& line);
 // Sends text to the line character by character.
 void sendText(Line& line, std::string_view text);
+// Waits for the first ring of a virtual modem, answers with ATA and returns with carrier up.
+void answerCall(Line& modem);

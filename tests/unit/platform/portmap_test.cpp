@@ -2,6 +2,7 @@
 
 #include "netclient.h"
 #include "platform/serialline.h"
+#include "platform/telnetmodem.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -24,19 +25,19 @@ TEST(PortMap, ParsesTelnetAndSerialLines) {
     const PortMapEntry* t = map.find(0);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->kind, PortMapEntry::Kind::Telnet);
-    EXPECT_EQ(t->telnet.address, "0.0.0.0");
-    EXPECT_EQ(t->telnet.port, 2424);
-    EXPECT_EQ(t->telnet.resultText, "CONNECT 9600");
-    EXPECT_EQ(t->telnet.busyText, "\r\nSorry, busy\r\n");
-    EXPECT_EQ(t->telnet.ringIntervalMs, 500);
-    EXPECT_EQ(t->telnet.stallTimeoutMs, 30000);
-    EXPECT_EQ(t->telnet.answerCommand, "ATA1");
+    EXPECT_EQ(t->modem.address, "0.0.0.0");
+    EXPECT_EQ(t->modem.port, 2424);
+    EXPECT_EQ(t->modem.resultText, "CONNECT 9600");
+    EXPECT_EQ(t->modem.busyText, "\r\nSorry, busy\r\n");
+    EXPECT_EQ(t->modem.ringIntervalMs, 500);
+    EXPECT_EQ(t->modem.stallTimeoutMs, 30000);
+    EXPECT_EQ(t->modem.answerCommand, "ATA1");
     const PortMapEntry* s = map.find(3);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->kind, PortMapEntry::Kind::Serial);
     EXPECT_EQ(s->device, "/dev/ttyUSB0");
-    EXPECT_EQ(map.find(7)->telnet.address, "::1");
-    EXPECT_EQ(map.find(7)->telnet.resultText, "CONNECT 38400") << "defaults where no option is given";
+    EXPECT_EQ(map.find(7)->modem.address, "::1");
+    EXPECT_EQ(map.find(7)->modem.resultText, "CONNECT 38400") << "defaults where no option is given";
     EXPECT_EQ(map.find(1), nullptr);
 }
 
@@ -74,8 +75,8 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     ASSERT_TRUE(loadPortMap(map).ok());
     ASSERT_EQ(map.entries.size(), 1u) << "no file: port 0 is the telnet modem";
     EXPECT_EQ(map.entries[0].kind, PortMapEntry::Kind::Telnet);
-    EXPECT_EQ(map.entries[0].telnet.address, "127.0.0.1");
-    EXPECT_EQ(map.entries[0].telnet.port, 2323);
+    EXPECT_EQ(map.entries[0].modem.address, "127.0.0.1");
+    EXPECT_EQ(map.entries[0].modem.port, 2323);
 
     std::ofstream("VLMRPORT.SYS") << "2 serial /dev/ttyS1\n";  // found without regard to case
     Status loaded = loadPortMap(map);
@@ -87,7 +88,7 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     setenv("VLMR_PORTMAP", "other.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet or serial) and where it is");
+    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw or serial) and where it is");
     setenv("VLMR_PORTMAP", "missing.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
@@ -136,4 +137,32 @@ TEST(PortMap, OpenLine) {
     EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(opened.ok());
     EXPECT_NE(opened.message(), "");
+}
+
+// A raw line takes the options of a telnet line and opens as the same modem without telnet: the
+// caller's first bytes after the answer are the board's, 0xFF as it is.
+TEST(PortMap, RawLineIsTheModemWithoutTelnet) {
+    PortMap map;
+    ASSERT_TRUE(parsePortMap("4 raw 127.0.0.1:0 result=\"CONNECT 2400\" ring-interval=0.05\n", "m", map).ok());
+    ASSERT_TRUE(map.find(4));
+    EXPECT_EQ(map.find(4)->kind, PortMapEntry::Kind::Raw);
+    EXPECT_EQ(map.find(4)->modem.resultText, "CONNECT 2400");
+
+    std::unique_ptr<Line> line;
+    Status opened = openLine(4, map, ModemTexts{"RING", ""}, line);
+    ASSERT_TRUE(line) << opened.message();
+    EXPECT_EQ(dynamic_cast<TelnetModem*>(line.get()), nullptr);
+    auto* modem = dynamic_cast<VirtualModem*>(line.get());
+    ASSERT_TRUE(modem);
+    NetClient c(modem->boundPort());
+    std::string got;
+    ASSERT_TRUE(pumpUntil(*line, [&] {
+        got += drain(*line);
+        return got.find("RING") != std::string::npos;
+    }));
+    sendText(*line, "ATA\r");
+    EXPECT_EQ(drain(*line), "\r\nCONNECT 2400\r\n");
+    sendText(*line, "hi\xff");
+    line->flush();
+    EXPECT_EQ(c.read(1000, 3), "hi\xff");
 }

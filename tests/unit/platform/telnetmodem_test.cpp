@@ -43,19 +43,6 @@ std::unique_ptr<TelnetModem> listening(TelnetModemOptions o = testOptions()) {
     return m;
 }
 
-// Waits for the first ring, answers and returns with carrier up; `received` gets what the board read.
-void answerCall(TelnetModem& m, std::string* received = nullptr) {
-    std::string got;
-    ASSERT_TRUE(pumpUntil(m, [&] {
-        got += drain(m);
-        return got.find("RING") != std::string::npos;
-    }));
-    sendText(m, "ATA\r");
-    got += drain(m);
-    ASSERT_TRUE(m.status().carrier);
-    if (received) *received = got;
-}
-
 // The telnet negotiation the modem opens every call with: WILL ECHO, WILL and DO SGA, WILL and DO
 // BINARY, DO NAWS, DO TTYPE.
 const std::string kNegotiation =

@@ -1,4 +1,4 @@
-#include "platform/telnetcaller.h"
+#include "tests/support/telnetcaller.h"
 
 #include <arpa/inet.h>
 #include <libtelnet.h>
