@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "files/lineio.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr size_t kFileSpecSize = 64;
 constexpr int CTRL_Z = 26;
 
 // Enter codes

@@ -7,6 +7,7 @@
 #include "commands/pickuser.h"
 #include "commands/readmessages.h"
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
@@ -46,7 +47,7 @@ void readCommand(Board& b, int code) {
             if (b.call.loggedIn)
                 listUsers(b, "");
             else
-                showText(b, 37);
+                showText(b, TEXT_USER_LOG_NOT_LOGGED_IN);
             break;
         default:
             if (!messageReadCommand(b, code) && !fileReadCommand(b, code))

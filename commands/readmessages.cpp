@@ -6,7 +6,9 @@
 
 #include "commands/entermessage.h"
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/noderecord.h"
@@ -30,8 +32,6 @@
 
 namespace {
 
-constexpr uint8_t LF = 0x0A, CTRL_C = 0x03;
-constexpr size_t kFileSpecSize = 64;
 constexpr size_t kRoomNameSize = 20;
 constexpr size_t kForwardKept = 7891;  // characters of a forwarded text kept before the comment
 

@@ -5,6 +5,7 @@
 #include "commands/messagesteps.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "rooms/floors.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
@@ -60,7 +61,7 @@ void gotoNamedFloor(Board& b, const std::string& typed, Marking mode) {
     int f = findFloor(b, typed, true);
     int r = f < 0 ? -1 : firstRoomOnFloor(b, f);
     if (r < 0) {
-        showText(b, 19, typed);
+        showText(b, TEXT_NO_SUCH_FLOOR, typed);
         return;
     }
     enterRoom(b, b.roomtab[static_cast<size_t>(r)].name, mode);
@@ -80,9 +81,9 @@ void forgetFloor(Board& b) {
 
 void createFloorCommand(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
     } else if (findFloor(b, name, false) >= 0) {
-        showText(b, 72, name);
+        showText(b, TEXT_FLOOR_NAME_CONTAINED, name);
     } else {
         createFloor(b, name);
     }
@@ -90,19 +91,19 @@ void createFloorCommand(Board& b, const std::string& name) {
 
 void renameFloor(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
     int f = findFloor(b, name, true);
     if (f < 0) {
-        showText(b, 74, name);
+        showText(b, TEXT_NO_FLOOR_TO_RENAME, name);
         return;
     }
     std::string fresh;
     if (askString(b, "new name", fresh, kFloorNameField, true) < 0 || fresh.empty()) return;
     int g = findFloor(b, fresh, false);
     if (g != -1 && g != f) {
-        showText(b, 109, fresh);
+        showText(b, TEXT_FLOOR_NAME_USED, fresh);
         return;
     }
     b.floorNames[static_cast<size_t>(f)] = fresh;
@@ -111,12 +112,12 @@ void renameFloor(Board& b, const std::string& name) {
 
 void deleteFloor(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
     int f = findFloor(b, name, true);
     if (f < 0) {
-        showText(b, 73, name);
+        showText(b, TEXT_NO_FLOOR_TO_DELETE, name);
         return;
     }
     int rooms = askYesNo(b, true, "Delete all rooms");
