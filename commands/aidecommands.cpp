@@ -27,6 +27,7 @@
 #include "rooms/roomsummary.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
 
@@ -35,14 +36,6 @@ namespace {
 constexpr int kFirstFreeRoom = AIDE + 1;
 
 // Aide menu codes.
-constexpr int AIDE_DELETE_EMPTY = 110;
-constexpr int AIDE_EDIT_ROOM = 111;
-constexpr int AIDE_INSERT_MESSAGE = 112;
-constexpr int AIDE_KILL_ROOM = 113;
-constexpr int AIDE_SET_DATE = 114;
-constexpr int AIDE_MOVE_UPLOADS = 116;
-constexpr int AIDE_LURE = 117;
-constexpr int AIDE_UNLURE = 118;
 
 const std::string& callerName(const Board& b) { return b.call.curUser.userName; }
 

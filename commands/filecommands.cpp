@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int ENTER_ZMODEM_BATCH = 65;
-
 bool roomHas(const Board& b, uint16_t flag) { return (b.call.roombuf.flags & flag) != 0; }
 bool userHas(const Board& b, uint16_t flag) { return (b.call.curUser.userFlags & flag) != 0; }
 bool unloggedMayTransfer(const Board& b) { return b.call.loggedIn || (b.cfg.flags & CFG_UNLOGGEDFILES); }

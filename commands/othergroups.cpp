@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/textnumbers.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 void notAvailable(Board& b) {
@@ -19,9 +20,6 @@ void notAvailable(Board& b) {
 // The groups below are served by the message, file and door commands; rooms and floors are in
 // roomcommands.cpp, the aide commands in aidecommands.cpp.
 // Codes of the Enter menu served by the account and room commands.
-constexpr int ENTER_PASSWORD = 43;
-constexpr int ENTER_ROOM = 44;
-constexpr int ENTER_LOGIN_NAME = 53;
 
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
@@ -35,9 +33,6 @@ void enterCommand(Board& b, int code) {
     }
 }
 // Codes of the Read menu served here.
-constexpr int READ_STATUS = 85;
-constexpr int READ_CALLLOG = 89;
-constexpr int READ_USERLOG = 94;
 
 void readCommand(Board& b, int code) {
     switch (code) {

@@ -25,6 +25,7 @@
 #include "term/callersettings.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/menu.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
@@ -58,8 +59,6 @@ const KeyRow roomPrompt[] = {
 };
 
 // Read codes
-constexpr int READ_FORWARD = 80, READ_NEW = 81, READ_OLD = 82, READ_REVERSE = 83, READ_GLOBAL = 84, READ_LAST = 95;
-constexpr int READ_XMODEM_FIRST = 190, READ_XMODEM_LAST = 194, READ_YMODEM_FIRST = 200, READ_YMODEM_LAST = 204;
 constexpr int kTransferCodeOffset = READ_XMODEM_FIRST - READ_FORWARD;  // 190..194 read as 80..84 do
 
 // The name a Ymodem receiver gives the messages it is sent.

@@ -13,24 +13,12 @@
 #include "rooms/roomnav.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 namespace {
 
 // Codes of the room lists and the floor commands.
-constexpr int CMD_KNOWN_ROOMS = 6;
-constexpr int CMD_MATCHING_ROOMS = 7;
-constexpr int CMD_FORGET_ROOM = 17;
-constexpr int CMD_FORGOTTEN_ROOMS = 18;
-constexpr int CMD_KNOWN_ROOM_LIST = 19;
-constexpr int CMD_FORGET_FLOOR = 121;
-constexpr int CMD_SKIP_FLOOR = 130;
-constexpr int CMD_GOTO_FLOOR = 132;
-constexpr int CMD_SKIP_TO_FLOOR = 133;
-constexpr int CMD_GOTO_NAMED_FLOOR = 135;
-constexpr int CMD_CREATE_FLOOR = 136;
-constexpr int CMD_DELETE_FLOOR = 137;
-constexpr int CMD_RENAME_FLOOR = 138;
 constexpr size_t kFloorNameField = 20;
 
 // Goto floor and Skip floor: the next floor up with unread messages, else floor 0.

@@ -22,4 +22,5 @@ constexpr uint8_t CTRL_S = 0x13;
 constexpr uint8_t CTRL_U = 0x15;
 constexpr uint8_t CTRL_W = 0x17;
 constexpr uint8_t CAN = 0x18;  // cancel: five of them end an Xmodem, Ymodem or Zmodem transfer
+constexpr uint8_t CTRL_Z = 0x1A;  // the end of an ASCII upload
 constexpr uint8_t ESC = 0x1B;

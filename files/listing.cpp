@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/fileopen.h"
+#include "core/roomdirfiles.h"
 #include "core/stringutil.h"
 #include "core/textnumbers.h"
 #include "extern/filepassword.h"
@@ -34,7 +35,7 @@ std::string baseName(const std::string& path) {
 
 std::string roomListingFile(const Board& b, const RoomRecord& room) {
     if (!room.extDirName.empty()) return makePath(b.cfg.dirFileDir, room.extDirName + ".dir");
-    return makePath(room.dirPath, "dir.dir");
+    return makePath(room.dirPath, kDirectoryFile);
 }
 
 namespace {
@@ -44,7 +45,7 @@ namespace {
 std::string loadExtDir(Board& b, const std::string& dir) {
     std::string path;
     if (!dir.empty())
-        path = makePath(dir, "dir.dir");
+        path = makePath(dir, kDirectoryFile);
     else
         path = roomListingFile(b, b.call.roombuf);
     File f = openFile(resolveName(path), "rt", Share::None);

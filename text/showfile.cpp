@@ -11,6 +11,7 @@
 #include "core/board.h"
 #include "core/bytescan.h"
 #include "core/fileopen.h"
+#include "core/roomdirfiles.h"
 #include "core/stringutil.h"
 #include "core/textnumbers.h"
 #include "platform/file.h"
@@ -150,7 +151,7 @@ void listHelpTopics(Board& b, std::string_view typed) {
               [](const std::string& x, const std::string& y) { return toLowerAscii(x) < toLowerAscii(y); });
 
     std::vector<std::string> descriptions;
-    if (File desc = openFile(resolveName(makePath(dir, "dir.dir")), "rt", Share::DenyWrite)) {
+    if (File desc = openFile(resolveName(makePath(dir, kDirectoryFile)), "rt", Share::DenyWrite)) {
         for (std::string l; desc.readLine(l);) descriptions.push_back(l);
     }
     for (const std::string& t : topics) {
