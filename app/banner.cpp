@@ -5,6 +5,7 @@
 #include "commands/callstate.h"
 #include "core/board.h"
 #include "core/dates.h"
+#include "core/textnumbers.h"
 #include "core/version.h"
 #include "rooms/roomfile.h"
 #include "term/console.h"
@@ -25,7 +26,7 @@ void showBanner(Board& b) {
             fmt::sprintf("\fWelcome to %s, running Vellmor version %s.\f\f%s", b.cfg.systemName, kVersionText, when));
     showFile(b, "welcome", FILE_BLURB);
     if (b.cfg.flags & CFG_CALLLOG) putText(b, fmt::sprintf("\fYou are caller # %s.", formatNumber(b.callerNumber)));
-    showText(b, 96);
+    showText(b, TEXT_BANNER);
     consolePrintf(b, "Chat mode %sabled\f", (b.cfg.flags & CFG_CHATOFF) ? "dis" : "en");
     consoleWrite(b, "\nMODEM mode; ^L for CONSOLE mode\n");
     if ((b.call.curUser.userFlags & USER_SYSOP) || b.call.consoleMode)

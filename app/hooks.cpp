@@ -5,6 +5,7 @@
 #include "commands/handlers.h"
 #include "commands/login.h"
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "files/listing.h"
 #include "files/xmodem.h"
 #include "netdata/routes.h"
@@ -29,7 +30,7 @@ void installHooks(Board& b) {
         return true;
     };
     h.fetchText = [](Board& x, int n) { return fetchText(x, n); };
-    h.showCrashText = [](Board& x, uint16_t code) { showText(x, 0, code); };
+    h.showCrashText = [](Board& x, uint16_t code) { showText(x, TEXT_CRASH, code); };
     h.hangUp = [](Board& x) { hangUp(x); };
     h.modemSendString = [](Board& x, const std::string& s) { modemSendString(x, s); };
     h.saveMailRoutes = [](Board& x) {

@@ -3,11 +3,9 @@
 #include "commands/registration.h"
 #include "core/board.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 
-namespace {
-constexpr int CMD_ENTER_CONFIGURATION = 42;
-constexpr int CMD_ENTER_REGISTRATION = 55;
-}  // namespace
+namespace {}  // namespace
 
 bool enterAccountCommand(Board& b, int code) {
     switch (code) {

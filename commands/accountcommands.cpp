@@ -8,6 +8,7 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/showfile.h"
@@ -16,11 +17,11 @@
 
 void changeOwnName(Board& b) {
     if (!(b.cfg.flags2 & CFG2_CHANGENAME)) {
-        showText(b, 27);
+        showText(b, TEXT_NAME_CHANGE_REFUSED);
         return;
     }
     if (!b.call.loggedIn) {
-        showText(b, 14);
+        showText(b, TEXT_NAME_CHANGE_NOT_LOGGED_IN);
         return;
     }
     UserRecord& u = b.call.curUser;
@@ -31,9 +32,9 @@ void changeOwnName(Board& b) {
         std::string probe = name;
         UserRecord other;
         if (!nameOk(name)) {
-            showText(b, 15);
+            showText(b, TEXT_BAD_NAME);
         } else if (findUser(b, true, probe, other) >= 0) {
-            showText(b, 16);
+            showText(b, TEXT_NAME_TAKEN);
         } else {
             std::string newName = capitaliseWords(name);
             postAideNotice(b, fmt::sprintf("%s -> %s\f", u.userName, newName));
@@ -46,7 +47,7 @@ void changeOwnName(Board& b) {
 
 void changeOwnPassword(Board& b) {
     if (!b.call.loggedIn) {
-        showText(b, 28);
+        showText(b, TEXT_PASSWORD_CHANGE_NOT_LOGGED_IN);
         return;
     }
     // What is typed and shown now stays off the local console.
@@ -56,7 +57,7 @@ void changeOwnPassword(Board& b) {
         std::string pw, again;
         if (askString(b, "New password", pw, kNameField, false) == KEY_ABORTED || pw.empty()) return;
         if (!passwordOk(pw)) {
-            showText(b, 17);
+            showText(b, TEXT_BAD_PASSWORD);
             if (!(b.call.curUser.userFlags & USER_EXPERT) && !blurbShown) {
                 showFile(b, "password", FILE_BLURB);
                 blurbShown = true;

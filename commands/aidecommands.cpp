@@ -14,6 +14,7 @@
 #include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
@@ -26,25 +27,15 @@
 #include "rooms/roomsummary.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
 
 namespace {
 
-constexpr size_t kMinRoomPassword = 4;
 constexpr int kFirstFreeRoom = AIDE + 1;
 
 // Aide menu codes.
-constexpr int AIDE_DELETE_EMPTY = 110;
-constexpr int AIDE_EDIT_ROOM = 111;
-constexpr int AIDE_INSERT_MESSAGE = 112;
-constexpr int AIDE_KILL_ROOM = 113;
-constexpr int AIDE_SET_DATE = 114;
-constexpr int AIDE_MOVE_UPLOADS = 116;
-constexpr int AIDE_LURE = 117;
-constexpr int AIDE_UNLURE = 118;
-
-constexpr int TEXT_DATE_REFUSED = 3;  // the system refused the new date
 
 const std::string& callerName(const Board& b) { return b.call.curUser.userName; }
 
@@ -73,7 +64,7 @@ bool askNewRoomFloor(Board& b, RoomRecord& r) {
             r.floor = static_cast<uint8_t>(floor);
             return true;
         }
-        showText(b, 19, name);
+        showText(b, TEXT_NO_SUCH_FLOOR, name);
     }
 }
 
@@ -95,7 +86,7 @@ bool askNewRoomKind(Board& b, RoomRecord& r) {
 
 void killRoom(Board& b) {
     if (b.call.curRoomNo <= AIDE) {
-        showText(b, 40);
+        showText(b, TEXT_ROOM_NOT_KILLABLE);
         return;
     }
     if (askYesNo(b, false, "Confirm") != 1) return;
@@ -118,7 +109,7 @@ void deleteEmptyRoomsCommand(Board& b) {
 // message. The Mail room's list is a mailbox: nothing goes in there.
 void insertMessage(Board& b) {
     if (b.call.curRoomNo == AIDE || b.call.curRoomNo == MAIL || b.noticeSubject.msgNo == 0) {
-        showText(b, 38);
+        showText(b, TEXT_NOTHING_TO_INSERT);
         return;
     }
     if (askYesNo(b, false, "Confirm") != 1) return;
@@ -150,21 +141,21 @@ void deleteEmptyRooms(Board& b, std::string& names) {
 
 void createRoom(Board& b) {
     if (!b.call.loggedIn) {
-        showText(b, 29);
+        showText(b, TEXT_CREATE_ROOM_NOT_LOGGED_IN);
         return;
     }
     if (!(b.call.curUser.userFlags & USER_AIDE) && !(b.cfg.flags & CFG_ANYCREATE)) {
-        showText(b, 30);
+        showText(b, TEXT_CREATE_ROOM_AIDES_ONLY);
         return;
     }
     std::string name;
     if (askString(b, "Name for new room", name, kRoomNameField, true) == KEY_ABORTED || name.empty()) return;
     if (name == "?") {
-        showText(b, 128);
+        showText(b, TEXT_NEW_ROOM_NAME_HINT);
         return;
     }
     if (findRoom(b, name) >= 0) {
-        showText(b, 13, name);
+        showText(b, TEXT_ROOM_NAME_USED, name);
         return;
     }
     markCurrentRoomRead(b);
@@ -176,7 +167,7 @@ void createRoom(Board& b) {
         slot = freeRoomSlot(b);
     }
     if (slot < 0) {
-        showText(b, 18);
+        showText(b, TEXT_NO_ROOM_SLOT);
         returnToRoom(b, here);
         return;
     }
@@ -250,7 +241,7 @@ void aideCommand(Board& b, int code) {
         case AIDE_MOVE_UPLOADS: moveUploads(b); break;
         case AIDE_LURE:
             if (!(b.call.curUser.userFlags & USER_ROOMAIDE)) {
-                showText(b, 39);
+                showText(b, TEXT_LURE_REFUSED);
                 break;
             }
             lureUser(b, b.call.curRoomNo, true);

@@ -2,6 +2,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
 #include "term/input.h"
@@ -34,7 +35,7 @@ int askRoom(Board& b) {
         if (typed.empty()) return KEY_ABORTED;
         int slot = findRoomPartial(b, typed, true);
         if (slot >= 0) return slot;
-        showText(b, 113);
+        showText(b, TEXT_ROOM_NOT_FOUND);
         typed.clear();
     }
 }

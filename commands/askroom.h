@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-struct Board;
+#include "rooms/roomlists.h"
 
-constexpr size_t kRoomNameField = 20;  // room names: at most 19 characters
+struct Board;
 
 // Asks "room" (a unique part of a visible room's name will do; "?" lists the rooms the caller can
 // see). A name that fits no room gives text 113 and the question again. Returns the room slot, or -3

@@ -5,6 +5,7 @@
 #include "calllog/calllogdisplay.h"
 #include "calllog/status.h"
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "core/version.h"
 #include "formats/userrecord.h"
 #include "term/input.h"
@@ -13,7 +14,7 @@
 
 void callLogCommand(Board& b) {
     if (!(b.cfg.flags & CFG_CALLLOG)) {
-        showText(b, 78);
+        showText(b, TEXT_NO_CALL_LOG);
         return;
     }
     const UserRecord& u = b.call.curUser;

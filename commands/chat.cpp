@@ -1,6 +1,8 @@
 #include "commands/handlers.h"
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/exitsignal.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "term/console.h"
 #include "term/input.h"
@@ -14,8 +16,6 @@ namespace {
 
 constexpr int kPageRounds = 6;
 constexpr int kBellsPerRound = 6;
-constexpr uint8_t BEL = 0x07;
-constexpr uint8_t ESC = 0x1B;
 
 bool keyFromEitherSide(Board& b) { return localKeyWaiting(b) || modemCharWaiting(b); }
 
@@ -65,7 +65,7 @@ void chatCommand(Board& b) {
 }
 
 void pageSysop(Board& b) {
-    showText(b, 5);
+    showText(b, TEXT_PAGING_SYSOP);
     bool keyCame = false;
     for (int round = 0; round < kPageRounds && !keyCame && haveCarrier(b); ++round) keyCame = ringBell(b);
 
@@ -85,7 +85,7 @@ void pageSysop(Board& b) {
 
 void chat(Board& b) {
     if (!b.call.online) {
-        showText(b, 97);
+        showText(b, TEXT_CHAT_NOBODY_ON);
         return;
     }
     uint32_t secondsKept = secondsLeft(b.clock, b.call.callTimer);
@@ -93,7 +93,7 @@ void chat(Board& b) {
     uint8_t echoKept = b.call.echoMode;
     b.call.snoopOff = false;
     b.call.echoMode = ECHO_BOTH;
-    showText(b, 98, b.cfg.sysopName);
+    showText(b, TEXT_CHAT_BEGINS, b.cfg.sysopName);
     consoleWrite(b, "<ESC> to exit\n");
 
     while (haveCarrier(b)) {
@@ -112,7 +112,7 @@ void chat(Board& b) {
                 // Chat time does not count against the caller.
                 startTimer(b.clock, b.call.callTimer, static_cast<uint16_t>(secondsKept));
                 b.call.echoMode = echoKept;
-                showText(b, 99);
+                showText(b, TEXT_CHAT_ENDED);
                 b.call.snoopOff = snoopKept;
                 return;
             }

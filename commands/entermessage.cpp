@@ -3,8 +3,10 @@
 #include "commands/messageeditor.h"
 #include "commands/recipient.h"
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "files/lineio.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
@@ -19,18 +21,10 @@
 #include "term/input.h"
 #include "term/keywait.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 namespace {
-
-constexpr size_t kFileSpecSize = 64;
-constexpr int CTRL_Z = 26;
-
-// Enter codes
-constexpr int ENTER_MESSAGE = 40, ENTER_BLOCK = 41, ENTER_HELD = 45, ENTER_XMODEM = 48, ENTER_YMODEM = 49,
-              ENTER_FILE = 54, ENTER_ASCII = 56, ENTER_NET = 57, ENTER_NET_XMODEM = 58, ENTER_NET_YMODEM = 59,
-              ENTER_NET_ASCII = 60, ENTER_LOCAL = 61, ENTER_LOCAL_XMODEM = 62, ENTER_LOCAL_YMODEM = 63,
-              ENTER_LOCAL_ASCII = 64;
 
 bool readFileMessage(Board& b) {
     std::string spec;

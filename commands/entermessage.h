@@ -2,16 +2,13 @@
 // file, an ASCII upload), and storing it in the room, the Aide room (mail to "Sysop") or the mail.
 #pragma once
 
-struct Board;
+#include <cstddef>
 
-constexpr int TEXT_ENTER_REFUSED = 20;  // not logged in
-constexpr int TEXT_NOTHING_HELD = 26;
-constexpr int TEXT_FILE_MISSING = 45;
-constexpr int TEXT_READ_ONLY_ROOM = 129;
-constexpr int TEXT_NO_WRITE = 130;
+struct Board;
 
 constexpr int kUploadMax = 8187;        // characters an upload may store
 constexpr long kFileMessageMax = 8190;  // a file message must be smaller
+constexpr size_t kFileSpecSize = 64;    // the "Filespec: " answer
 
 // How enterMessage gathers the text.
 enum class EntryMode { Typed, File, Ascii, Xmodem, Ymodem };

@@ -1,6 +1,7 @@
 #include "commands/filecommands.h"
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "files/archivelisting.h"
 #include "files/download.h"
 #include "files/foreachfile.h"
@@ -12,39 +13,10 @@
 #include "rooms/roomaccess.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 namespace {
-
-// Read codes
-constexpr int READ_DIRECTORY = 86;
-constexpr int READ_FILE = 87;
-constexpr int READ_TEXTFILE = 88;
-constexpr int READ_XMODEM_1K_FILE = 90;
-constexpr int READ_XMODEM_FILE = 91;
-constexpr int READ_YMODEM_FILE = 92;
-constexpr int READ_ZMODEM_FILE = 93;
-constexpr int READ_ARCHIVE_FILE = 96;
-constexpr int READ_INFO_FILE = 97;
-constexpr int READ_EXTENDED_DIRECTORY = 98;
-// Enter codes
-constexpr int ENTER_ASCII_FILE = 47;
-constexpr int ENTER_XMODEM_FILE = 50;
-constexpr int ENTER_YMODEM_FILE = 51;
-constexpr int ENTER_ZMODEM_FILE = 52;
-constexpr int ENTER_ZMODEM_BATCH = 65;
-
-constexpr int TEXT_UNLOGGED_UPLOAD = 21;
-constexpr int TEXT_NOT_DIRECTORY_ROOM = 22;
-constexpr int TEXT_NO_UPLOADS = 23;
-constexpr int TEXT_NO_DOWNLOADS = 24;
-constexpr int TEXT_UNLOGGED_LIST = 32;
-constexpr int TEXT_DIRECTORY_HIDDEN = 33;
-constexpr int TEXT_UNLOGGED_DOWNLOAD = 34;
-constexpr int TEXT_DOWNLOADS_TAKEN_AWAY = 36;
-constexpr int TEXT_NO_UPLOAD_NAME = 42;
-constexpr int TEXT_NO_DOWNLOAD_NAME = 147;
-constexpr int TEXT_HANG_UP_QUESTION = 119;
 
 bool roomHas(const Board& b, uint16_t flag) { return (b.call.roombuf.flags & flag) != 0; }
 bool userHas(const Board& b, uint16_t flag) { return (b.call.curUser.userFlags & flag) != 0; }

@@ -4,6 +4,7 @@
 #include "commands/handlers.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "formats/roomrecord.h"
 #include "rooms/roomnav.h"
 #include "term/output.h"
@@ -25,7 +26,7 @@ void gotoCommand(Board& b, int code) {
     if (code == CMD_GOTO_MAIL) {
         endLine(b);
         if (b.call.curRoomNo == kMailRoom) {
-            showText(b, 127);
+            showText(b, TEXT_ALREADY_IN_MAIL);
         } else {
             gotoNamedRoom(b, "mail");
         }

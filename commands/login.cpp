@@ -15,6 +15,7 @@
 #include "core/fileopen.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "msgs/msgring.h"
 #include "platform/line.h"
 #include "rooms/roomfile.h"
@@ -32,9 +33,7 @@
 namespace {
 
 constexpr int kMaxPwFailures = 3;
-constexpr int kFirstGreeting = 122;
 constexpr int kGreetings = 5;
-constexpr const char* kRegistrationsFile = "regis.mai";
 constexpr const char* kThrottleRefusal = "Too many wrong passwords from your address. Please call again later.";
 constexpr const char* kHeldAccountRefusal = "Too many wrong passwords for this account lately. Please try again later.";
 
@@ -68,7 +67,7 @@ void failedTry(Board& b) {
 // further tries wait their turn) and the try's.
 void wrongPassword(Board& b, int slot, const std::string& accountName, const std::string& typedName) {
     writeCallLog(b, LogKind::BadPassword, typedName);
-    showText(b, 2);
+    showText(b, TEXT_WRONG_PASSWORD);
     if (b.call.consoleMode) return;
     AccountVerdict v = b.accountThrottle.noteFailure(slot, accountName, b.clock);
     if (v.heldSeconds > 0)
@@ -111,7 +110,7 @@ bool chooseNewPassword(Board& b, UserRecord& rec) {
         std::string pw, again;
         if (editLine(b, "new password", pw, kPasswordField, EDIT_ABORT) == KEY_ABORTED) return false;
         if (!passwordOk(pw)) {
-            showText(b, 17);
+            showText(b, TEXT_BAD_PASSWORD);
             continue;
         }
         if (editLine(b, "Re-enter new password to confirm", again, kPasswordField, EDIT_ABORT) == KEY_ABORTED)
@@ -131,7 +130,7 @@ bool startTimeLimit(Board& b) {
     if (t == 0) return true;
     if (u.lastCallDay != b.call.todayDay) u.minutesLeft = t;
     if (u.minutesLeft == 0) {
-        showText(b, 103);
+        showText(b, TEXT_NO_MINUTES_LEFT);
         logout(b, LogoutMode::Leave);
         return false;
     }
@@ -155,9 +154,9 @@ void birthday(Board& b) {
     uint16_t bday = packDate(now.year - 1900, u.birthMonth, u.birthDay);
     uint16_t d = b.call.todayDay;
     if (u.lastCallDay != 0 && u.lastCallDay < bday && bday <= d) {
-        showText(b, 139);
-        if (d > bday) showText(b, 141);
-        postSystemNotice(b, LOBBY, fetchText(b, 140));
+        showText(b, TEXT_BIRTHDAY);
+        if (d > bday) showText(b, TEXT_BELATED_BIRTHDAY);
+        postSystemNotice(b, LOBBY, fetchText(b, TEXT_BIRTHDAY_NOTICE));
     }
 }
 
@@ -193,7 +192,7 @@ void mailNotice(Board& b) {
         readNewMessages(b);
         enterRoom(b, b.cfg.baseRoomName, Marking::Goto);
     } else {
-        showText(b, 104);
+        showText(b, TEXT_MAIL_DECLINED);
     }
 }
 
@@ -221,7 +220,7 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
         u.firstCallDay = call.todayDay;
     }
     if (u.callCount < UINT16_MAX) ++u.callCount;
-    showText(b, kFirstGreeting + b.clock.now().second % kGreetings);
+    showText(b, TEXT_FIRST_GREETING + b.clock.now().second % kGreetings);
     if (!(u.userFlags & USER_REGISTERED) && (b.cfg.flags2 & CFG2_MUSTREGISTER)) registerUntilDone(b);
     if (b.cfg.flags2 & CFG2_BIRTHDAY) birthday(b);
     showFile(b, "logon", FILE_BLURB);
@@ -230,9 +229,9 @@ void loggedIn(Board& b, UserRecord& rec, int slot) {
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
     mailNotice(b);
-    if (!compactMailbox(b)) showText(b, 105);
+    if (!compactMailbox(b)) showText(b, TEXT_MAILBOX_STILL_FULL);
     if (u.userFlags & USER_SYSOP) {
-        if (fileExists(kRegistrationsFile)) showText(b, 142);
+        if (fileExists(kRegistrationsFile)) showText(b, TEXT_NEW_REGISTRATIONS);
         if (call.consoleMode && (b.cfg.flags2 & CFG2_CONSOLECHAT)) b.cfg.flags &= static_cast<uint8_t>(~CFG_CHATOFF);
     }
 }
@@ -260,7 +259,7 @@ void refuseThrottledCaller(Board& b) {
 void login(Board& b, const std::string& typed) {
     std::string name = normalizeSpaces(typed);
     if (name.empty()) {
-        showText(b, 15);
+        showText(b, TEXT_BAD_NAME);
         return;
     }
     // An account is looked up by whatever name it has; the name rule is for new accounts. (A name
@@ -271,7 +270,7 @@ void login(Board& b, const std::string& typed) {
     if (slot < 0) {
         // A log number that names no account is no name for a new one either.
         if (!nameOk(name)) {
-            showText(b, 15);
+            showText(b, TEXT_BAD_NAME);
         } else if (!(b.cfg.flags & CFG_OPEN) && !b.call.consoleMode) {
             showFile(b, "closed", FILE_BLURB);
             if (askYesNo(b, false, "Do you want to leave info") == 1 && registerCaller(b)) {
@@ -301,7 +300,7 @@ void login(Board& b, const std::string& typed) {
 
 void loginCommand(Board& b, int code) {
     if (b.call.loggedIn) {
-        showText(b, 4);
+        showText(b, TEXT_ALREADY_LOGGED_IN);
         return;
     }
     // An address that gave wrong passwords lately waits before it may try a name.

@@ -3,6 +3,7 @@
 #include "commands/login.h"
 #include "core/board.h"
 #include "core/calljournal.h"
+#include "core/textnumbers.h"
 #include "msgs/msgring.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
@@ -26,7 +27,7 @@ void logout(Board& b, LogoutMode mode) {
     if (mode == LogoutMode::Leave && !call.consoleMode && call.online) {
         noteCallEnd(b, CallEnd::LoggedOut);
         showFile(b, "logoff", FILE_BLURB);
-        showText(b, 116);
+        showText(b, TEXT_GOODBYE);
     }
     const bool wasLoggedIn = call.loggedIn;
     if (wasLoggedIn) {

@@ -7,7 +7,9 @@
 #include <fmt/printf.h>
 
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "formats/messagerecord.h"
 #include "msgs/holdfile.h"
 #include "term/callersettings.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr uint8_t BEL = 0x07, BS = 0x08, LF = 0x0A, ESC = 0x1B, CTRL_U = 0x15, CTRL_W = 0x17;
 constexpr size_t kStringSize = 64;  // "string" and "replacement": up to 63 characters
 
 constexpr uint8_t ENTRY_ABORT = 170, ENTRY_CONTINUE = 171, ENTRY_HOLD = 172, ENTRY_INSERT = 173, ENTRY_PRINT = 174,
@@ -191,7 +192,7 @@ std::optional<EditResult> entryCommandMenu(Board& b, size_t start, size_t capaci
                 if (editLine(b, "string", pattern, kStringSize, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) break;
                 if (pattern.empty() ||
                     containsIgnoreCase(std::string_view(text).substr(start), pattern) == std::string::npos) {
-                    showText(b, TEXT_STRING_NOT_FOUND);
+                    showText(b, TEXT_NOT_FOUND_OR_NO_TILDE);
                     break;
                 }
                 if (editLine(b, "replacement", replacement, kStringSize, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) break;
@@ -217,13 +218,13 @@ bool replaceFirst(Board& b, std::string& text, size_t from, size_t capacity, std
                   std::string_view replacement) {
     size_t at = containsIgnoreCase(std::string_view(text).substr(from), pattern);
     if (pattern.empty() || at == std::string::npos) {
-        showText(b, TEXT_STRING_NOT_FOUND);
+        showText(b, TEXT_NOT_FOUND_OR_NO_TILDE);
         return false;
     }
     const long room = static_cast<long>(capacity) - static_cast<long>(text.size() - from);
     const long grows = std::labs(static_cast<long>(replacement.size()) - static_cast<long>(pattern.size()));
     if (room <= grows) {
-        showText(b, TEXT_NO_ROOM_TO_REPLACE);
+        showText(b, TEXT_NO_ROOM_TO_FIT);
         return false;
     }
     text.replace(from + at, pattern.size(), replacement);

@@ -9,13 +9,7 @@
 
 struct Board;
 
-constexpr size_t kBellAt = 8112;          // the bell sounds once when the text grows past this length
-constexpr int TEXT_TEXT_FULL = 93;        // the text has reached its capacity
-constexpr int TEXT_ALREADY_HOLDING = 91;  // a message is held already
-constexpr int TEXT_HELD = 92;
-constexpr int TEXT_STRING_NOT_FOUND = 50;
-constexpr int TEXT_NO_ROOM_TO_REPLACE = 51;
-constexpr int TEXT_ENTRY_HINT = 136;
+constexpr size_t kBellAt = 8112;  // the bell sounds once when the text grows past this length
 
 // What the editor ends with.
 enum class EditResult { Nothing = 0, Save = 1, Held = 3 };

@@ -14,6 +14,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "files/fileenum.h"
 #include "files/listing.h"
 #include "files/uploadlist.h"
@@ -28,12 +29,7 @@
 
 namespace {
 
-constexpr int TEXT_NO_UPLOADS = 23;
-constexpr int TEXT_NO_UPLOAD_LIST = 64;
-constexpr int TEXT_MOVE_FAILED = 65;
-constexpr int TEXT_MOVED = 66;
-constexpr int TEXT_NOT_A_DIRECTORY_ROOM = 67;
-constexpr size_t kNameField = 13;             // a name of up to 12 characters
+constexpr size_t kFileNameField = 13;         // a name of up to 12 characters
 constexpr size_t kUploadListLimit = 1 << 20;  // far more lines than a room's uploads between two moves
 
 std::string realDirectory(const std::string& path) {
@@ -99,7 +95,7 @@ int askDestination(Board& b, const std::string& suggested) {
             uint16_t flags = b.roomtab[static_cast<size_t>(slot)].flags;
             if ((flags & ROOM_INUSE) && (flags & ROOM_DIRECTORY)) return slot;
         }
-        showText(b, TEXT_NOT_A_DIRECTORY_ROOM);
+        showText(b, TEXT_MOVE_ROOM_NOT_DIRECTORY);
     }
 }
 
@@ -115,7 +111,7 @@ bool moveOne(Board& b, const std::string& uploadDir, UploadListLine l) {
     std::string name = l.storeAs;
     if (askYesNo(b, false, "Name is %s, ok", name) != 1) {
         std::string typed;
-        if (askString(b, "name", typed, kNameField, true) >= 0 && !typed.empty()) name = typed;
+        if (askString(b, "name", typed, kFileNameField, true) >= 0 && !typed.empty()) name = typed;
     }
     int move = askYesNo(b, true, "Move %s", name);
     if (move < 0) return false;

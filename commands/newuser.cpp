@@ -13,6 +13,7 @@
 #include "core/dates.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "msgs/msgring.h"
 #include "rooms/roomfile.h"
 #include "rooms/roomlists.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr long kMinWidth = 20, kMaxWidth = 132, kUsualWidth = 80;
+constexpr long kUsualWidth = 80;
 constexpr long kMinLength = 10, kMaxLength = 66, kUsualLength = 24;
 
 // A number asked again after an abort; Enter alone takes the usual answer the prompt names.
@@ -55,7 +56,7 @@ void newUser(Board& b, const std::string& name) {
         if (editLine(b, "Password (blank to abort)", pw, kPasswordField, EDIT_ABORT) == KEY_ABORTED || pw.empty())
             return;
         if (!passwordOk(pw)) {
-            showText(b, 17);
+            showText(b, TEXT_BAD_PASSWORD);
             if (!blurbShown && !(call.curUser.userFlags & USER_EXPERT)) showFile(b, "password", FILE_BLURB);
             blurbShown = true;
             continue;
@@ -93,7 +94,7 @@ void newUser(Board& b, const std::string& name) {
     callHook(b.hooks.showNewRoomInfo, b);  // the Lobby's
     readNewMessages(b);
     listKnownRooms(b, (u.userFlags & USER_EXPERT) ? KnownList::Short : KnownList::Long);
-    showText(b, 53);
+    showText(b, TEXT_NEW_USER_DONE);
     writeCallLog(b, LogKind::NewUser, u.userName);
 }
 

@@ -7,7 +7,9 @@
 #include "commands/pickuser.h"
 #include "commands/readmessages.h"
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 void notAvailable(Board& b) {
@@ -18,9 +20,6 @@ void notAvailable(Board& b) {
 // The groups below are served by the message, file and door commands; rooms and floors are in
 // roomcommands.cpp, the aide commands in aidecommands.cpp.
 // Codes of the Enter menu served by the account and room commands.
-constexpr int ENTER_PASSWORD = 43;
-constexpr int ENTER_ROOM = 44;
-constexpr int ENTER_LOGIN_NAME = 53;
 
 void enterCommand(Board& b, int code) {
     if (enterAccountCommand(b, code)) return;  // configuration and registration
@@ -34,9 +33,6 @@ void enterCommand(Board& b, int code) {
     }
 }
 // Codes of the Read menu served here.
-constexpr int READ_STATUS = 85;
-constexpr int READ_CALLLOG = 89;
-constexpr int READ_USERLOG = 94;
 
 void readCommand(Board& b, int code) {
     switch (code) {
@@ -46,7 +42,7 @@ void readCommand(Board& b, int code) {
             if (b.call.loggedIn)
                 listUsers(b, "");
             else
-                showText(b, 37);
+                showText(b, TEXT_USER_LOG_NOT_LOGGED_IN);
             break;
         default:
             if (!messageReadCommand(b, code) && !fileReadCommand(b, code))

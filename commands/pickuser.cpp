@@ -2,17 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "commands/accountrules.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/textresource.h"
 #include "users/userlog.h"
-
-namespace {
-constexpr char kNonBreakingBlank = '\xFF';  // shown as a blank, never broken at
-constexpr size_t kNameField = 20;
-}  // namespace
 
 void listUsers(Board& b, std::string_view part) {
     endLine(b);
@@ -27,7 +24,7 @@ void listUsers(Board& b, std::string_view part) {
         any = true;
         if (b.call.outputState == OUT_STOP || b.call.outputState == OUT_NEXT) break;
     }
-    if (!any) showText(b, 102);
+    if (!any) showText(b, TEXT_NO_USERS);
     endLine(b);
 }
 
@@ -39,17 +36,17 @@ int pickUser(Board& b, UserRecord& rec) {
         if (typed.empty()) return -1;
         size_t ask = typed.find('?');
         if (ask != std::string::npos) {
-            showText(b, 118);
+            showText(b, TEXT_MATCHING_LIST);
             listUsers(b, typed.substr(0, ask));
             continue;
         }
         std::string name = typed;
         int slot = findUser(b, false, name, rec);
         if (slot == -2) {
-            showText(b, 118);
+            showText(b, TEXT_MATCHING_LIST);
             listUsers(b, typed);
         } else if (slot < 0) {
-            showText(b, 80, typed);
+            showText(b, TEXT_NO_SUCH_USER, typed);
         } else {
             putLine(b, fmt::format("Name: {}", name));
             return slot;

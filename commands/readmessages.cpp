@@ -6,7 +6,9 @@
 
 #include "commands/entermessage.h"
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "files/xmodem.h"
 #include "formats/configrecord.h"
 #include "formats/noderecord.h"
@@ -23,6 +25,7 @@
 #include "term/callersettings.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/menu.h"
 #include "text/showfile.h"
 #include "text/textresource.h"
@@ -30,8 +33,6 @@
 
 namespace {
 
-constexpr uint8_t LF = 0x0A, CTRL_C = 0x03;
-constexpr size_t kFileSpecSize = 64;
 constexpr size_t kRoomNameSize = 20;
 constexpr size_t kForwardKept = 7891;  // characters of a forwarded text kept before the comment
 
@@ -58,8 +59,6 @@ const KeyRow roomPrompt[] = {
 };
 
 // Read codes
-constexpr int READ_FORWARD = 80, READ_NEW = 81, READ_OLD = 82, READ_REVERSE = 83, READ_GLOBAL = 84, READ_LAST = 95;
-constexpr int READ_XMODEM_FIRST = 190, READ_XMODEM_LAST = 194, READ_YMODEM_FIRST = 200, READ_YMODEM_LAST = 204;
 constexpr int kTransferCodeOffset = READ_XMODEM_FIRST - READ_FORWARD;  // 190..194 read as 80..84 do
 
 // The name a Ymodem receiver gives the messages it is sent.

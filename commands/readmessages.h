@@ -11,12 +11,6 @@ struct Board;
 
 enum class ReadMode { New = 0, All = 1, Old = 2, GlobalNew = 3, Last = 4 };
 
-constexpr int TEXT_READ_REFUSED = 31;
-constexpr int TEXT_ROOM_NOT_FOUND = 113;
-constexpr int TEXT_READ_HINT = 134;
-constexpr int TEXT_MAIL_PROMPT = 137;
-constexpr int TEXT_MSG_PROMPT = 138;
-
 // Fewest and most slots "Last few messages" reads.
 constexpr int kLastFewMin = 5;
 

@@ -7,6 +7,7 @@
 #include "commands/pickuser.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "formats/noderecord.h"
 #include "msgs/mailgroups.h"
 #include "msgs/msglist.h"
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr size_t kAddressSize = 41;  // at most 40 characters typed
-constexpr int TEXT_SYSTEM_AUTHOR = 143;
-constexpr int TEXT_NO_SUCH_USER = 80;
 
 std::string cut(std::string_view s) { return std::string(s.substr(0, kMsgNameMax)); }
 
@@ -141,7 +140,7 @@ bool resolveRecipient(Board& b, MailAddressee& to) {
         return false;
     }
     if (slot < 0) {
-        showText(b, TEXT_NAME_AMBIGUOUS);
+        showText(b, TEXT_MATCHING_LIST);
         listUsers(b, m.recipient);
         to = MailAddressee{};
         return false;

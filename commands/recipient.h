@@ -7,10 +7,6 @@
 struct Board;
 
 // Texts of the refusals and notes.
-constexpr int TEXT_MAIL_TO_SYSOP = 89;
-constexpr int TEXT_MAIL_TO_ONESELF = 90;
-constexpr int TEXT_MAILBOX_FULL = 111;
-constexpr int TEXT_NAME_AMBIGUOUS = 118;
 
 // Outside the Mail room: no recipient, true. In it: asks "recipient" unless curMsg already has one
 // (a reply, forward or held mail), and accepts a user here (a part of a name or a log number), a

@@ -15,6 +15,7 @@
 #include "core/fileopen.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "formats/registrationrecord.h"
 #include "posting/commit.h"
 #include "rooms/roomfile.h"
@@ -58,23 +59,23 @@ bool askField(Board& b, size_t i, std::string& answer) {
         answer = normalizeSpaces(answer);
         if (answer.empty()) {
             if (!q.required) return true;
-            showText(b, 49, q.label);
+            showText(b, TEXT_FIELD_REQUIRED, q.label);
             continue;
         }
         if (i == kLoginName) {
             std::string probe = capitaliseWords(answer);
             UserRecord rec;
             if (!nameOk(probe)) {
-                showText(b, 15);
+                showText(b, TEXT_BAD_NAME);
                 continue;
             }
             if (findUser(b, true, probe, rec) >= 0) {
-                showText(b, 46);
+                showText(b, TEXT_QUESTIONNAIRE_NAME_TAKEN);
                 continue;
             }
         }
         if (i == kPassword && answer.size() < kMinRegistrationPassword) {
-            showText(b, 17);
+            showText(b, TEXT_BAD_PASSWORD);
             continue;
         }
         return true;
@@ -249,7 +250,7 @@ void processRegistrations(Board& b, bool fromFile) {
                 // The entry holds the password's hash; an older file's clear text is hashed here.
                 slot = makeUser(b, user, e.name, "");
                 if (slot < 0) {
-                    showText(b, 79);
+                    showText(b, TEXT_REGISTRATION_FAILED);
                 } else {
                     user.password = isPasswordHash(e.secret) ? e.secret : hashPassword(e.secret);
                 }
@@ -257,9 +258,9 @@ void processRegistrations(Board& b, bool fromFile) {
                 std::string name = e.name;
                 slot = findUser(b, true, name, user);
                 if (slot < 0) {
-                    showText(b, 80, e.name);
+                    showText(b, TEXT_NO_SUCH_USER, e.name);
                 } else if (std::to_string(slot) != e.secret) {
-                    showText(b, 81);
+                    showText(b, TEXT_REGISTRATION_SLOT_TAKEN);
                     slot = -1;
                 }
             }

@@ -5,6 +5,7 @@
 #include "commands/messagesteps.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "rooms/floors.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
@@ -12,24 +13,12 @@
 #include "rooms/roomnav.h"
 #include "term/input.h"
 #include "term/output.h"
+#include "text/commandcodes.h"
 #include "text/textresource.h"
 
 namespace {
 
 // Codes of the room lists and the floor commands.
-constexpr int CMD_KNOWN_ROOMS = 6;
-constexpr int CMD_MATCHING_ROOMS = 7;
-constexpr int CMD_FORGET_ROOM = 17;
-constexpr int CMD_FORGOTTEN_ROOMS = 18;
-constexpr int CMD_KNOWN_ROOM_LIST = 19;
-constexpr int CMD_FORGET_FLOOR = 121;
-constexpr int CMD_SKIP_FLOOR = 130;
-constexpr int CMD_GOTO_FLOOR = 132;
-constexpr int CMD_SKIP_TO_FLOOR = 133;
-constexpr int CMD_GOTO_NAMED_FLOOR = 135;
-constexpr int CMD_CREATE_FLOOR = 136;
-constexpr int CMD_DELETE_FLOOR = 137;
-constexpr int CMD_RENAME_FLOOR = 138;
 constexpr size_t kFloorNameField = 20;
 
 // Goto floor and Skip floor: the next floor up with unread messages, else floor 0.
@@ -60,7 +49,7 @@ void gotoNamedFloor(Board& b, const std::string& typed, Marking mode) {
     int f = findFloor(b, typed, true);
     int r = f < 0 ? -1 : firstRoomOnFloor(b, f);
     if (r < 0) {
-        showText(b, 19, typed);
+        showText(b, TEXT_NO_SUCH_FLOOR, typed);
         return;
     }
     enterRoom(b, b.roomtab[static_cast<size_t>(r)].name, mode);
@@ -80,9 +69,9 @@ void forgetFloor(Board& b) {
 
 void createFloorCommand(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
     } else if (findFloor(b, name, false) >= 0) {
-        showText(b, 72, name);
+        showText(b, TEXT_FLOOR_NAME_CONTAINED, name);
     } else {
         createFloor(b, name);
     }
@@ -90,19 +79,19 @@ void createFloorCommand(Board& b, const std::string& name) {
 
 void renameFloor(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
     int f = findFloor(b, name, true);
     if (f < 0) {
-        showText(b, 74, name);
+        showText(b, TEXT_NO_FLOOR_TO_RENAME, name);
         return;
     }
     std::string fresh;
     if (askString(b, "new name", fresh, kFloorNameField, true) < 0 || fresh.empty()) return;
     int g = findFloor(b, fresh, false);
     if (g != -1 && g != f) {
-        showText(b, 109, fresh);
+        showText(b, TEXT_FLOOR_NAME_USED, fresh);
         return;
     }
     b.floorNames[static_cast<size_t>(f)] = fresh;
@@ -111,12 +100,12 @@ void renameFloor(Board& b, const std::string& name) {
 
 void deleteFloor(Board& b, const std::string& name) {
     if (name.empty()) {
-        showText(b, 71);
+        showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
     int f = findFloor(b, name, true);
     if (f < 0) {
-        showText(b, 73, name);
+        showText(b, TEXT_NO_FLOOR_TO_DELETE, name);
         return;
     }
     int rooms = askYesNo(b, true, "Delete all rooms");

@@ -9,6 +9,7 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "formats/roomrecord.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr size_t kFileBaseField = 9;  // 8 characters
 constexpr size_t kDirPathField = 64;  // 63 characters
-constexpr size_t kMinRoomPassword = 4;
 constexpr uint16_t kMinMsgSlots = 64;
 constexpr long kMaxRoomAideNo = 3;
 
@@ -149,7 +149,7 @@ void editName(Board& b, RoomRecord& r) {
     if (name.empty()) return;
     int other = findRoom(b, name);
     if (other >= 0 && other != b.call.curRoomNo) {
-        showText(b, 13, name);
+        showText(b, TEXT_ROOM_NAME_USED, name);
         return;
     }
     r.name = name;
@@ -181,7 +181,7 @@ bool editPrivate(Board& b, RoomRecord& r, bool& newIdWanted) {
     if (yn < 0) return true;
     setFlag(r, ROOM_PUBLIC, yn == 1);
     if (yn == 1) return true;
-    if (askYesNoText(b, false, fetchText(b, 121)) == 1) newIdWanted = true;
+    if (askYesNoText(b, false, fetchText(b, TEXT_NEW_ROOM_ID_QUESTION)) == 1) newIdWanted = true;
     if (passwordUsable(r.password) && askYesNo(b, false, "Change the password") != 1) return true;
     return askRoomPassword(b, r);
 }
@@ -194,7 +194,7 @@ void editExclusive(Board& b, RoomRecord& r, bool& newIdWanted) {
         return;
     }
     setFlag(r, ROOM_PUBLIC, false);
-    if (askYesNoText(b, false, fetchText(b, 121)) == 1) newIdWanted = true;
+    if (askYesNoText(b, false, fetchText(b, TEXT_NEW_ROOM_ID_QUESTION)) == 1) newIdWanted = true;
     r.password.clear();
 }
 
@@ -222,7 +222,7 @@ void editShares(Board& b, RoomRecord& r) {
             if (!share)
                 unshareRoomWith(b, node, r.roomId);
             else if (!shareRoomWith(b, node, r, b.call.curRoomNo))
-                showText(b, 87);
+                showText(b, TEXT_SHARED_ENTRIES_FULL);
         }
     }
     setFlag(r, ROOM_ALLNET, askYesNo(b, false, "All msgs are NET") == 1);
@@ -234,7 +234,7 @@ bool plainFileBaseName(std::string_view name) { return name.size() < kFileBaseFi
 
 bool editRoom(Board& b) {
     if (b.call.curRoomNo == MAIL) {
-        showText(b, 86);
+        showText(b, TEXT_NO_EDIT_IN_MAIL);
         return false;
     }
     RoomRecord copy = b.call.roombuf;
@@ -248,14 +248,14 @@ bool editRoom(Board& b) {
     for (;;) {
         int code = menuKey(b, nullptr, "Edit room: ", editRoomMenu);
         if (fixedRoom && std::string_view("AEFLMNOPRWX").find(static_cast<char>(code)) != std::string_view::npos) {
-            showText(b, 144);
+            showText(b, TEXT_NOT_IN_SPECIAL_ROOM);
             continue;
         }
         // An abort inside an entry leaves the room as it was before the entry.
         RoomRecord before = copy;
         bool done = true;
         switch (code) {
-            case 'A': askFlag(b, copy, fetchText(b, 115), ROOM_ANON); break;
+            case 'A': askFlag(b, copy, fetchText(b, TEXT_ANONYMOUS), ROOM_ANON); break;
             case 'D': done = editDirectory(b, copy); break;
             case 'E':
                 if (askFlag(b, copy, "Network", ROOM_NETWORK) >= 0 && !(copy.flags & ROOM_DIRECTORY))

@@ -2,9 +2,12 @@
 // reaches the room file only when the edit is confirmed.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 struct Board;
+
+constexpr size_t kMinRoomPassword = 4;  // a room password is at least this long
 
 // Edits roombuf through a copy. True when the changes were saved (storeRoom); the Mail room cannot be
 // edited (text 86).

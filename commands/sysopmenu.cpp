@@ -9,6 +9,7 @@
 #include "commands/registration.h"
 #include "commands/useredit.h"
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "extern/runoutside.h"
 #include "net/netmenu.h"
 #include "term/console.h"
@@ -76,7 +77,7 @@ const char* enabled(bool on) { return on ? "en" : "dis"; }
 void resetLogonTimer(Board& b) {
     uint8_t minutes = dailyMinutes(b, b.call.curUser);
     if (!b.call.loggedIn || b.call.callLimit == 0 || minutes == 0) {
-        showText(b, 85);
+        showText(b, TEXT_NO_TIMER_TO_RESET);
         return;
     }
     if (askYesNo(b, false, "Confirm") != 1) return;

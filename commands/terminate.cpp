@@ -2,6 +2,7 @@
 #include "commands/handlers.h"
 #include "core/board.h"
 #include "core/exit.h"
+#include "core/textnumbers.h"
 #include "term/input.h"
 #include "term/keywait.h"
 #include "term/modem.h"
@@ -27,7 +28,7 @@ void logoutAndLeave(Board& b) {
 void terminateCommand(Board& b, int code) {
     if (code == CMD_TERMINATE_STAY || code == CMD_TERMINATE_QUIT) endLine(b);
     if (b.call.messageHeld) {  // a message put on hold in the editor
-        showText(b, 8);
+        showText(b, TEXT_HELD_AT_TERMINATE);
         code = CMD_TERMINATE;
     }
     if (code == CMD_TERMINATE && askYesNo(b, false, "Confirm") != 1) return;

@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/password.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/menu.h"
@@ -19,7 +20,6 @@ namespace {
 // Row codes: the key itself, but the two rows with an argument, whose codes the menu's argument help knows.
 constexpr uint8_t EDIT_NAME = 236;
 constexpr uint8_t EDIT_PASSWORD = 244;
-constexpr uint8_t kArgField = kNameField;
 // Shortest password the sysop may give an account (it is asked for a better one at its next login).
 constexpr size_t kMinSysopSetPassword = 4;
 
@@ -31,14 +31,14 @@ const KeyRow userEditMenu[] = {
     {'e', "nEt privs", 0, 'e', nullptr},
     {'i', "wrIte privs", 0, 'i', nullptr},
     {'l', "List", 0, 'l', nullptr},
-    {'n', "Name ", kArgField, EDIT_NAME, nullptr},
+    {'n', "Name ", kNameField, EDIT_NAME, nullptr},
     {'o', "dOwnload privs", 0, 'o', nullptr},
     {'p', "Permanent", 0, 'p', nullptr},
     {'q', "Quit edit", 0, 'q', nullptr},
     {'r', "Room aide", 0, 'r', nullptr},
     {'s', "Sysop privs", 0, 's', nullptr},
     {'t', "set Time limit", 0, 't', nullptr},
-    {'w', "passWord ", kArgField, EDIT_PASSWORD, nullptr, true},
+    {'w', "passWord ", kNameField, EDIT_PASSWORD, nullptr, true},
     {},
 };
 
@@ -64,18 +64,18 @@ void setWithFlag(UserRecord& rec, uint16_t flags, bool on) {
 void editName(Board& b, int slot, UserRecord& rec) {
     std::string name = normalizeSpaces(b.call.menuArg);
     if (name.empty()) {
-        showText(b, 82);
+        showText(b, TEXT_EMPTY_NAME_ARGUMENT);
         return;
     }
     if (!nameOk(name)) {
-        showText(b, 15);
+        showText(b, TEXT_BAD_NAME);
         return;
     }
     std::string probe = name;
     UserRecord other;
     int found = findUser(b, true, probe, other);
     if (found >= 0 && found != slot) {
-        showText(b, 16);
+        showText(b, TEXT_NAME_TAKEN);
         return;
     }
     rec.userName = name;
@@ -85,9 +85,9 @@ void editPassword(Board& b, UserRecord& rec) {
     std::string typed = std::move(b.call.menuArg);
     b.call.menuArg.clear();  // the clear text is kept no longer than needed
     if (typed.empty()) {
-        showText(b, 83);
+        showText(b, TEXT_EMPTY_PASSWORD_ARGUMENT);
     } else if (typed.size() < kMinSysopSetPassword) {
-        showText(b, 17);
+        showText(b, TEXT_BAD_PASSWORD);
     } else {
         rec.password = hashPassword(typed);
         endLine(b);

@@ -5,12 +5,10 @@
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "platform/file.h"
 
 namespace {
-constexpr int TEXT_NO_LISTER = 110;
-constexpr int TEXT_NO_TILDE = 50;
-constexpr int TEXT_TEMPLATE_TOO_LONG = 51;
 constexpr size_t kWorkBuffer = 64;
 }  // namespace
 
@@ -46,9 +44,9 @@ bool archiverCommand(const Board& b, const std::string& name, const std::string&
     arguments = entry->argTemplate;
     size_t tilde = arguments.find('~');
     if (tilde == std::string::npos) {
-        text = TEXT_NO_TILDE;
+        text = TEXT_NOT_FOUND_OR_NO_TILDE;
     } else if (arguments.size() - 1 + path.size() >= kWorkBuffer) {
-        text = TEXT_TEMPLATE_TOO_LONG;
+        text = TEXT_NO_ROOM_TO_FIT;
     } else {
         // the path is one word of its own, whatever blanks it holds
         arguments = arguments.substr(0, tilde) + "\"" + path + "\"" + arguments.substr(tilde + 1);

@@ -3,14 +3,13 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "platform/file.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
 namespace {
-constexpr int TEXT_WRONG_PASSWORD = 2;
-constexpr int TEXT_NOT_DOWNLOADABLE = 12;
 constexpr size_t kPasswordLineMax = 99;
 constexpr size_t kPasswordAnswerSize = 20;
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include <string>
 
-struct Board;
+#include "core/roomdirfiles.h"
 
-constexpr const char* kPasswordFile = "password.sys";
+struct Board;
 
 // Asks for the file's password when its directory's password.sys lists it; true when it may be sent
 // or shown.

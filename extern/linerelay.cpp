@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "platform/line.h"
 #include "term/carrier.h"
 #include "term/modem.h"
@@ -21,7 +22,6 @@ namespace {
 constexpr size_t kRelayBlock = 64 * 1024;
 // How long the relay sleeps when the line's output is full and the line gives no descriptor to wait on.
 constexpr int kLineFullWaitMs = 5;
-constexpr uint8_t CAN = 0x18;
 constexpr int kCancelRun = 5;
 // How long a program may go on after the caller's cancel before it is hung up.
 constexpr auto kAfterCancel = std::chrono::seconds(5);

@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "core/fileopen.h"
+#include "core/textnumbers.h"
 #include "extern/archivertable.h"
 #include "files/download.h"
 #include "files/foreachfile.h"
@@ -19,12 +20,6 @@
 #include "text/textresource.h"
 
 namespace {
-constexpr int TEXT_NOT_DIRECTORY_ROOM = 22;
-constexpr int TEXT_NO_DOWNLOADS = 24;
-constexpr int TEXT_NOT_FOUND = 45;
-constexpr int TEXT_NO_NAME = 76;
-constexpr int TEXT_NO_DOT = 77;
-constexpr int TEXT_NO_LISTER = 110;
 
 // Copies the lister's output into the listing file with CR LF line ends: its lines end with a bare LF,
 // on which a terminal goes down a line without going back to the left.
@@ -52,7 +47,7 @@ void archiveListing(Board& b, const std::string& name) {
     if (!(room.flags & ROOM_DIRECTORY)) return showText(b, TEXT_NOT_DIRECTORY_ROOM, name);
     if (!(room.flags & ROOM_DOWNLOAD) && !(b.call.curUser.userFlags & USER_SYSOP))
         return showText(b, TEXT_NO_DOWNLOADS, name);
-    if (name.empty()) return showText(b, TEXT_NO_NAME, name);
+    if (name.empty()) return showText(b, TEXT_NO_ARCHIVE_NAME, name);
     if (name.find('.') == std::string::npos) return showText(b, TEXT_NO_DOT, name);
     if (b.arctab.empty()) return showText(b, TEXT_NO_LISTER, name);
     std::string program, arguments;
@@ -62,7 +57,7 @@ void archiveListing(Board& b, const std::string& name) {
     std::vector<std::string> found;
     if (name.find_first_of("*?") != std::string::npos ||
         findFiles(room.dirPath, name, found, viewerOf(b)) != EnumResult::Found || found.size() != 1)
-        return showText(b, TEXT_NOT_FOUND, name);
+        return showText(b, TEXT_FILE_MISSING, name);
     std::string path = makePath(room.dirPath, found[0]);
     (void)archiverCommand(b, name, path, program, arguments, text);
     if (text != 0) showText(b, text, name);

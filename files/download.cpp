@@ -8,6 +8,7 @@
 #include "calllog/calllog.h"
 #include "core/board.h"
 #include "core/fileopen.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "extern/filepassword.h"
 #include "files/foreachfile.h"
@@ -22,11 +23,6 @@
 #include "text/textresource.h"
 
 namespace {
-constexpr int TEXT_NOT_ENOUGH_TIME = 41;
-constexpr int TEXT_PROGRAM_FAILED = 44;
-constexpr int TEXT_HANG_UP_COUNTDOWN = 25;
-constexpr int TEXT_HANG_UP_QUESTION = 119;
-constexpr uint16_t kReadyDelayTenths = 50;
 constexpr int kHangUpWaitSeconds = 10;
 
 std::string baseName(const std::string& path) {

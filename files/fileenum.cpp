@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/roomdirfiles.h"
 #include "core/stringutil.h"
 #include "extern/filepassword.h"
 #include "files/heldupload.h"
@@ -65,7 +66,7 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
 }
 
 bool isRoomDataName(std::string_view name) {
-    for (const char* own : {kPasswordFile, "dir.dir", kUploadList, kBatchList})
+    for (const char* own : kRoomDataNames)
         if (equalsIgnoreCase(name, own)) return true;
     return false;
 }

@@ -2,13 +2,12 @@
 
 #include "core/board.h"
 #include "core/fileopen.h"
+#include "core/textnumbers.h"
 #include "term/callersettings.h"
 #include "term/output.h"
 #include "text/textresource.h"
 
-namespace {
-constexpr int TEXT_NO_MATCH = 45;
-}
+namespace {}
 
 Viewer viewerOf(const Board& b) { return callerIsAide(b) ? Viewer::Aide : Viewer::Caller; }
 
@@ -22,7 +21,7 @@ EnumResult forEachFile(Board& b, const std::function<void(const std::string& pat
         return r;
     }
     if (r == EnumResult::NoMatch) {
-        showText(b, TEXT_NO_MATCH, spec);
+        showText(b, TEXT_FILE_MISSING, spec);
         return r;
     }
     b.call.outputState = OUT_NORMAL;

@@ -7,7 +7,9 @@
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/fileopen.h"
+#include "core/roomdirfiles.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "extern/filepassword.h"
 #include "files/foreachfile.h"
 #include "term/input.h"
@@ -17,12 +19,12 @@
 
 namespace {
 
-constexpr int TEXT_NO_INFO_FILE = 88;
 constexpr size_t kTextPiece = 131;
 constexpr size_t kNameColumn = 12;
 constexpr uint8_t kDescriptionMargin = 41;
 constexpr int kWideScreen = 60;
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string baseName(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -33,7 +35,7 @@ std::string baseName(const std::string& path) {
 
 std::string roomListingFile(const Board& b, const RoomRecord& room) {
     if (!room.extDirName.empty()) return makePath(b.cfg.dirFileDir, room.extDirName + ".dir");
-    return makePath(room.dirPath, "dir.dir");
+    return makePath(room.dirPath, kDirectoryFile);
 }
 
 namespace {
@@ -43,7 +45,7 @@ namespace {
 std::string loadExtDir(Board& b, const std::string& dir) {
     std::string path;
     if (!dir.empty())
-        path = makePath(dir, "dir.dir");
+        path = makePath(dir, kDirectoryFile);
     else
         path = roomListingFile(b, b.call.roombuf);
     File f = openFile(resolveName(path), "rt", Share::None);
@@ -86,7 +88,7 @@ void showDirEntry(Board& b, const std::string& path, const std::string* ext, uin
             name.clear();
         }
         printOut(b, "%-12s %10s %2d-%s-%02d %02d:%02d", name, formatNumber(static_cast<uint32_t>(st.st_size)),
-                 tm.tm_mday, kMonths[tm.tm_mon], twoDigitYear(tm.tm_year), tm.tm_hour, tm.tm_min);
+                 tm.tm_mday, kMonthNames[tm.tm_mon], twoDigitYear(tm.tm_year), tm.tm_hour, tm.tm_min);
         if (checkForInterrupt(b)) return;
     }
     std::string description;

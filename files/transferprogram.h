@@ -2,9 +2,13 @@
 // argument and the caller's line on its standard input and output; the board's data files stay open.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct Board;
+
+// Tenths of a second the board waits after "Ready" before a transfer starts.
+constexpr uint16_t kReadyDelayTenths = 50;
 
 // The program's exit code, or a negative value when it could not be started.
 int runTransferProgram(Board& b, const std::string& commandText, const std::string& directory = "");

@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "files/fileenum.h"
 #include "files/lineio.h"
@@ -25,11 +26,7 @@
 
 namespace {
 
-constexpr int TEXT_NOT_A_DIRECTORY_ROOM = 43;
-constexpr int TEXT_PROGRAM_FAILED = 44;
-constexpr int TEXT_NO_UPLOAD_DIRECTORY = 145;
 constexpr int kHoldingCounters = 200;
-constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
 constexpr size_t kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
@@ -245,7 +242,7 @@ struct Upload {
                 room.clear();
                 if (askString(b, "room for file", room, kRoomAnswerSize, true) < 0) return dropHolding();
                 if (room.empty() || isDirectoryRoomName(b, room)) break;
-                showText(b, TEXT_NOT_A_DIRECTORY_ROOM);
+                showText(b, TEXT_UPLOAD_ROOM_NOT_DIRECTORY);
             }
             if (askString(b, "short description", description, kDescriptionSize, true) < 0) return dropHolding();
             toSentenceCase(description);

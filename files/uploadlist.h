@@ -7,10 +7,7 @@
 #include <string>
 #include <string_view>
 
-constexpr const char* kUploadList = "upl_move.dat";
-// The list a Zmodem batch leaves in the upload directory: a line of three quoted values (name, room,
-// description) for each file received.
-constexpr const char* kBatchList = "zupfiles.id";
+#include "core/roomdirfiles.h"
 
 struct UploadListLine {
     std::string received;  // the path of the file as it was received

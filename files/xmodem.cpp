@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "files/lineio.h"
 #include "term/console.h"
 #include "term/modem.h"
@@ -23,8 +24,6 @@ constexpr uint32_t kBlockDataTenths = 45;
 constexpr int kStartFlipEvery = 5;
 constexpr int kStartCharLimit = 20;
 constexpr int kErrorLimit = 10;
-constexpr int TEXT_TRANSFER_COMPLETE = 52;
-constexpr int TEXT_TRANSFER_FAILED = 114;
 // What makes a sender give up: two CAN do for Xmodem, five for Zmodem; eight leave no doubt.
 constexpr uint8_t kCancelSequence[] = {CAN, CAN, CAN, CAN, CAN, CAN, CAN, CAN};
 

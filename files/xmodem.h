@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "core/controlchars.h"
+
 struct Board;
 
 constexpr uint8_t SOH = 0x01;
@@ -15,7 +17,6 @@ constexpr uint8_t STX = 0x02;
 constexpr uint8_t EOT = 0x04;
 constexpr uint8_t ACK = 0x06;
 constexpr uint8_t NAK = 0x15;
-constexpr uint8_t CAN = 0x18;
 constexpr uint8_t CPMEOF = 0x1A;  // Ctrl-Z: the filler of a short last block
 constexpr uint8_t WANTCRC = 'C';
 

@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "msgs/msgread.h"
 #include "msgs/msgring.h"
 #include "term/output.h"

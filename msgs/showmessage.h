@@ -9,9 +9,6 @@
 
 struct Board;
 
-// Text 115 is shown in place of the author of an anonymous message.
-constexpr int TEXT_ANONYMOUS = 115;
-
 // The header line of `m` as the current caller sees it in the current room (without the leading
 // line end): the anonymous text, or date, time, author, origin, room, recipient and destination.
 std::string messageHeader(Board& b, const MessageRecord& m);

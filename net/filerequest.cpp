@@ -5,6 +5,7 @@
 
 #include "core/board.h"
 #include "core/fileopen.h"
+#include "core/textnumbers.h"
 #include "files/fileenum.h"
 #include "formats/spoolrecords.h"
 #include "net/nodeprompts.h"
@@ -15,8 +16,6 @@
 #include "text/textresource.h"
 
 namespace {
-
-constexpr int TEXT_NO_FILE = 45;
 
 // The node named at `prompt`, loaded into nodeBuf; -1 when none is chosen ("&L" is no node).
 int askNode(Board& b, const char* prompt) {
@@ -83,7 +82,7 @@ void sendFiles(Board& b) {
     std::vector<std::string> names;
     if (findFiles(dir, cut == std::string::npos ? r.fileSpec : r.fileSpec.substr(cut + 1), names) ==
         EnumResult::NoMatch) {
-        showText(b, TEXT_NO_FILE, r.fileSpec);
+        showText(b, TEXT_FILE_MISSING, r.fileSpec);
         return;
     }
     const std::string spool = sendSpoolName(b, slot);

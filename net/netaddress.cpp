@@ -4,15 +4,13 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "net/nodeprompts.h"
 #include "netdata/nodetable.h"
 #include "rooms/roomfile.h"
 #include "text/textresource.h"
 
 namespace {
-
-constexpr int TEXT_NO_LONG_DISTANCE = 59, TEXT_NO_CREDITS = 60, TEXT_ALL_LOCAL_AIDES_ONLY = 61,
-              TEXT_NOT_NETWORK_ROOM = 62;
 
 bool askMailDestination(Board& b) {
     const UserRecord& caller = b.call.curUser;

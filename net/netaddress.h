@@ -4,9 +4,6 @@
 
 struct Board;
 
-constexpr int TEXT_NET_OFF = 57;
-constexpr int TEXT_NO_NETWORK_RIGHTS = 63;
-
 // Sets netDest of curMsg (and, for a room message, originName): true when the message may be
 // entered. Refuses, with its text, a caller without network privileges (63), "&L" from a non-aide
 // (61), a long-distance node when the board allows no long-distance mail (59) or the caller has no

@@ -1,6 +1,7 @@
 #include "net/netmenu.h"
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "net/filerequest.h"
 #include "net/netaddress.h"
 #include "net/nodecreate.h"

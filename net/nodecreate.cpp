@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "net/nodeprompts.h"
 #include "netdata/netspool.h"
 #include "netdata/nodetable.h"

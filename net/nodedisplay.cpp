@@ -5,6 +5,7 @@
 #include "core/board.h"
 #include "core/dates.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "netdata/nodetable.h"
 #include "term/output.h"
 #include "text/textresource.h"

@@ -6,8 +6,6 @@
 
 struct Board;
 
-constexpr int TEXT_NO_NODES = 100;
-
 // The nodes in use in slot order, with a pattern only those whose names contain it (ignoring case).
 // Short: the names on one line; verbose: name, ID, status, last call and speed, reading each record.
 // Text 100 when none is listed.

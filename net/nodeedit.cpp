@@ -6,6 +6,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "net/nodedisplay.h"
 #include "net/nodeprompts.h"
 #include "netdata/netspool.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr size_t kArgField = kNodeTextField;  // the inline arguments: at most 19 characters
+constexpr size_t kNodeArgField = kNodeTextField;  // the inline arguments: at most 19 characters
 constexpr size_t kAccessField = 40;           // at most 39 characters
 
 enum EditCode : uint8_t {
@@ -41,10 +42,10 @@ const KeyRow nodeEditMenu[] = {
     {'a', "Access setting", 0, EDIT_ACCESS, nullptr},
     {'b', "Baud change", 0, EDIT_SPEED, nullptr},
     {'d', "Disable", 0, EDIT_DISABLE, nullptr},
-    {'i', "Id change ", kArgField, EDIT_ID, nullptr},
+    {'i', "Id change ", kNodeArgField, EDIT_ID, nullptr},
     {'k', "Kill node", 0, EDIT_KILL, nullptr},
     {'l', "Local", 0, EDIT_LOCAL, nullptr},
-    {'n', "Name change ", kArgField, EDIT_NAME, nullptr},
+    {'n', "Name change ", kNodeArgField, EDIT_NAME, nullptr},
     {'o', "toggle call Once", 0, EDIT_ONCE, nullptr},
     {'p', "Passwords", 0, EDIT_PASSWORDS, nullptr},
     {'q', "Quit", 0, EDIT_QUIT, nullptr},

@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "net/nodedisplay.h"
 #include "netdata/nodetable.h"
 #include "posting/commit.h"

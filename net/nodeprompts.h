@@ -8,8 +8,6 @@
 
 struct Board;
 
-constexpr int TEXT_BAD_NODE_ID = 54;
-
 // Asks `prompt` for a node name (at most 19 characters). -3 aborted, 0 an empty answer, 1 `name`
 // holds an existing node's full name or "&L". An answer with "?" lists the nodes whose names contain
 // what comes before it and asks again; a name that selects no node shows text 1 and asks again.

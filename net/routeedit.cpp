@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "net/nodeprompts.h"
 #include "netdata/nodetable.h"
 #include "netdata/routes.h"
@@ -12,8 +13,6 @@
 #include "text/textresource.h"
 
 namespace {
-
-constexpr int TEXT_ROUTE_TO_ITSELF = 55, TEXT_NO_ROUTES_SHOWN = 56, TEXT_NO_ROUTE = 58;
 
 enum RouteCode : uint8_t { ROUTE_ADD = 'a', ROUTE_DELETE = 'd', ROUTE_VIEW = 'v', ROUTE_QUIT = 'q' };
 

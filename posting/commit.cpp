@@ -5,6 +5,7 @@
 #include "calllog/calllog.h"
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "msgs/msglist.h"
 #include "msgs/msgwrite.h"
 #include "msgs/showmessage.h"

@@ -8,7 +8,6 @@
 
 struct Board;
 
-constexpr int TEXT_NO_SUCH_SYSTEM = 1;
 // The call log's text for mail the network's spool did not take.
 constexpr const char* kUnspooledMailLog = "net mail not sent";
 

@@ -1,6 +1,7 @@
 #include "posting/delivery.h"
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "msgs/mailgroups.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
@@ -12,9 +13,6 @@
 namespace {
 
 bool isCaller(const Board& b, int slot) { return b.call.loggedIn && slot == b.call.curLogSlot; }
-
-constexpr int TEXT_NO_SUCH_USER = 80;
-constexpr int TEXT_AMBIGUOUS_MEMBER = 112;
 
 }  // namespace
 
@@ -38,7 +36,7 @@ void deliverToGroup(Board& b, MsgPointer p) {
         if (slot == -1) {
             showText(b, TEXT_NO_SUCH_USER, name);
         } else if (slot < 0) {
-            showText(b, TEXT_AMBIGUOUS_MEMBER, name);
+            showText(b, TEXT_AMBIGUOUS_NAME, name);
         } else if (!isCaller(b, slot) && purgeMailbox(rec, lowestMailNo(b))) {
             putLine(b, rec.userName);
             deliverMail(b, rec, slot, p);

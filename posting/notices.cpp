@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/board.h"
+#include "core/textnumbers.h"
 #include "msgs/msglist.h"
 #include "posting/commit.h"
 #include "posting/delivery.h"
@@ -12,8 +13,6 @@
 #include "text/textuses.h"
 
 namespace {
-
-constexpr int TEXT_SYSTEM_AUTHOR = 143;
 
 // roombuf holds the current room as loaded (not the blank record of a call that has none yet).
 bool roomLoaded(const Board& b) {

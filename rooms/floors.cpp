@@ -7,6 +7,7 @@
 #include "core/board.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "platform/file.h"
 #include "rooms/roomaccess.h"
 #include "term/input.h"
@@ -111,7 +112,7 @@ int createFloor(Board& b, std::string_view name) {
         saveFloors(b);
         return static_cast<int>(f);
     }
-    showText(b, 75);
+    showText(b, TEXT_ALL_FLOORS_NAMED);
     return -1;
 }
 
@@ -129,7 +130,7 @@ int firstRoomOnFloor(const Board& b, int floor) {
 }
 
 void listFloorNames(Board& b) {
-    showText(b, 118);
+    showText(b, TEXT_MATCHING_LIST);
     for (const std::string& n : b.floorNames)
         if (!n.empty()) putText(b, n + "  ");
     endLine(b);

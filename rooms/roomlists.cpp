@@ -2,6 +2,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "rooms/floors.h"
 #include "rooms/roomaccess.h"
 #include "rooms/roomfile.h"
@@ -84,7 +85,7 @@ void listKnownRooms(Board& b, KnownList mode) {
         }
     }
     atLineStart(b);
-    if (privateShown && !(u.userFlags & USER_EXPERT)) showText(b, 101);
+    if (privateShown && !(u.userFlags & USER_EXPERT)) showText(b, TEXT_PRIVATE_ROOMS_SHOWN);
     b.call.outputState = OUT_NORMAL;
 }
 
@@ -101,7 +102,7 @@ void listMatchingRooms(Board& b, bool downloadOnly, std::string text) {
         }
         if (kind != Kind::Any) text.pop_back();
     }
-    showText(b, downloadOnly ? 117 : 118);
+    showText(b, downloadOnly ? TEXT_DOWNLOAD_ROOMS_HEADER : TEXT_MATCHING_LIST);
     for (int r = 0; validSlot(b, r) && !stopped(b); ++r) {
         const RoomTabEntry& t = b.roomtab[static_cast<size_t>(r)];
         if (!canSeeRoom(b, r) || containsIgnoreCase(t.name, text) == std::string::npos) continue;
@@ -120,7 +121,6 @@ void listMatchingRooms(Board& b, bool downloadOnly, std::string text) {
 }
 
 int getRoomName(Board& b, std::string_view prompt, std::string& name) {
-    constexpr size_t kRoomNameField = 20;
     for (;;) {
         if (editLine(b, prompt, name, kRoomNameField, EDIT_KEEP | EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED)
             return KEY_ABORTED;

@@ -2,10 +2,13 @@
 // and the rooms whose names hold a text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 struct Board;
+
+constexpr size_t kRoomNameField = 20;  // room names and room passwords: at most 19 characters
 
 enum class KnownList {
     Short,      // rooms with unread messages (on the current floor in floor mode)

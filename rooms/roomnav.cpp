@@ -4,6 +4,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "msgs/msglist.h"
 #include "msgs/msgring.h"
 #include "rooms/floors.h"
@@ -15,9 +16,6 @@
 #include "text/textresource.h"
 
 namespace {
-
-constexpr size_t kRoomNameField = 20;
-constexpr uint8_t kNonBreakingBlank = 0xFF;
 
 bool validSlot(const Board& b, int slot) {
     return slot >= 0 && static_cast<size_t>(slot) < b.roomtab.size() && static_cast<size_t>(slot) < kRoomStateSlots;
@@ -67,13 +65,13 @@ int findNextRoom(Board& b) {
 bool mayEnter(Board& b, int slot, bool namedInFull, const std::string& typed) {
     switch (roomEntryRule(b, slot, namedInFull)) {
         case RoomEntry::Enter: return true;
-        case RoomEntry::Refuse: showText(b, 84, typed); return false;
+        case RoomEntry::Refuse: showText(b, TEXT_NO_SUCH_ROOM, typed); return false;
         case RoomEntry::AskPassword: break;
     }
     std::string pw;
     if (editLine(b, "password", pw, kRoomNameField, EDIT_ABORT) == KEY_ABORTED) return false;
     if (checkRoomPassword(b, slot, pw)) return true;
-    showText(b, 2);
+    showText(b, TEXT_WRONG_PASSWORD);
     return false;
 }
 
@@ -86,9 +84,9 @@ int namedRoom(Board& b, const std::string& typed) {
     r = findRoomPartial(b, typed, true);
     if (r >= 0) return mayEnter(b, r, equalsIgnoreCase(b.roomtab[static_cast<size_t>(r)].name, typed), typed) ? r : -1;
     if (findRoomPartial(b, typed, false) < 0) {
-        showText(b, 84, typed);
+        showText(b, TEXT_NO_SUCH_ROOM, typed);
     } else {
-        showText(b, 112, typed);
+        showText(b, TEXT_AMBIGUOUS_NAME, typed);
         listMatchingRooms(b, false, typed);
     }
     return -1;
@@ -177,7 +175,7 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
 void ungoto(Board& b) {
     Call& call = b.call;
     if (call.gotoHistory.empty()) {
-        showText(b, 6);
+        showText(b, TEXT_UNGOTO_EMPTY);
         return;
     }
     GotoStep s = call.gotoHistory.pop();
@@ -196,7 +194,7 @@ void forgetRoom(Board& b) {
     Call& call = b.call;
     printOutLine(b, "%s", call.roombuf.name);
     if (call.roombuf.flags & ROOM_UNFORGETTABLE) {
-        showText(b, 7);
+        showText(b, TEXT_CANNOT_FORGET);
         return;
     }
     if (askYesNo(b, false, "Confirm") != 1) return;
@@ -251,7 +249,7 @@ std::string roomEntryText(const Board& b, int slot, bool compact) {
     const RoomTabEntry& t = b.roomtab[static_cast<size_t>(slot)];
     std::string out;
     if (!compact && hasFlag(b, USER_FLOORNAME)) out += floorName(b, t.floor) + ":";
-    for (char c : t.name) out += c == ' ' ? static_cast<char>(kNonBreakingBlank) : c;
+    for (char c : t.name) out += c == ' ' ? kNonBreakingBlank : c;
     out += roomMarker(t.flags);
     if (!(t.flags & ROOM_PUBLIC)) out += '*';
     out += compact ? "  " : " ";

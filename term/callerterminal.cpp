@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint16_t kMinWidth = 20, kMaxWidth = 132;
 constexpr uint16_t kMinHeight = 10, kMaxHeight = 66;
 constexpr uint8_t kTermTty = 0, kTermAnsi = 1;
 

@@ -8,6 +8,8 @@
 
 #include "core/board.h"
 
+constexpr uint16_t kMinWidth = 20, kMaxWidth = 132;  // the screen widths the board takes
+
 // Whether a reported terminal type understands the ANSI cursor codes (termType 1, "ANSI"). The rule,
 // on the name without regard to case: the xterm, ANSI and VT100 families and the terminals that
 // emulate them are ANSI: "vt" with a model number of 100 or more (vt100, vt102, vt220, vt320, vt420,

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "core/board.h"
+#include "core/controlchars.h"
 #include "core/dates.h"
 #include "core/stringutil.h"
 #include "term/auditfile.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr uint8_t CTRL_C = 0x03, BS = 0x08, LF = 0x0A, CTRL_R = 0x12, CTRL_U = 0x15, CTRL_W = 0x17;
 constexpr size_t kNumberField = 20;
 
 bool isNoEchoKey(uint8_t c) {

@@ -4,7 +4,9 @@
 
 #include "core/board.h"
 #include "core/calljournal.h"
+#include "core/controlchars.h"
 #include "core/exitsignal.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "platform/line.h"
 #include "term/callersettings.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr int CTRL_A = 0x01, CTRL_K = 0x0B, CTRL_L = 0x0C, CTRL_P = 0x10, CTRL_S = 0x13, TAB = 0x09;
 // Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
 // wait needs to look around no sooner.
 int msToNextMinute(const Board& b) {
@@ -27,7 +28,7 @@ int msToNextMinute(const Board& b) {
 
 int enterConsoleMode(Board& b, uint8_t echoMode) {
     b.call.echoMode = ECHO_MODEM;
-    callHook(b.hooks.showText, b, 69);
+    callHook(b.hooks.showText, b, TEXT_CONSOLE_TAKEN);
     b.call.echoMode = echoMode;
     if (!b.call.online) {
         modemSendString(b, b.modcfg.offHookString);
@@ -94,7 +95,7 @@ void idleWarning(Board& b, uint32_t tenthsLeft) {
 }
 
 [[noreturn]] void idleTimeOut(Board& b) {
-    callHook(b.hooks.showText, b, 70);
+    callHook(b.hooks.showText, b, TEXT_IDLE_TIMEOUT);
     callHook(b.hooks.writeCallLog, b, LogKind::Sleep, std::string());
     callHook(b.hooks.logout, b, LogoutMode::Quiet);
     if (!b.call.consoleMode)

@@ -6,6 +6,7 @@
 #include "core/calljournal.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "platform/line.h"
 #include "term/auditfile.h"
@@ -258,7 +259,7 @@ void startCall(Board& b) {
     modemPurgeOutput(b);
     callHook(b.hooks.showBanner, b);
     if (b.cfg.flags2 & CFG2_MUSTLOGIN) {
-        callHook(b.hooks.showText, b, 68);
+        callHook(b.hooks.showText, b, TEXT_LOGIN_FIRST);
         for (int i = 0; i < kForcedLoginTries && !b.call.loggedIn; ++i) {
             if (i > 0) modemPurgeOutput(b);
             callHook(b.hooks.loginCommand, b);

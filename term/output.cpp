@@ -9,6 +9,8 @@
 
 #include "core/board.h"
 #include "core/bytescan.h"
+#include "core/controlchars.h"
+#include "core/textnumbers.h"
 #include "core/timer.h"
 #include "term/auditfile.h"
 #include "term/callersettings.h"
@@ -20,8 +22,6 @@
 
 namespace {
 
-constexpr uint8_t BS = 0x08, TAB = 0x09, LF = 0x0A, FF = 0x0C, CR = 0x0D, ESC = 0x1B, BEL = 0x07;
-constexpr uint8_t CTRL_C = 0x03, CTRL_N = 0x0E, CTRL_O = 0x0F, CTRL_S = 0x13;
 constexpr size_t kMaxWord = 255;
 // putText looks for output keys after the first word, after each run of words that fit the line (sent
 // together), after every this many words sent one by one, and after the last: a key acts within a
@@ -395,7 +395,6 @@ void putLine(Board& b, std::string_view s) {
 namespace {
 
 // Keys typed ahead are kept up to this many.
-constexpr size_t kTypeAheadLimit = 256;
 
 // The keys that act on running output: pause always, next, jump and stop unless it is uninterruptible.
 bool isOutputKey(uint8_t key, bool priority) {
@@ -469,7 +468,7 @@ void showTimeLeft(Board& b, bool always) {
     if (call.callLimit == 0) return;
     uint32_t seconds = secondsLeft(b.clock, call.callTimer);
     if (seconds == 0) {
-        callHook(b.hooks.showText, b, 94);
+        callHook(b.hooks.showText, b, TEXT_TIME_USED_UP);
         callHook(b.hooks.writeCallLog, b, LogKind::Exceeded, std::string());
         callHook(b.hooks.logout, b, LogoutMode::Quiet);
         // The hang-up lets the line send what it holds first: the caller reads why the call ends.
@@ -481,7 +480,8 @@ void showTimeLeft(Board& b, bool always) {
         carrierLost(b);
     }
     if (seconds < 300 || callerShowsTime(b) || always) {
-        std::string warning = seconds < 300 && b.hooks.fetchText ? b.hooks.fetchText(b, 95) : std::string();
+        std::string warning =
+            seconds < 300 && b.hooks.fetchText ? b.hooks.fetchText(b, TEXT_TIME_LEFT_WARNING) : std::string();
         printOut(b, "Time left: %d:%02d%s", seconds / 60, seconds % 60, warning);
         endLine(b);
     }
@@ -498,7 +498,8 @@ void roomPrompt(Board& b) {
     if (callerIsSysop(b) && (call.roombuf.flags & ROOM_DIRECTORY)) printOut(b, "{%s}", call.roombuf.dirPath);
     if (call.callLimit != 0) showTimeLeft(b, false);
     callHook(b.hooks.checkRoomBuffer, b);
-    if (!callerIsExpert(b)) callHook(b.hooks.showText, b, call.loggedIn ? 131 : 132);
+    if (!callerIsExpert(b))
+        callHook(b.hooks.showText, b, call.loggedIn ? TEXT_ROOM_HINT : TEXT_ROOM_HINT_NOT_LOGGED_IN);
     if (b.hooks.roomNamePrompt)
         b.hooks.roomNamePrompt(b);
     else

@@ -14,6 +14,10 @@
 struct Board;
 
 constexpr size_t kMaxFormatted = 255;
+// Shown as a blank, never broken at (a blank inside a name).
+constexpr char kNonBreakingBlank = '\xFF';
+// Keys kept while output runs; more are dropped.
+constexpr size_t kTypeAheadLimit = 256;
 
 // The single character sink: console echo, then the modem or the transfer block.
 void outChar(Board& b, uint8_t c);

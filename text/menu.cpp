@@ -6,6 +6,7 @@
 
 #include "core/board.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "term/callersettings.h"
 #include "term/console.h"
 #include "term/input.h"
@@ -31,7 +32,6 @@ struct Level {
 bool isFloorNameCode(int code) { return code == 133 || code == 135 || code == 137 || code == 138; }
 
 // Keys typed ahead are kept up to this many, as during output.
-constexpr size_t kTypeAheadLimit = 256;
 
 // Keys the caller typed before the prompt is shown are the start of his answer. They are kept, in
 // order, before the prompt goes out: shown with them still on the line, a P or control-S among them
@@ -95,7 +95,7 @@ void showPrompt(Board& b, const char* hint, const char* prompt) {
     if (prompt) atLineStart(b);
     if (!(b.call.curUser.userFlags & USER_EXPERT)) {
         if (!hint)
-            showText(b, 133);
+            showText(b, TEXT_MENU_HINT);
         else if (*hint)
             putLine(b, hint);  // a hint is shown as it stands, never formatted
     }

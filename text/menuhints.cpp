@@ -1,13 +1,12 @@
 #include "text/menuhints.h"
 
+#include "text/commandcodes.h"
 #include "text/menurules.h"
 
-namespace {
-constexpr int READ_DIRECTORY = 86, READ_EXTENDED_DIRECTORY = 98;
-}  // namespace
-
 bool isFileNameArgument(int code) {
-    static constexpr int kCodes[] = {47, 50, 51, 52, 86, 87, 88, 91, 92, 93, 96, 98};
+    static constexpr int kCodes[] = {ENTER_ASCII_FILE, ENTER_XMODEM_FILE, ENTER_YMODEM_FILE, ENTER_ZMODEM_FILE,
+                                     READ_DIRECTORY,   READ_FILE,         READ_TEXTFILE,     READ_XMODEM_FILE,
+                                     READ_YMODEM_FILE, READ_ZMODEM_FILE,  READ_ARCHIVE_FILE, READ_EXTENDED_DIRECTORY};
     for (int c : kCodes)
         if (c == code) return true;
     return false;

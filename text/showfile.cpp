@@ -11,7 +11,9 @@
 #include "core/board.h"
 #include "core/bytescan.h"
 #include "core/fileopen.h"
+#include "core/roomdirfiles.h"
 #include "core/stringutil.h"
+#include "core/textnumbers.h"
 #include "platform/file.h"
 #include "term/console.h"
 #include "term/output.h"
@@ -84,9 +86,9 @@ void showFile(Board& b, std::string_view name, int kind) {
     }
     if (!found) {
         if (kind == FILE_HELP)
-            showText(b, 146, name);
+            showText(b, TEXT_NO_HELP_FILE, name);
         else if (!equalsIgnoreCase(name, "logoff") && !equalsIgnoreCase(name, "logon"))
-            showText(b, 45, name);
+            showText(b, TEXT_FILE_MISSING, name);
         c.outputState = OUT_NORMAL;
         return;
     }
@@ -94,7 +96,7 @@ void showFile(Board& b, std::string_view name, int kind) {
     if (c.curUser.userFlags & USER_EXPERT)
         endLine(b);
     else
-        showText(b, 135);
+        showText(b, TEXT_FILE_HINT);
     c.outputState = OUT_NORMAL;
 
     ConsoleHold hold(b);  // the console copy goes in large pieces, not a write per line
@@ -149,7 +151,7 @@ void listHelpTopics(Board& b, std::string_view typed) {
               [](const std::string& x, const std::string& y) { return toLowerAscii(x) < toLowerAscii(y); });
 
     std::vector<std::string> descriptions;
-    if (File desc = openFile(resolveName(makePath(dir, "dir.dir")), "rt", Share::DenyWrite)) {
+    if (File desc = openFile(resolveName(makePath(dir, kDirectoryFile)), "rt", Share::DenyWrite)) {
         for (std::string l; desc.readLine(l);) descriptions.push_back(l);
     }
     for (const std::string& t : topics) {
