@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -126,8 +127,11 @@ void loadUserIndex(Board& b) {
 
 }  // namespace
 
-Status loadTables(Board& b, bool deleteAfter) {
-    bool held = false;  // the table file has been read and moved to kHeldTableFile
+namespace {
+
+// Reads every file of the load. On a failure the board's files are as the failure left them: `held`
+// tells whether the table file has been moved to kHeldTableFile.
+std::optional<LoadFailure> readAllTables(Board& b, bool deleteAfter, bool& held) {
     try {
         {
             File f = safeOpen(b.clock, kTableFile, "rb", Share::None);
@@ -147,30 +151,47 @@ Status loadTables(Board& b, bool deleteAfter) {
             b.tableFileHeld = true;  // until the start is done: releaseHeldTables or restoreHeldTables
         else if (held)
             remove(kHeldTableFile);
-        return {};
-    } catch (const LoadFailure& failure) {
-        std::string message = failure.message;
-        if (!message.empty() && message.back() == '\n') message.pop_back();
-        bool tableAtFault = std::string_view(failure.file) == kTableFile;
-        if (b.cfg.loadQuietly == 1 || !tableAtFault) {
-            // The table file is sound (or is to be left alone): it stays as it was.
-            if (held) rename(kHeldTableFile, kTableFile);
-            if (b.cfg.loadQuietly == 1) return Status::error(fmt::format("{}: {}", failure.file, message));
-            b.operatorMessage(
-                fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure.file));
-            throw ProgramExit{2};
-        }
-        b.operatorMessage(failure.message);
-        b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure.message ? "\n" : "", kTableFile));
-        if (!fileExists(kTableFile) && !held) {
-            b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
-            throw ProgramExit{2};
-        }
-        std::string aside = asideName();
-        if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
-            b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
+        return std::nullopt;
+    } catch (const LoadFailure& failure) { return failure; }
+}
+
+std::string withoutNewline(std::string message) {
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+Status loadTables(Board& b, bool deleteAfter) {
+    bool held = false;
+    std::optional<LoadFailure> failure = readAllTables(b, deleteAfter, held);
+    if (!failure) return {};
+    if (held) rename(kHeldTableFile, kTableFile);  // the files stay as they were
+    return Status::error(fmt::format("{}: {}", failure->file, withoutNewline(failure->message)));
+}
+
+void loadTablesOrExit(Board& b, bool deleteAfter) {
+    bool held = false;
+    std::optional<LoadFailure> failure = readAllTables(b, deleteAfter, held);
+    if (!failure) return;
+    std::string message = withoutNewline(failure->message);
+    if (std::string_view(failure->file) != kTableFile) {
+        // The table file is sound: it stays as it was.
+        if (held) rename(kHeldTableFile, kTableFile);
+        b.operatorMessage(
+            fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure->file));
         throw ProgramExit{2};
     }
+    b.operatorMessage(failure->message);
+    b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure->message ? "\n" : "", kTableFile));
+    if (!fileExists(kTableFile) && !held) {
+        b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
+        throw ProgramExit{2};
+    }
+    std::string aside = asideName();
+    if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
+        b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
+    throw ProgramExit{2};
 }
 
 void releaseHeldTables(Board& b) {
