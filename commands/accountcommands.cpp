@@ -32,7 +32,7 @@ void changeOwnName(Board& b) {
         UserRecord other;
         if (!nameOk(name)) {
             showText(b, 15);
-        } else if (findUser(b, true, probe, other) >= 0) {
+        } else if (findUser(b, true, probe, other).slot) {
             showText(b, 16);
         } else {
             std::string newName = capitaliseWords(name);
