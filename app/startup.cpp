@@ -58,7 +58,7 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     recoverHeldTables();
     b.holdTableFile = true;
     b.cfg.loadQuietly = 0;
-    (void)loadTables(b, true);  // a table file that does not load ends the start (ProgramExit)
+    loadTablesOrExit(b, true);
     if (b.portOverride != -2) b.cfg.comPort = static_cast<uint8_t>(b.portOverride);
     b.holdFileName = b.cfg.comPort == kNoComPort ? std::string("hold.con") : fmt::sprintf("hold.%03d", b.cfg.comPort);
 

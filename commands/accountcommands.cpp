@@ -33,7 +33,7 @@ void changeOwnName(Board& b) {
         UserRecord other;
         if (!nameOk(name)) {
             showText(b, TEXT_BAD_NAME);
-        } else if (findUser(b, true, probe, other) >= 0) {
+        } else if (findUser(b, true, probe, other).slot) {
             showText(b, TEXT_NAME_TAKEN);
         } else {
             std::string newName = capitaliseWords(name);

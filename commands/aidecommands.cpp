@@ -42,7 +42,7 @@ const std::string& callerName(const Board& b) { return b.call.curUser.userName; 
 // Back to the room named `name` (a part of a name will do), else the base room, else the Lobby.
 void returnToRoom(Board& b, const std::string& name) {
     int slot = name.empty() ? -1 : findRoomPartial(b, name, false);
-    if (slot < 0) slot = findRoom(b, b.cfg.baseRoomName);
+    if (slot < 0) slot = findRoom(b, b.cfg.baseRoomName).value_or(-1);
     loadRoom(b, slot < 0 ? LOBBY : slot);
 }
 
@@ -101,8 +101,7 @@ void deleteEmptyRoomsCommand(Board& b) {
     std::string names;
     deleteEmptyRooms(b, names);
     postAideNotice(b, fmt::sprintf("The following empty rooms deleted by %s: ", callerName(b)) + names);
-    int slot = findRoom(b, here);
-    loadRoom(b, slot < 0 ? LOBBY : slot);
+    loadRoom(b, findRoom(b, here).value_or(LOBBY));
 }
 
 // The message an aide deleted or moved last goes into the current room; the aides are told, with the
@@ -154,19 +153,19 @@ void createRoom(Board& b) {
         showText(b, TEXT_NEW_ROOM_NAME_HINT);
         return;
     }
-    if (findRoom(b, name) >= 0) {
+    if (findRoom(b, name)) {
         showText(b, TEXT_ROOM_NAME_USED, name);
         return;
     }
     markCurrentRoomRead(b);
     const std::string here = b.call.roombuf.name;
-    int slot = freeRoomSlot(b);
-    if (slot < 0) {
+    std::optional<int> free = freeRoomSlot(b);
+    if (!free) {
         std::string purged;  // purged to make room: no notice for them
         deleteEmptyRooms(b, purged);
-        slot = freeRoomSlot(b);
+        free = freeRoomSlot(b);
     }
-    if (slot < 0) {
+    if (!free) {
         showText(b, TEXT_NO_ROOM_SLOT);
         returnToRoom(b, here);
         return;
@@ -186,7 +185,7 @@ void createRoom(Board& b) {
     r.roomId = newRoomId(b);
     r.roomAides = {kNoRoomAide, kNoRoomAide, kNoRoomAide};
     r.msgSlots = static_cast<uint16_t>(std::clamp<int>(b.cfg.newRoomMaxMsgs, 64, kMsgListSlots));
-    b.call.curRoomNo = slot;
+    b.call.curRoomNo = *free;
     b.call.roombuf = r;
     storeRoom(b);
     b.call.isRoomAideHere = false;

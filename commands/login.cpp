@@ -266,7 +266,7 @@ void login(Board& b, const std::string& typed) {
     // the rule refuses may still be an account's: one made before the rule held, or the name a
     // sysop once gave the sysop's account.)
     UserRecord rec;
-    int slot = findUser(b, true, name, rec);
+    int slot = findUser(b, true, name, rec).slot.value_or(-1);
     if (slot < 0) {
         // A log number that names no account is no name for a new one either.
         if (!nameOk(name)) {
@@ -330,5 +330,5 @@ std::string loginNameFor(Board& b, const std::string& typed) {
     if (!equalsIgnoreCase(typed, "Sysop")) return capitaliseWords(typed);
     std::string name;
     UserRecord rec;
-    return findSysop(b, name, rec) >= 0 ? name : b.cfg.sysopName;
+    return findSysop(b, name, rec) ? name : b.cfg.sysopName;
 }

@@ -72,7 +72,7 @@ void newUser(Board& b, const std::string& name) {
         if (askYesNo(b, false, "Ok") == 1) break;
     }
 
-    int slot = makeUser(b, call.curUser, name, pw);
+    int slot = makeUser(b, call.curUser, name, pw).value_or(-1);
     if (slot < 0) {
         atLineStart(b);
         putLine(b, "make_new_user=ERROR?");

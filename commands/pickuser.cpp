@@ -41,15 +41,15 @@ int pickUser(Board& b, UserRecord& rec) {
             continue;
         }
         std::string name = typed;
-        int slot = findUser(b, false, name, rec);
-        if (slot == -2) {
+        UserMatch found = findUser(b, false, name, rec);
+        if (found.ambiguous) {
             showText(b, TEXT_MATCHING_LIST);
             listUsers(b, typed);
-        } else if (slot < 0) {
+        } else if (!found.slot) {
             showText(b, TEXT_NO_SUCH_USER, typed);
         } else {
             putLine(b, fmt::format("Name: {}", name));
-            return slot;
+            return *found.slot;
         }
     }
 }

@@ -133,19 +133,19 @@ bool resolveRecipient(Board& b, MailAddressee& to) {
         return true;
 
     std::string name = m.recipient;
-    int slot = name.empty() ? -1 : findUser(b, false, name, to.rec);
-    if (slot == -1) {
-        showText(b, TEXT_NO_SUCH_USER, m.recipient);
-        to = MailAddressee{};
-        return false;
-    }
-    if (slot < 0) {
+    UserMatch found = name.empty() ? UserMatch{} : findUser(b, false, name, to.rec);
+    if (found.ambiguous) {
         showText(b, TEXT_MATCHING_LIST);
         listUsers(b, m.recipient);
         to = MailAddressee{};
         return false;
     }
-    to.slot = slot;
+    if (!found.slot) {
+        showText(b, TEXT_NO_SUCH_USER, m.recipient);
+        to = MailAddressee{};
+        return false;
+    }
+    to.slot = *found.slot;
     m.recipient = name;
     if (b.call.loggedIn && equalsIgnoreCase(name, b.call.curUser.userName)) {
         showText(b, TEXT_MAIL_TO_ONESELF);

@@ -69,7 +69,7 @@ bool askField(Board& b, size_t i, std::string& answer) {
                 showText(b, TEXT_BAD_NAME);
                 continue;
             }
-            if (findUser(b, true, probe, rec) >= 0) {
+            if (findUser(b, true, probe, rec).slot) {
                 showText(b, TEXT_QUESTIONNAIRE_NAME_TAKEN);
                 continue;
             }
@@ -248,7 +248,7 @@ void processRegistrations(Board& b, bool fromFile) {
             int slot = -1;
             if (e.newAccount) {
                 // The entry holds the password's hash; an older file's clear text is hashed here.
-                slot = makeUser(b, user, e.name, "");
+                slot = makeUser(b, user, e.name, "").value_or(-1);
                 if (slot < 0) {
                     showText(b, TEXT_REGISTRATION_FAILED);
                 } else {
@@ -256,7 +256,7 @@ void processRegistrations(Board& b, bool fromFile) {
                 }
             } else {
                 std::string name = e.name;
-                slot = findUser(b, true, name, user);
+                slot = findUser(b, true, name, user).slot.value_or(-1);
                 if (slot < 0) {
                     showText(b, TEXT_NO_SUCH_USER, e.name);
                 } else if (std::to_string(slot) != e.secret) {

@@ -47,12 +47,12 @@ void nextFloor(Board& b, Marking mode) {
 
 void gotoNamedFloor(Board& b, const std::string& typed, Marking mode) {
     int f = findFloor(b, typed, true);
-    int r = f < 0 ? -1 : firstRoomOnFloor(b, f);
-    if (r < 0) {
+    std::optional<int> r = f < 0 ? std::nullopt : firstRoomOnFloor(b, f);
+    if (!r) {
         showText(b, TEXT_NO_SUCH_FLOOR, typed);
         return;
     }
-    enterRoom(b, b.roomtab[static_cast<size_t>(r)].name, mode);
+    enterRoom(b, b.roomtab[static_cast<size_t>(*r)].name, mode);
 }
 
 void forgetFloor(Board& b) {

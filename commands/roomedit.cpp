@@ -147,8 +147,8 @@ bool editFloor(Board& b, RoomRecord& r) {
 void editName(Board& b, RoomRecord& r) {
     std::string name = normalizeSpaces(b.call.menuArg);
     if (name.empty()) return;
-    int other = findRoom(b, name);
-    if (other >= 0 && other != b.call.curRoomNo) {
+    std::optional<int> other = findRoom(b, name);
+    if (other && *other != b.call.curRoomNo) {
         showText(b, TEXT_ROOM_NAME_USED, name);
         return;
     }

@@ -73,8 +73,8 @@ void editName(Board& b, int slot, UserRecord& rec) {
     }
     std::string probe = name;
     UserRecord other;
-    int found = findUser(b, true, probe, other);
-    if (found >= 0 && found != slot) {
+    std::optional<int> found = findUser(b, true, probe, other).slot;
+    if (found && *found != slot) {
         showText(b, TEXT_NAME_TAKEN);
         return;
     }

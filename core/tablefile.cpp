@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr const char* kHeldTableFile = "vlmrtabl.ld~";  // the table file between its read and success
 
+// Why a load failed: kept apart from the file so that the board can tell which file is at fault.
 struct LoadFailure {
     const char* message;            // the loader's own words
     const char* file = kTableFile;  // the file that would not load
@@ -28,13 +30,18 @@ std::string asideName() {
     return name;
 }
 
-void readBlock(File& f, std::span<uint8_t> out, const char* failure, const char* file = kTableFile) {
-    if (!f.readExact(out)) throw LoadFailure{failure, file};
+// A load step's failure, if it failed.
+using LoadStep = std::optional<LoadFailure>;
+
+LoadStep readBlock(File& f, std::span<uint8_t> out, const char* failure, const char* file = kTableFile) {
+    if (!f.readExact(out)) return LoadFailure{failure, file};
+    return std::nullopt;
 }
 
-void readPath(File& f, TablePath& p, const char* failure) {
-    readBlock(f, p.raw, failure);
+LoadStep readPath(File& f, TablePath& p, const char* failure) {
+    if (LoadStep failed = readBlock(f, p.raw, failure)) return failed;
     p.value = le::getStr(p.raw, 0, TablePath::kSize);
+    return std::nullopt;
 }
 
 void encodePath(const TablePath& p, std::vector<uint8_t>& out) {
@@ -45,31 +52,31 @@ void encodePath(const TablePath& p, std::vector<uint8_t>& out) {
 
 bool nettabPresent(const Board& b) { return (b.netBlock.netFlags & NET_ON) && b.netBlock.nodeCount != 0; }
 
-void readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header, const char* missing,
-                const char* shortRead) {
+LoadStep readHeader(Board& b, const char* name, std::array<uint8_t, kBaseHeaderSize>& header, const char* missing,
+                    const char* shortRead) {
     File f = openUnbuffered(b.clock, name, "rb", Share::None);
-    if (!f) throw LoadFailure{missing, name};
-    readBlock(f, header, shortRead, name);
+    if (!f) return LoadFailure{missing, name};
+    return readBlock(f, header, shortRead, name);
 }
 
-void loadTableBlocks(Board& b, File& f) {
+LoadStep loadTableBlocks(Board& b, File& f) {
     std::array<uint8_t, 12> header{};
-    if (!f.readExact(header)) throw LoadFailure{"old table"};
+    if (!f.readExact(header)) return LoadFailure{"old table"};
     uint16_t words[6];
     for (int i = 0; i < 6; ++i) words[i] = le::get16(header, 2 * i);
-    if (words[0] != ConfigRecord::kSize || words[1] != ModCfgRecord::kSize) throw LoadFailure{"old table"};
+    if (words[0] != ConfigRecord::kSize || words[1] != ModCfgRecord::kSize) return LoadFailure{"old table"};
 
     uint8_t quiet = b.cfg.loadQuietly;
     std::array<uint8_t, ConfigRecord::kSize> cfgBytes{};
-    readBlock(f, cfgBytes, "cfg ld");
+    if (LoadStep failed = readBlock(f, cfgBytes, "cfg ld")) return failed;
     b.cfg = ConfigRecord::decode(cfgBytes);
     b.cfg.loadQuietly = quiet;
 
     std::array<uint8_t, ModCfgRecord::kSize> modBytes{};
-    readBlock(f, modBytes, "modcfg ld");
+    if (LoadStep failed = readBlock(f, modBytes, "modcfg ld")) return failed;
     b.modcfg = ModCfgRecord::decode(modBytes);
 
-    if (words[5] != NetBlock::kSize) throw LoadFailure{"old table"};
+    if (words[5] != NetBlock::kSize) return LoadFailure{"old table"};
     std::array<uint8_t, NetBlock::kSize> netBytes{};
     f.read(netBytes);  // as the board always has: a short net block is not a failure of its own
     b.netBlock = NetBlock::decode(netBytes);
@@ -78,12 +85,12 @@ void loadTableBlocks(Board& b, File& f) {
     if (words[2] != static_cast<uint16_t>(b.cfg.roomSlots * RoomTabEntry::kSize) ||
         words[3] != static_cast<uint16_t>(b.cfg.logSlots * LogTabEntry::kSize) ||
         words[4] != static_cast<uint16_t>(b.cfg.eventCount * EventEntry::kSize))
-        throw LoadFailure{"old table"};
+        return LoadFailure{"old table"};
 
     std::vector<uint8_t> logBytes(size_t{b.cfg.logSlots} * LogTabEntry::kSize);
     std::vector<uint8_t> roomBytes(size_t{b.cfg.roomSlots} * RoomTabEntry::kSize);
-    readBlock(f, logBytes, "logtab ld");
-    readBlock(f, roomBytes, "roomtab ld");
+    if (LoadStep failed = readBlock(f, logBytes, "logtab ld")) return failed;
+    if (LoadStep failed = readBlock(f, roomBytes, "roomtab ld")) return failed;
     b.logtab.clear();
     for (size_t i = 0; i < b.cfg.logSlots; ++i)
         b.logtab.push_back(LogTabEntry::decode(std::span(logBytes).subspan(i * LogTabEntry::kSize)));
@@ -94,7 +101,7 @@ void loadTableBlocks(Board& b, File& f) {
     b.eventtab.clear();
     if (words[4] != 0) {
         std::vector<uint8_t> eventBytes(size_t{b.cfg.eventCount} * EventEntry::kSize);
-        readBlock(f, eventBytes, "event ld");
+        if (LoadStep failed = readBlock(f, eventBytes, "event ld")) return failed;
         for (size_t i = 0; i < b.cfg.eventCount; ++i)
             b.eventtab.push_back(EventEntry::decode(std::span(eventBytes).subspan(i * EventEntry::kSize)));
     }
@@ -103,74 +110,95 @@ void loadTableBlocks(Board& b, File& f) {
     if (nettabPresent(b)) {
         std::array<uint8_t, NetTabEntry::kSize> entry{};
         for (size_t i = 0; i < b.netBlock.nodeCount; ++i) {
-            readBlock(f, entry, "nettab ld");
+            if (LoadStep failed = readBlock(f, entry, "nettab ld")) return failed;
             b.nettab.push_back(NetTabEntry::decode(entry));
         }
     }
 
-    readPath(f, b.dszPath, "dsz ld");
-    readPath(f, b.redirPath, "redir ld");
-    readPath(f, b.doorwayPath, "doorway ld");
+    if (LoadStep failed = readPath(f, b.dszPath, "dsz ld")) return failed;
+    if (LoadStep failed = readPath(f, b.redirPath, "redir ld")) return failed;
+    return readPath(f, b.doorwayPath, "doorway ld");
 }
 
-void loadUserIndex(Board& b) {
+LoadStep loadUserIndex(Board& b) {
     File f = safeOpen(b.clock, kUserIndexFile, "rb", Share::None);
-    if (!f) throw LoadFailure{"no user idx\n", kUserIndexFile};
+    if (!f) return LoadFailure{"no user idx\n", kUserIndexFile};
     b.usernames.assign(b.cfg.logSlots, std::string());
     std::array<uint8_t, kUserNameSize> rec{};
     for (auto& name : b.usernames) {
-        readBlock(f, rec, "name ld", kUserIndexFile);
+        if (LoadStep failed = readBlock(f, rec, "name ld", kUserIndexFile)) return failed;
         name = le::getStr(rec, 0, kUserNameSize - 1);
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads every file of the load. On a failure the board's files are as the failure left them: `held`
+// tells whether the table file has been moved to kHeldTableFile.
+LoadStep readAllTables(Board& b, bool deleteAfter, bool& held) {
+    {
+        File f = safeOpen(b.clock, kTableFile, "rb", Share::None);
+        if (!f) return LoadFailure{"no table\n"};
+        if (LoadStep failed = loadTableBlocks(b, f)) return failed;
+    }
+    // The table file is no longer the board's once every block is read. It is kept under another
+    // name until the rest has loaded, so that a failure below still has it to move aside.
+    if (deleteAfter) {
+        if (rename(kTableFile, kHeldTableFile) != 0) return LoadFailure{"no table\n"};
+        held = true;
+    }
+    if (LoadStep failed = loadUserIndex(b)) return failed;
+    if (LoadStep failed = readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld"))
+        return failed;
+    if (LoadStep failed = readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld"))
+        return failed;
+    if (held && b.holdTableFile)
+        b.tableFileHeld = true;  // until the start is done: releaseHeldTables or restoreHeldTables
+    else if (held)
+        remove(kHeldTableFile);
+    return std::nullopt;
+}
+
+std::string withoutNewline(std::string message) {
+    if (!message.empty() && message.back() == '\n') message.pop_back();
+    return message;
 }
 
 }  // namespace
 
 Status loadTables(Board& b, bool deleteAfter) {
-    bool held = false;  // the table file has been read and moved to kHeldTableFile
-    try {
-        {
-            File f = safeOpen(b.clock, kTableFile, "rb", Share::None);
-            if (!f) throw LoadFailure{"no table\n"};
-            loadTableBlocks(b, f);
-        }
-        // The table file is no longer the board's once every block is read. It is kept under another
-        // name until the rest has loaded, so that a failure below still has it to move aside.
-        if (deleteAfter) {
-            if (rename(kTableFile, kHeldTableFile) != 0) throw LoadFailure{"no table\n"};
-            held = true;
-        }
-        loadUserIndex(b);
-        readHeader(b, "vlmrmsg.sys", b.msgBaseHeader, "No vlmrmsg.sys?", "msg header ld");
-        readHeader(b, "vlmrmail.sys", b.mailBaseHeader, "No vlmrmail.sys?", "mail header ld");
-        if (held && b.holdTableFile)
-            b.tableFileHeld = true;  // until the start is done: releaseHeldTables or restoreHeldTables
-        else if (held)
-            remove(kHeldTableFile);
-        return {};
-    } catch (const LoadFailure& failure) {
-        std::string message = failure.message;
-        if (!message.empty() && message.back() == '\n') message.pop_back();
-        bool tableAtFault = std::string_view(failure.file) == kTableFile;
-        if (b.cfg.loadQuietly == 1 || !tableAtFault) {
-            // The table file is sound (or is to be left alone): it stays as it was.
-            if (held) rename(kHeldTableFile, kTableFile);
-            if (b.cfg.loadQuietly == 1) return Status::error(fmt::format("{}: {}", failure.file, message));
-            b.operatorMessage(
-                fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure.file));
-            throw ProgramExit{2};
-        }
-        b.operatorMessage(failure.message);
-        b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure.message ? "\n" : "", kTableFile));
-        if (!fileExists(kTableFile) && !held) {
-            b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
-            throw ProgramExit{2};
-        }
-        std::string aside = asideName();
-        if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
-            b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
+    bool held = false;
+    std::optional<LoadFailure> failure = readAllTables(b, deleteAfter, held);
+    if (!failure) return {};
+    if (held) rename(kHeldTableFile, kTableFile);  // the files stay as they were
+    return Status::error(fmt::format("{}: {}", failure->file, withoutNewline(failure->message)));
+}
+
+void loadTablesOrExit(Board& b, bool deleteAfter) {
+    bool held = false;
+    std::optional<LoadFailure> failure = readAllTables(b, deleteAfter, held);
+    if (!failure) return;
+    std::string message = withoutNewline(failure->message);
+    if (std::string_view(failure->file) != kTableFile) {
+        // The table file is sound: it stays as it was.
+        if (held) rename(kHeldTableFile, kTableFile);
+        b.operatorMessage(
+            fmt::format("{}\n{} cannot be loaded; the table file is kept as it was.\n", message, failure->file));
         throw ProgramExit{2};
     }
+    b.operatorMessage(failure->message);
+    b.operatorMessage(fmt::format("{}{} cannot be loaded.\n", message == failure->message ? "\n" : "", kTableFile));
+    if (!fileExists(kTableFile) && !held) {
+        b.operatorMessage("(run vlmrcnfg in this directory: it rebuilds the table file from the data files)\n");
+        throw ProgramExit{2};
+    }
+    std::string aside = asideName();
+    if (rename(held ? kHeldTableFile : kTableFile, aside.c_str()) == 0)
+        b.operatorMessage(fmt::format("\nThe table file was kept as {}.\n", aside));
+    throw ProgramExit{2};
 }
 
 void releaseHeldTables(Board& b) {

@@ -13,10 +13,13 @@ constexpr const char* kTableFile = "vlmrtabl.sys";
 constexpr const char* kUserIndexFile = "vlmruser.sys";
 
 // Loads the table file, the name index and the two base headers into `board`. With `deleteAfter` the
-// table file is gone once all its blocks are read. On a failure: with cfg.loadQuietly 1 the files are
-// left as they were and the error carries the message; otherwise the message goes to the console, the
-// table file is moved aside (vlmrtabl.bad, vlmrtabl.bad.1, ...) and ProgramExit{2} is thrown.
+// table file is gone once all its blocks are read. On a failure the files are left as they were and
+// the error names the file that would not load.
 Status loadTables(Board& board, bool deleteAfter);
+// The board's own load (its start, and after an outside program): on a failure the message goes to the
+// console, a table file at fault is moved aside (vlmrtabl.bad, vlmrtabl.bad.1, ...) and ProgramExit{2}
+// is thrown.
+void loadTablesOrExit(Board& board, bool deleteAfter);
 
 // Writes the table file and the name index as one group (platform/filegroup.h): a kill at any moment
 // leaves both old or both new. On a failure the message goes to the console as well, and the previous file stays whole.

@@ -82,7 +82,7 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     }
 
     if (b.call.online) setLineRate(b, b.call.lineRate10);
-    if (flags & RUN_SAVE_TABLES) (void)loadTables(b, true);
+    if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
     openDataFiles(b);
     if (result < 0) printOut(b, "run err %d for %s %s\n", -result, prog, args);
     if (flags & RUN_MODEM_RESET) resetModem(b);

@@ -18,8 +18,8 @@ constexpr const char* kMapFile = "vlmrport.sys";
 constexpr size_t kMaxMapFile = 1 << 20;  // a port map of a megabyte is not one a sysop wrote
 constexpr long kMinTransferRate = 300, kMaxTransferRate = 4'000'000'000;
 
-// Splits a line into words; a word may hold a double-quoted part with escapes. False on an open quote.
-bool splitWords(std::string_view line, std::vector<std::string>& words, std::string& why) {
+// Splits a line into words; a word may hold a double-quoted part with escapes. An error on an open quote.
+Status splitWords(std::string_view line, std::vector<std::string>& words) {
     size_t i = 0;
     while (i < line.size()) {
         while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -32,10 +32,7 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
             }
             ++i;
             for (;;) {
-                if (i >= line.size()) {
-                    why = "a quote is not closed";
-                    return false;
-                }
+                if (i >= line.size()) { return Status::error("a quote is not closed"); }
                 char c = line[i++];
                 if (c == '"') break;
                 if (c == '\\' && i < line.size()) {
@@ -47,7 +44,7 @@ bool splitWords(std::string_view line, std::vector<std::string>& words, std::str
         }
         words.push_back(std::move(word));
     }
-    return true;
+    return {};
 }
 
 bool parseNumber(std::string_view s, long max, long& out) {
@@ -78,12 +75,9 @@ bool parseAddress(const std::string& s, VirtualModemOptions& o) {
     return true;
 }
 
-bool modemOption(const std::string& word, VirtualModemOptions& o, std::string& why) {
+Status modemOption(const std::string& word, VirtualModemOptions& o) {
     size_t eq = word.find('=');
-    if (eq == std::string::npos) {
-        why = "\"" + word + "\" is not option=value";
-        return false;
-    }
+    if (eq == std::string::npos) { return Status::error("\"" + word + "\" is not option=value"); }
     std::string key = word.substr(0, eq), value = word.substr(eq + 1);
     if (key == "result") {
         o.resultText = value;
@@ -93,56 +87,40 @@ bool modemOption(const std::string& word, VirtualModemOptions& o, std::string& w
         o.busyText = value;
     } else if (key == "ring-interval" || key == "stall-timeout") {
         if (!parseSeconds(value, key == "ring-interval" ? o.ringIntervalMs : o.stallTimeoutMs)) {
-            why = key + " needs a number of seconds";
-            return false;
+            return Status::error(key + " needs a number of seconds");
         }
     } else if (key == "transfer-rate") {
         long bps = 0;
         if (!parseNumber(value, kMaxTransferRate, bps) || bps < kMinTransferRate) {
-            why = "transfer-rate needs bits per second from 300 to 4000000000";
-            return false;
+            return Status::error("transfer-rate needs bits per second from 300 to 4000000000");
         }
         o.transferRate = static_cast<uint32_t>(bps);
     } else {
-        why = "unknown option \"" + key + "\"";
-        return false;
+        return Status::error("unknown option \"" + key + "\"");
     }
-    return true;
+    return {};
 }
 
-bool parseEntry(const std::vector<std::string>& w, PortMapEntry& e, std::string& why) {
+Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
     long port = 0;
-    if (!parseNumber(w[0], 254, port)) {
-        why = "\"" + w[0] + "\" is not a port number from 0 to 254";
-        return false;
-    }
+    if (!parseNumber(w[0], 254, port)) { return Status::error("\"" + w[0] + "\" is not a port number from 0 to 254"); }
     e.port = static_cast<int>(port);
-    if (w.size() < 3) {
-        why = "a port needs a kind (telnet, raw or serial) and where it is";
-        return false;
-    }
+    if (w.size() < 3) { return Status::error("a port needs a kind (telnet, raw or serial) and where it is"); }
     if (w[1] == "serial") {
-        if (w.size() > 3) {
-            why = "a serial port takes only its device";
-            return false;
-        }
+        if (w.size() > 3) { return Status::error("a serial port takes only its device"); }
         e.kind = PortMapEntry::Kind::Serial;
         e.device = w[2];
-        return true;
+        return {};
     }
     if (w[1] != "telnet" && w[1] != "raw") {
-        why = "unknown kind \"" + w[1] + "\" (telnet, raw or serial)";
-        return false;
+        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw or serial)");
     }
     e.kind = w[1] == "raw" ? PortMapEntry::Kind::Raw : PortMapEntry::Kind::Telnet;
-    if (!parseAddress(w[2], e.modem)) {
-        why = "\"" + w[2] + "\" is not address:port";
-        return false;
-    }
+    if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
     for (size_t i = 3; i < w.size(); ++i) {
-        if (!modemOption(w[i], e.modem, why)) return false;
+        if (Status option = modemOption(w[i], e.modem); !option.ok()) return option;
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -170,16 +148,13 @@ Status parsePortMap(std::string_view text, const std::string& source, PortMap& m
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::vector<std::string> words;
-        std::string why;
         PortMapEntry e;
-        bool ok = splitWords(line, words, why);
-        if (ok && words.empty()) continue;
-        if (ok) ok = parseEntry(words, e, why);
-        if (ok && map.find(e.port)) {
-            why = "port " + std::to_string(e.port) + " is already mapped";
-            ok = false;
-        }
-        if (!ok) return Status::error(source + " line " + std::to_string(lineNo) + ": " + why);
+        Status parsed = splitWords(line, words);
+        if (parsed.ok() && words.empty()) continue;
+        if (parsed.ok()) parsed = parseEntry(words, e);
+        if (parsed.ok() && map.find(e.port))
+            parsed = Status::error("port " + std::to_string(e.port) + " is already mapped");
+        if (!parsed.ok()) return parsed.withContext(source + " line " + std::to_string(lineNo) + ": ");
         map.entries.push_back(std::move(e));
     }
     return {};

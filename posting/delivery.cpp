@@ -32,14 +32,14 @@ void deliverToGroup(Board& b, MsgPointer p) {
         std::string name = *member;
         if (name.empty()) continue;  // the rest of a member line cut at its length: no name
         UserRecord rec;
-        int slot = findUser(b, false, name, rec);
-        if (slot == -1) {
-            showText(b, TEXT_NO_SUCH_USER, name);
-        } else if (slot < 0) {
+        UserMatch found = findUser(b, false, name, rec);
+        if (found.ambiguous) {
             showText(b, TEXT_AMBIGUOUS_NAME, name);
-        } else if (!isCaller(b, slot) && purgeMailbox(rec, lowestMailNo(b))) {
+        } else if (!found.slot) {
+            showText(b, TEXT_NO_SUCH_USER, name);
+        } else if (!isCaller(b, *found.slot) && purgeMailbox(rec, lowestMailNo(b))) {
             putLine(b, rec.userName);
-            deliverMail(b, rec, slot, p);
+            deliverMail(b, rec, *found.slot, p);
         }
     }
 }

@@ -60,8 +60,7 @@ void post(Board& b, int roomSlot, std::string_view text, std::optional<MsgPointe
 void postNoticeInRoom(Board& b, int roomSlot, std::string_view text) { post(b, roomSlot, text, std::nullopt); }
 
 void postNoticeInRoom(Board& b, std::string_view roomName, std::string_view text) {
-    int slot = findRoom(b, roomName);
-    if (slot >= 0) post(b, slot, text, std::nullopt);
+    if (std::optional<int> slot = findRoom(b, roomName)) post(b, *slot, text, std::nullopt);
 }
 
 void postNotice(Board& b, std::string_view text, MsgPointer subject) {

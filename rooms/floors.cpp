@@ -116,7 +116,7 @@ int createFloor(Board& b, std::string_view name) {
     return -1;
 }
 
-int firstRoomOnFloor(const Board& b, int floor) {
+std::optional<int> firstRoomOnFloor(const Board& b, int floor) {
     const UserRecord& u = b.call.curUser;
     for (size_t r = 0; r < b.roomtab.size() && r < kRoomStateSlots; ++r) {
         const RoomTabEntry& t = b.roomtab[r];
@@ -126,7 +126,7 @@ int firstRoomOnFloor(const Board& b, int floor) {
         if ((t.flags & ROOM_LOGGEDONLY) && !b.call.loggedIn) continue;
         if ((t.flags & ROOM_PUBLIC) || canSeeRoom(b, static_cast<int>(r))) return static_cast<int>(r);
     }
-    return -1;
+    return std::nullopt;
 }
 
 void listFloorNames(Board& b) {

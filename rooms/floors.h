@@ -1,6 +1,7 @@
 // Floors: up to 16 named groups of rooms, named in the text file vlmrflor.sys ("%02d%s" a line).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,8 @@ int findFloor(const Board& b, std::string_view text, bool wantUnique);
 // Names the lowest unnamed floor (capitalised as a sentence) and saves the file; text 75 and -1 when
 // all 16 are named.
 int createFloor(Board& b, std::string_view name);
-// The lowest room on `floor` the caller may go to, or -1.
-int firstRoomOnFloor(const Board& b, int floor);
+// The lowest room on `floor` the caller may go to, if there is one.
+std::optional<int> firstRoomOnFloor(const Board& b, int floor);
 // "floor name" (19 characters), tidied; "?" in the answer cuts it there, lists the floor names and
 // asks again with the typed text kept. 1, or -3 for an abort.
 int getFloorName(Board& b, std::string& name);

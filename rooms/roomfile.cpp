@@ -59,10 +59,10 @@ void storeRoom(Board& b) {
     writeRoom(b, b.call.curRoomNo, b.call.roombuf);
 }
 
-int findRoom(const Board& b, std::string_view name) {
+std::optional<int> findRoom(const Board& b, std::string_view name) {
     for (size_t r = 0; r < b.roomtab.size(); ++r)
         if ((b.roomtab[r].flags & ROOM_INUSE) && equalsIgnoreCase(b.roomtab[r].name, name)) return static_cast<int>(r);
-    return -1;
+    return std::nullopt;
 }
 
 int findRoomPartial(const Board& b, std::string_view text, bool wantUnique) {
@@ -79,10 +79,10 @@ int findRoomPartial(const Board& b, std::string_view text, bool wantUnique) {
     return exact;
 }
 
-int freeRoomSlot(const Board& b) {
+std::optional<int> freeRoomSlot(const Board& b) {
     for (size_t r = 0; r < b.roomtab.size(); ++r)
         if (!(b.roomtab[r].flags & ROOM_INUSE)) return static_cast<int>(r);
-    return -1;
+    return std::nullopt;
 }
 
 uint16_t newRoomId(Board& b) {

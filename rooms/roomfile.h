@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,13 +35,13 @@ void storeRoom(Board& b);
 // The roomtab entry that summarises `rec`, written over `entry`.
 void summariseRoom(const RoomRecord& rec, RoomTabEntry& entry);
 
-// The first room in use whose name equals `name` ignoring case, or -1.
-int findRoom(const Board& b, std::string_view name);
+// The first room in use whose name equals `name` ignoring case, if there is one.
+std::optional<int> findRoom(const Board& b, std::string_view name);
 // Rooms in use that the caller can see and whose name contains `text` ignoring case, from slot 0: the
 // first one; with wantUnique the only one, or among several the one named exactly `text`; else -1.
 int findRoomPartial(const Board& b, std::string_view text, bool wantUnique);
-// The first slot without ROOM_INUSE, or -1.
-int freeRoomSlot(const Board& b);
+// The first slot without ROOM_INUSE, if there is one.
+std::optional<int> freeRoomSlot(const Board& b);
 
 // The next room id from cfg.lastRoomId; reaching 0x8000 crashes with 0x302.
 uint16_t newRoomId(Board& b);

@@ -77,7 +77,7 @@ bool mayEnter(Board& b, int slot, bool namedInFull, const std::string& typed) {
 
 // The room the caller named, or -1 (told why).
 int namedRoom(Board& b, const std::string& typed) {
-    int r = findRoom(b, typed);
+    int r = findRoom(b, typed).value_or(-1);
     if (r >= 0 && validSlot(b, r) &&
         (canSeeRoom(b, r) || isForgotten(b, r) || b.call.curUser.roomAccess[static_cast<size_t>(r)] == 0))
         return mayEnter(b, r, true, typed) ? r : -1;

@@ -50,26 +50,26 @@ void writeUser(Board& b, const UserRecord& rec, int slot) {
     if (!b.logFile.seek(offset) || !b.logFile.write(bytes) || !b.logFile.flush()) crash(CRASH_USER_WRITE);
 }
 
-int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec) {
+UserMatch findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec) {
     if (allDigits(name)) {
-        if (name.size() > 4) return -1;
+        if (name.size() > 4) return {};
         int slot = std::stoi(name);
-        if (slot >= b.cfg.logSlots) return -1;
+        if (slot >= b.cfg.logSlots) return {};
         UserRecord found;
         readUser(b, found, slot);
-        if (!found.inUse()) return -1;
+        if (!found.inUse()) return {};
         for (size_t i = 0; i < b.logtab.size(); ++i) {
             if ((b.logtab[i].ltFlags & LT_INUSE) && b.logtab[i].logSlot == slot) {
                 name = found.userName;
                 b.call.foundLogTabIdx = static_cast<int>(i);
                 rec = std::move(found);
                 if (&rec == &b.call.curUser) b.call.curLogSlot = slot;
-                return slot;
+                return {.slot = slot};
             }
         }
-        return -1;
+        return {};
     }
-    if (name.empty()) return -1;
+    if (name.empty()) return {};
 
     int hit = -1;
     int candidates = 0;
@@ -88,18 +88,18 @@ int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec) {
             ++candidates;
         }
     }
-    if (candidates > 1) return -2;
-    if (hit < 0) return -1;
+    if (candidates > 1) return {.slot = std::nullopt, .ambiguous = true};
+    if (hit < 0) return {};
     int slot = b.logtab[hit].logSlot;
     b.call.foundLogTabIdx = hit;
     readUser(b, rec, slot);
     name = std::string(nameOfSlot(b, static_cast<uint16_t>(slot)));
-    return slot;
+    return {.slot = slot};
 }
 
-int findSysop(Board& b, std::string& name, UserRecord& rec) {
+std::optional<int> findSysop(Board& b, std::string& name, UserRecord& rec) {
     std::string named = b.cfg.sysopName;
-    if (int slot = findUser(b, true, named, rec); slot >= 0) {
+    if (std::optional<int> slot = findUser(b, true, named, rec).slot) {
         name = named;
         return slot;
     }
@@ -115,7 +115,7 @@ int findSysop(Board& b, std::string& name, UserRecord& rec) {
         if (&rec == &b.call.curUser) b.call.curLogSlot = e.logSlot;
         return e.logSlot;
     }
-    return -1;
+    return std::nullopt;
 }
 
 void shiftLogTab(Board& b, int first, int last) {
@@ -132,10 +132,10 @@ void moveToFront(Board& b) {
     b.call.foundLogTabIdx = 0;
 }
 
-int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password, std::string* why) {
+std::optional<int> makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password) {
     std::string probe = name;
     UserRecord scratch;
-    if (findUser(b, true, probe, scratch) >= 0) return -1;
+    if (findUser(b, true, probe, scratch).slot) return std::nullopt;
 
     // The least recently active account that is not kept. Position 0 is the caller who is logged in;
     // his own slot is never taken.
@@ -143,10 +143,7 @@ int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_vie
     int lowest = b.call.loggedIn ? 1 : 0;
     int pos = last;
     while (pos >= lowest && (b.logtab[pos].ltFlags & LT_KEEP)) --pos;
-    if (pos < lowest) {
-        if (why) *why = "No room?";
-        return -1;
-    }
+    if (pos < lowest) return std::nullopt;
     uint16_t slot = b.logtab[pos].logSlot;
     // The new account goes to position 1, behind the caller at position 0; with nobody at position 0
     // to keep there, a recycled entry 0 stays where it is.

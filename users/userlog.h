@@ -5,6 +5,7 @@
 #include "platform/status.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,20 +26,24 @@ void writeUser(Board& b, const UserRecord& rec, int slot);
 
 // Looks an account up by name (ignoring case, the most recent callers first) or by log number (a name
 // of up to four digits). With exactOnly false a unique part of a name will do, an exact name always
-// winning. Returns the slot, -1 for none or -2 when the text fits several accounts. On success `rec`
-// holds the account, `name` its stored name and foundLogTabIdx its logtab position.
-int findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec);
+// winning. On success `rec` holds the account, `name` its stored name and foundLogTabIdx its logtab
+// position.
+struct UserMatch {
+    std::optional<int> slot;  // the account found
+    bool ambiguous = false;   // none found because the text fits several accounts
+};
+UserMatch findUser(Board& b, bool exactOnly, std::string& name, UserRecord& rec);
 
 // The sysop's account, which callers reach by typing "Sysop": the account named cfg.sysopName, or,
 // when no account has that name (the shipped "Sysop", which no account can take, or a name since
 // changed), the most recent account with sysop privileges. Returns its slot (with `rec`, `name` and
-// foundLogTabIdx as findUser sets them) or -1 when there is none.
-int findSysop(Board& b, std::string& name, UserRecord& rec);
+// foundLogTabIdx as findUser sets them) if there is one.
+std::optional<int> findSysop(Board& b, std::string& name, UserRecord& rec);
 
 // Makes a new account in the slot of the least recently active account without LT_KEEP, placed at
 // logtab position 1 (the caller at position 0 stays). The password is stored hashed. Returns the
-// slot; -1 when the name is taken or every account is kept (then `why` says "No room?").
-int makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password, std::string* why = nullptr);
+// slot; none when the name is taken or every account is kept.
+std::optional<int> makeUser(Board& b, UserRecord& rec, const std::string& name, std::string_view password);
 
 // For j from last down to first + 1, entry j takes entry j - 1.
 void shiftLogTab(Board& b, int first, int last);

@@ -33,7 +33,7 @@ struct MessageBoard : CallerBoard {
     // A new account; returns its slot.
     int addUser(const std::string& name, uint16_t flags = 0) {
         UserRecord rec;
-        int slot = makeUser(b, rec, name, "");
+        int slot = makeUser(b, rec, name, "").value_or(-1);
         EXPECT_GE(slot, 0) << name;
         if (flags != 0) {
             rec.userFlags |= flags;

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "core/board.h"
@@ -18,26 +20,66 @@ namespace {
 
 constexpr size_t kRegistrationSize = 150;
 
-struct Stop {
-    std::string message;
-};
-
 void say(FILE* out, const std::string& text) {
     fputs(text.c_str(), out);
     fflush(out);
 }
 
-// The whole of `name`; a file that is there but cannot be read stops the run.
-std::string readWhole(const char* name, const char* failure) {
-    std::string bytes;
-    if (!readTextFile(resolveName(name), size_t{1} << 31, bytes).ok()) throw Stop{failure};
-    return bytes;
+// The whole of `name` into `bytes`; a file that is there but cannot be read is the error `failure`.
+Status readWhole(const char* name, const char* failure, std::string& bytes) {
+    if (!readTextFile(resolveName(name), size_t{1} << 31, bytes).ok()) return Status::error(failure);
+    return {};
 }
 
-// Record `from` of `in`, `size` bytes; a record past the end stops the run.
-std::span<const uint8_t> recordOf(const std::string& in, size_t size, size_t from, const char* failure) {
-    if ((from + 1) * size > in.size()) throw Stop{failure};
+// Record `from` of `in`, `size` bytes, if `in` holds it.
+std::optional<std::span<const uint8_t>> recordOf(const std::string& in, size_t size, size_t from) {
+    if ((from + 1) * size > in.size()) return std::nullopt;
     return std::span(reinterpret_cast<const uint8_t*>(in.data()) + from * size, size);
+}
+
+// Keeps the first `n` accounts of the logtab, renumbered 0 to n - 1, in the log, the registrations,
+// the table file and the name index, all changed as one group.
+Status shrinkLog(Board& b, size_t n) {
+    std::string oldLog, oldRegis;
+    if (Status read = readWhole("vlmrlog.sys", "log read", oldLog); !read.ok()) return read;
+    bool haveRegis = fileExists(resolveName("regisdat.sys"));
+    if (haveRegis)
+        if (Status read = readWhole("regisdat.sys", "regis read", oldRegis); !read.ok()) return read;
+
+    std::vector<LogTabEntry> logtab = b.logtab;
+    std::vector<std::string> names(n);
+    std::vector<uint8_t> newLog, newRegis;
+    for (size_t i = 0; i < n; ++i) {
+        size_t s = logtab[i].logSlot;
+        std::optional<std::span<const uint8_t>> rec = recordOf(oldLog, UserRecord::kSize, s);
+        if (!rec) return Status::error("log read");
+        newLog.insert(newLog.end(), rec->begin(), rec->end());
+        if (haveRegis) {
+            std::optional<std::span<const uint8_t>> regis = recordOf(oldRegis, kRegistrationSize, s);
+            if (!regis) return Status::error("regis read");
+            newRegis.insert(newRegis.end(), regis->begin(), regis->end());
+        }
+        logtab[i].logSlot = static_cast<uint16_t>(i);
+        names[i] =
+            UserRecord::decode(std::span<const uint8_t, UserRecord::kSize>(rec->data(), UserRecord::kSize)).userName;
+    }
+    logtab.resize(n);
+    b.logtab = logtab;
+    b.usernames = names;
+    b.cfg.logSlots = static_cast<uint16_t>(n);
+
+    // The old log and registrations stay as .old copies; everything changes as one group, so a kill
+    // at any moment leaves the old board or the new one.
+    FileGroup group;
+    group.add("vlmrlog.old", std::vector<uint8_t>(oldLog.begin(), oldLog.end()));
+    group.add(resolveName("vlmrlog.sys"), std::move(newLog));
+    if (haveRegis) {
+        group.add("regisdat.old", std::vector<uint8_t>(oldRegis.begin(), oldRegis.end()));
+        group.add(resolveName("regisdat.sys"), std::move(newRegis));
+    }
+    group.add(kTableFile, encodeTables(b));
+    group.add(kUserIndexFile, encodeUserIndex(b));
+    return group.commit().withContext("write: ");
 }
 
 }  // namespace
@@ -82,45 +124,8 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
     if (n <= 0) return 0;  // the table file was never moved: nothing to put back
 
     say(out, "\nDoing it, hang out...");
-    try {
-        std::string oldLog = readWhole("vlmrlog.sys", "log read");
-        bool haveRegis = fileExists(resolveName("regisdat.sys"));
-        std::string oldRegis = haveRegis ? readWhole("regisdat.sys", "regis read") : std::string();
-
-        std::vector<LogTabEntry> logtab = b.logtab;
-        std::vector<std::string> names(static_cast<size_t>(n));
-        std::vector<uint8_t> newLog, newRegis;
-        for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
-            size_t s = logtab[i].logSlot;
-            std::span<const uint8_t> rec = recordOf(oldLog, UserRecord::kSize, s, "log read");
-            newLog.insert(newLog.end(), rec.begin(), rec.end());
-            if (haveRegis) {
-                std::span<const uint8_t> regis = recordOf(oldRegis, kRegistrationSize, s, "regis read");
-                newRegis.insert(newRegis.end(), regis.begin(), regis.end());
-            }
-            logtab[i].logSlot = static_cast<uint16_t>(i);
-            names[i] =
-                UserRecord::decode(std::span<const uint8_t, UserRecord::kSize>(rec.data(), UserRecord::kSize)).userName;
-        }
-        logtab.resize(static_cast<size_t>(n));
-        b.logtab = logtab;
-        b.usernames = names;
-        b.cfg.logSlots = static_cast<uint16_t>(n);
-
-        // The old log and registrations stay as .old copies; everything changes as one group, so a kill
-        // at any moment leaves the old board or the new one.
-        FileGroup group;
-        group.add("vlmrlog.old", std::vector<uint8_t>(oldLog.begin(), oldLog.end()));
-        group.add(resolveName("vlmrlog.sys"), std::move(newLog));
-        if (haveRegis) {
-            group.add("regisdat.old", std::vector<uint8_t>(oldRegis.begin(), oldRegis.end()));
-            group.add(resolveName("regisdat.sys"), std::move(newRegis));
-        }
-        group.add(kTableFile, encodeTables(b));
-        group.add(kUserIndexFile, encodeUserIndex(b));
-        if (Status committed = group.commit(); !committed.ok()) throw Stop{"write: " + committed.message()};
-    } catch (const Stop& stop) {
-        say(out, fmt::format("\nBarf-O-la - {} -\n", stop.message));
+    if (Status shrunk = shrinkLog(b, static_cast<size_t>(n)); !shrunk.ok()) {
+        say(out, fmt::format("\nBarf-O-la - {} -\n", shrunk.message()));
         return 1;
     }
 

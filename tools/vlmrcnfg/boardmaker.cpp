@@ -381,7 +381,7 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     if (!sound.ok()) return Status::error(sound.message() + "; the sysop's account was not made");
     UserRecord rec;
     std::string found = name;
-    if (findUser(b, true, found, rec) >= 0) {
+    if (findUser(b, true, found, rec).slot) {
         r.report.push_back(fmt::format("an account named {} exists already; it was left as it is", found));
         return {};
     }
@@ -416,11 +416,10 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
             fmt::format("the sysop's account was not made: a password has 6 to {} characters, "
                         "a letter and a digit among them",
                         kPasswordFieldChars));
-    std::string why;
-    int slot = makeUser(b, rec, name, password, &why);
-    if (slot < 0)
-        return Status::error(
-            fmt::format("the sysop's account was not made: {}", why.empty() ? "the name is taken" : why));
+    // The name is free (looked up above): no account is made only when every account is kept.
+    std::optional<int> made = makeUser(b, rec, name, password);
+    if (!made) return Status::error("the sysop's account was not made: No room?");
+    int slot = *made;
     rec.userFlags |= USER_SYSOP | USER_AIDE | USER_PERM;
     rec.timeLimit = kNoTimeLimit;  // the callers' daily limit is not the sysop's
     writeUser(b, rec, slot);

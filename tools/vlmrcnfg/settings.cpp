@@ -25,14 +25,14 @@ struct Setting {
     Apply apply;
 };
 
-// Splits the value part of a line into comma-separated values; false with `error` set on bad quoting.
-bool splitValues(const std::string& s, std::vector<Value>& out, std::string& error) {
+// Splits the value part of a line into comma-separated values; an error on bad quoting.
+Status splitValues(const std::string& s, std::vector<Value>& out) {
     size_t i = 0;
     auto skipBlanks = [&] {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
     };
     skipBlanks();
-    if (i == s.size()) return true;
+    if (i == s.size()) return {};
     for (;;) {
         skipBlanks();
         Value v;
@@ -61,20 +61,16 @@ bool splitValues(const std::string& s, std::vector<Value>& out, std::string& err
                     case 'x': {
                         if (i + 2 > s.size() || !isxdigit(static_cast<unsigned char>(s[i])) ||
                             !isxdigit(static_cast<unsigned char>(s[i + 1]))) {
-                            error = "\\x needs two hex digits";
-                            return false;
+                            return Status::error("\\x needs two hex digits");
                         }
                         v.text.push_back(static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16)));
                         i += 2;
                         break;
                     }
-                    default: error = fmt::format("unknown escape \\{}", e); return false;
+                    default: return Status::error(fmt::format("unknown escape \\{}", e));
                 }
             }
-            if (!closed) {
-                error = "string without its closing quote";
-                return false;
-            }
+            if (!closed) { return Status::error("string without its closing quote"); }
             skipBlanks();
         } else {
             size_t start = i;
@@ -83,11 +79,8 @@ bool splitValues(const std::string& s, std::vector<Value>& out, std::string& err
             while (!v.text.empty() && (v.text.back() == ' ' || v.text.back() == '\t')) v.text.pop_back();
         }
         out.push_back(v);
-        if (i == s.size()) return true;
-        if (s[i] != ',') {
-            error = "text after a quoted string (put a comma between values)";
-            return false;
-        }
+        if (i == s.size()) return {};
+        if (s[i] != ',') { return Status::error("text after a quoted string (put a comma between values)"); }
         ++i;
     }
 }
@@ -403,9 +396,8 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
             continue;
         }
         Line l{number, it->second->name, {}};
-        std::string error;
-        if (!splitValues(line.substr(eq + 1), l.values, error)) {
-            errors.push_back({number, fmt::format("{}: {}", l.name, error)});
+        if (Status split = splitValues(line.substr(eq + 1), l.values); !split.ok()) {
+            errors.push_back({number, fmt::format("{}: {}", l.name, split.message())});
             continue;
         }
         if (!it->second->list && seenAt.count(it->second)) {
@@ -422,8 +414,7 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
         if (setting.list && seenAt.count(&setting)) continue;  // the file's entries replace the defaults
         for (const std::string& def : setting.defaults) {
             std::vector<Value> values;
-            std::string error;
-            splitValues(def, values, error);
+            (void)splitValues(def, values);  // the defaults are written well
             std::string e = setting.apply(values, s);
             if (!e.empty()) errors.push_back({0, fmt::format("default of {} {}", setting.name, e)});
         }

@@ -40,7 +40,7 @@ struct BrackleTest : ::testing::Test {
         openDataFiles(b);
         for (int i = 0; i < 60; ++i) {
             UserRecord rec;
-            int slot = makeUser(b, rec, "User " + std::to_string(i), "pw");
+            int slot = makeUser(b, rec, "User " + std::to_string(i), "pw").value_or(-1);
             ASSERT_GE(slot, 0);
             if (i % 5 == 0) {
                 rec.userFlags |= USER_PERM;

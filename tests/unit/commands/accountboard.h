@@ -61,7 +61,7 @@ protected:
     // An account that has called before (so no first-call questions) with `password`.
     int account(const std::string& name, const std::string& password, uint16_t flags = 0) {
         UserRecord rec;
-        int slot = makeUser(b, rec, name, password);
+        int slot = makeUser(b, rec, name, password).value_or(-1);
         EXPECT_GE(slot, 0);
         rec.callCount = 1;
         rec.userFlags |= flags;

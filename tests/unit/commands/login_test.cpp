@@ -97,7 +97,7 @@ TEST_F(LoginTest, OwnLimitAndNoLimit) {
 TEST_F(LoginTest, AFirstUseDroppedAtATerminalQuestionKeepsTheDaysMinutes) {
     b.cfg.defaultTimeLimit = 60;
     UserRecord rec;
-    int slot = makeUser(b, rec, "Bob", "pass1234");  // never used: callCount 0, time limit 0
+    int slot = makeUser(b, rec, "Bob", "pass1234").value_or(-1);  // never used: callCount 0, time limit 0
     ASSERT_GE(slot, 0);
     b.modcfg.idleTimeout = 10;  // the caller who is gone is dropped after a second
     const Script answers = {
@@ -168,7 +168,7 @@ TEST_F(LoginTest, SysopReachesTheSysopsAccountWhateverItsName) {
     nextCall();
 
     UserRecord old;
-    int olds = makeUser(b, old, "Old Sysop", "pass1234");  // as vlmrcnfg once made them
+    int olds = makeUser(b, old, "Old Sysop", "pass1234").value_or(-1);  // as vlmrcnfg once made them
     ASSERT_GE(olds, 0);
     old.callCount = 1;
     writeUser(b, old, olds);
@@ -341,7 +341,7 @@ TEST_F(LoginTest, NewUserPasswordRule) {
         EXPECT_FALSE(b.call.loggedIn);
         std::string name = "Zed";
         UserRecord rec;
-        EXPECT_LT(findUser(b, true, name, rec), 0) << "nothing stored";
+        EXPECT_FALSE(findUser(b, true, name, rec).slot) << "nothing stored";
     }
     // The confirmation is compared ignoring case; then the terminal questions of a non-expert.
     std::string out = talk({{"abort", "abc1234\r"},

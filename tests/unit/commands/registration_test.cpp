@@ -73,7 +73,7 @@ TEST_F(RegistrationTest, ClosedBoardLeaveInfoKeepsOnlyThePasswordsHash) {
     EXPECT_FALSE(fileExists(kRegistrationsFile)) << out;
     std::string name = "Grace Hopper";
     UserRecord rec;
-    int slot = findUser(b, true, name, rec);
+    int slot = findUser(b, true, name, rec).slot.value_or(-1);
     ASSERT_GE(slot, 0) << out;
     EXPECT_TRUE(rec.userFlags & USER_REGISTERED);
     EXPECT_TRUE(checkPassword(rec.password, "COBOL59").match);

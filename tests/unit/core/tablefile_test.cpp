@@ -62,12 +62,11 @@ struct TableFileTest : ::testing::Test {
         writeBaseHeaders();
     }
 
-    // Loads with messages captured; returns the exit code thrown, or -1 when the load returned.
-    int load(Board& b, bool deleteAfter, bool* result = nullptr) {
+    // The board's load with messages captured; returns the exit code thrown, or -1 when it returned.
+    int load(Board& b, bool deleteAfter) {
         b.console = &console;
         try {
-            bool ok = loadTables(b, deleteAfter).ok();
-            if (result) *result = ok;
+            loadTablesOrExit(b, deleteAfter);
             return -1;
         } catch (const ProgramExit& e) { return e.code; }
     }
@@ -113,9 +112,7 @@ TEST_F(TableFileTest, LoadThenWriteGivesTheSameBytes) {
     writeBytes(kTableFile, t);
 
     Board b(clock);
-    bool ok = false;
-    ASSERT_EQ(load(b, false, &ok), -1);
-    ASSERT_TRUE(ok);
+    ASSERT_EQ(load(b, false), -1);
     EXPECT_TRUE(fileExists(kTableFile)) << "loadTables(false) leaves the file in place";
     EXPECT_EQ(b.cfg.systemName, "Test Board");
     EXPECT_EQ(b.logtab[0].logSlot, 2);
@@ -138,9 +135,7 @@ TEST_F(TableFileTest, LoadWithDeleteRemovesTheFileAndKeepsLoadQuietly) {
     std::vector<uint8_t> t = readBytes(kTableFile);
     t[12] = 1;  // loadQuietly as stored: not taken from the file
     writeBytes(kTableFile, t);
-    bool ok = false;
-    ASSERT_EQ(load(b, true, &ok), -1);
-    EXPECT_TRUE(ok);
+    ASSERT_EQ(load(b, true), -1);
     EXPECT_EQ(b.cfg.loadQuietly, 0);
     EXPECT_FALSE(fileExists(kTableFile));
     EXPECT_FALSE(fileExists("vlmrtabl.bad"));
@@ -223,13 +218,13 @@ TEST_F(TableFileTest, EveryLoadFailureMovesTheTableFileAside) {
             EXPECT_NE(console.text.find("cannot be loaded"), std::string::npos) << console.text;
         }
 
-        // With loadQuietly the loader returns false and leaves the table file where it was.
+        // The tools' load returns the failure, naming the file, and leaves the table file where it was.
         console.text.clear();
         Board quiet(clock);
-        quiet.cfg.loadQuietly = 1;
-        bool ok = true;
-        EXPECT_EQ(load(quiet, c.deleteAfter, &ok), -1);
-        EXPECT_FALSE(ok);
+        quiet.console = &console;
+        Status loaded = loadTables(quiet, c.deleteAfter);
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_NE(loaded.message().find(".sys: "), std::string::npos) << loaded.message();
         EXPECT_EQ(console.text, "");
         EXPECT_EQ(readBytes(kTableFile), t);
     }

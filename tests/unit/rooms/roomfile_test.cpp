@@ -156,7 +156,7 @@ TEST_F(RoomTest, PartialNamesPreferTheExactOne) {
     summariseRoom(gone, b.roomtab[3]);
     EXPECT_EQ(findRoomPartial(b, "gen", true), -1);
     EXPECT_EQ(findRoomPartial(b, "gen", false), 4);
-    EXPECT_EQ(findRoom(b, "gen"), -1);
+    EXPECT_EQ(findRoom(b, "gen"), std::nullopt);
     EXPECT_EQ(freeRoomSlot(b), 3);
 }
 

@@ -16,6 +16,12 @@
 
 namespace {
 
+// The tables below write a lookup's outcome as the slot, -1 for none and -2 for several accounts.
+int matchCode(const UserMatch& m) {
+    EXPECT_FALSE(m.ambiguous && m.slot) << "an ambiguous lookup names no account";
+    return m.ambiguous ? -2 : m.slot.value_or(-1);
+}
+
 bool containsIgnoringCase(const std::vector<uint8_t>& hay, std::string needle) {
     auto low = [](uint8_t c) { return static_cast<char>(std::tolower(c)); };
     for (char& c : needle) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,7 +95,7 @@ TEST_F(UserLogTest, FindsByNameExactBeforeAbbreviation) {
     for (const Case& c : cases) {
         std::string name = c.typed;
         UserRecord rec;
-        EXPECT_EQ(findUser(b, c.exactOnly, name, rec), c.slot) << c.typed;
+        EXPECT_EQ(matchCode(findUser(b, c.exactOnly, name, rec)), c.slot) << c.typed;
         EXPECT_EQ(name, c.nameAfter) << c.typed;
         if (c.slot >= 0) {
             EXPECT_EQ(rec.userName, c.nameAfter);
@@ -103,7 +109,7 @@ TEST_F(UserLogTest, AbbreviationOfTheOnlyMatchRewritesTheText) {
     addAccount(0, 2, "Bobby");
     std::string name = "bo";
     UserRecord rec;
-    EXPECT_EQ(findUser(b, false, name, rec), 2);
+    EXPECT_EQ(matchCode(findUser(b, false, name, rec)), 2);
     EXPECT_EQ(name, "Bobby");
 }
 
@@ -124,7 +130,7 @@ TEST_F(UserLogTest, DigitsAreALogNumber) {
     for (const Case& c : cases) {
         std::string name = c.typed;
         UserRecord rec;
-        EXPECT_EQ(findUser(b, false, name, rec), c.slot) << c.typed;
+        EXPECT_EQ(matchCode(findUser(b, false, name, rec)), c.slot) << c.typed;
         if (c.slot >= 0) {
             EXPECT_EQ(name, "Twelve");
             EXPECT_EQ(b.call.foundLogTabIdx, 4);
@@ -169,11 +175,9 @@ TEST_F(UserLogTest, NewAccountRecyclesTheLeastRecentSlotNotKept) {
     EXPECT_EQ(onDisk.firstCallDay, today(clock));
     EXPECT_FALSE(containsIgnoringCase(readBytes(kUserLogFile), "Pass99"));
 
-    std::string why;
-    EXPECT_EQ(makeUser(b, rec, "dora", "Pass99", &why), -1) << "the name is taken";
+    EXPECT_EQ(makeUser(b, rec, "dora", "Pass99"), std::nullopt) << "the name is taken";
     b.logtab[0].ltFlags |= LT_KEEP;
-    EXPECT_EQ(makeUser(b, rec, "Eve", "Pass99", &why), -1);
-    EXPECT_EQ(why, "No room?");
+    EXPECT_EQ(makeUser(b, rec, "Eve", "Pass99"), std::nullopt) << "every account is kept";
 }
 
 TEST_F(UserLogTest, NewAccountWhileLoggedInGoesBehindTheCaller) {
@@ -192,12 +196,12 @@ TEST_F(UserLogTest, NewAccountWhileLoggedInGoesBehindTheCaller) {
 
     // Only the caller's own entry is left unkept: it is never taken.
     for (size_t i = 1; i < b.logtab.size(); ++i) b.logtab[i].ltFlags |= LT_KEEP;
-    EXPECT_EQ(makeUser(b, rec, "Another", "abc123"), -1);
+    EXPECT_EQ(makeUser(b, rec, "Another", "abc123"), std::nullopt);
     EXPECT_EQ(b.usernames[3], "Caller");
 
     // At login the account moves to the front.
     std::string name = "newbie";
-    EXPECT_EQ(findUser(b, true, name, rec), 2);
+    EXPECT_EQ(matchCode(findUser(b, true, name, rec)), 2);
     moveToFront(b);
     EXPECT_EQ(order(), (std::vector<uint16_t>{2, 3, 0, 1, 4}));
 }
@@ -209,13 +213,13 @@ TEST_F(UserLogTest, KilledAccountKeepsItsPlaceUntilItIsRecycled) {
     addAccount(2, 2, "Cal", USER_PERM);
     std::string name = "ann";
     UserRecord rec;
-    ASSERT_EQ(findUser(b, true, name, rec), 0);
+    ASSERT_EQ(matchCode(findUser(b, true, name, rec)), 0);
     deleteUser(b, rec, 0);
     EXPECT_EQ(order(), (std::vector<uint16_t>{0, 1, 2}));
     EXPECT_EQ(b.logtab[0].ltFlags, 0);
     EXPECT_EQ(b.usernames[0], "");
     name = "ann";
-    EXPECT_EQ(findUser(b, false, name, rec), -1);
+    EXPECT_EQ(matchCode(findUser(b, false, name, rec)), -1);
     UserRecord onDisk;
     readUser(b, onDisk, 0);
     EXPECT_FALSE(onDisk.inUse());
@@ -233,7 +237,7 @@ TEST_F(UserLogTest, LoginWithAnOldClearTextPasswordLeavesNoClearText) {
     addAccount(0, 2, "Ann", 0, "Tulip42");
     std::string name = "Ann";
     UserRecord rec;
-    ASSERT_EQ(findUser(b, true, name, rec), 2);
+    ASSERT_EQ(matchCode(findUser(b, true, name, rec)), 2);
     const auto before = readBytes(kUserLogFile);
 
     EXPECT_FALSE(checkUserPassword(b, rec, 2, "Tulip4"));

@@ -75,7 +75,7 @@ TEST(Vlmrcnfg, MakesTheSysopsAccountWithAMadeUpPasswordShownOnce) {
     openDataFiles(b);
     std::string name = "sam smith";
     UserRecord rec;
-    int slot = findUser(b, true, name, rec);
+    int slot = findUser(b, true, name, rec).slot.value_or(-1);
     ASSERT_GE(slot, 0);
     EXPECT_TRUE(rec.userFlags & USER_SYSOP);
     EXPECT_EQ(rec.timeLimit, kNoTimeLimit) << "not held to the callers' daily limit";
@@ -122,7 +122,7 @@ TEST(Vlmrcnfg, RebuildsALostTableFileToTheSameIndexes) {
         const char* names[] = {"Alice", "Bob", "Carol", "Dave", "Eve"};
         for (int i = 0; i < 5; ++i) {
             UserRecord rec;
-            int slot = makeUser(b, rec, names[i], "secret");
+            int slot = makeUser(b, rec, names[i], "secret").value_or(-1);
             ASSERT_GE(slot, 0);
             rec.lastCallDay = static_cast<uint16_t>(18000 + i);
             rec.callCount = static_cast<uint16_t>(i + 1);
