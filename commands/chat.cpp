@@ -118,7 +118,6 @@ void chat(Board& b) {
             }
             if (t != 0) sendToBoth(b, t);
         }
-        callHook(b.hooks.schedulerTick, b);
         if (!any) {
             waitDevices(b, 1000, true);
             checkExitSignal(b);

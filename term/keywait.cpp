@@ -15,13 +15,6 @@
 namespace {
 
 constexpr int CTRL_A = 0x01, CTRL_K = 0x0B, CTRL_L = 0x0C, CTRL_P = 0x10, CTRL_S = 0x13, TAB = 0x09;
-// Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
-// wait needs to look around no sooner.
-int msToNextMinute(const Board& b) {
-    LocalTime t = b.clock.now();
-    return (60 - t.second) * 1000 - t.hundredths * 10;
-}
-
 int enterConsoleMode(Board& b, uint8_t echoMode) {
     b.call.echoMode = ECHO_MODEM;
     callHook(b.hooks.showText, b, 69);
@@ -153,16 +146,11 @@ int waitForNewKey(Board& b) {
         bool watched = call.consoleMode || call.online;
         if (watched && idleLimit && tenthsLeft(b.clock, call.idleTimer) == 0) idleTimeOut(b);
 
-        // e. scheduler, then block until something happens
-        callHook(b.hooks.schedulerTick, b);
+        // e. block until something happens
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
-        // Wake only when something is due: the scheduler's next minute, the idle time-out, or what
-        // the line asks for (rings); keys, callers and signals wake the wait through their descriptors.
-        int ms = b.hooks.schedulerTick ? msToNextMinute(b) : -1;
-        if (watched && idleLimit) {
-            int idleMs = static_cast<int>(tenthsLeft(b.clock, call.idleTimer)) * 100;
-            ms = ms < 0 ? idleMs : std::min(ms, idleMs);
-        }
+        // Wake only when something is due: the idle time-out, or what the line asks for (rings); keys,
+        // callers and signals wake the wait through their descriptors.
+        int ms = watched && idleLimit ? static_cast<int>(tenthsLeft(b.clock, call.idleTimer)) * 100 : -1;
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);
     }

@@ -493,10 +493,7 @@ void roomPrompt(Board& b) {
     if (call.callLimit != 0) showTimeLeft(b, false);
     callHook(b.hooks.checkRoomBuffer, b);
     if (!callerIsExpert(b)) callHook(b.hooks.showText, b, call.loggedIn ? 131 : 132);
-    if (b.hooks.roomNamePrompt)
-        b.hooks.roomNamePrompt(b);
-    else
-        printOut(b, "%s> ", call.roombuf.name);
+    printOut(b, "%s> ", call.roombuf.name);
     call.outputState = OUT_NORMAL;
     call.snoopOff = savedSnoop;
 }
