@@ -23,7 +23,6 @@ constexpr int TEXT_NOT_ENOUGH_TIME = 41;
 constexpr int TEXT_PROGRAM_FAILED = 44;
 constexpr int TEXT_HANG_UP_COUNTDOWN = 25;
 constexpr int TEXT_HANG_UP_QUESTION = 119;
-constexpr uint16_t kReadyDelayTenths = 50;
 constexpr int kHangUpWaitSeconds = 10;
 
 std::string baseName(const std::string& path) {
@@ -66,7 +65,7 @@ void downloadFile(Board& b, const std::string& path) {
         if (hangUp == -1) hangUp = askHangUp(b) ? 1 : 0;
         if (askYesNo(b, false, "Ready for %cmodem transfer", static_cast<char>(protocol)) != 1) return;
         if (t.hangUpAnswer == -1) t.hangUpAnswer = hangUp;
-        lineDelay(b, kReadyDelayTenths);
+        lineDelay(b, b.modcfg.readyWaitTenths());
         (void)sendFileByProtocol(b, f, name);
         writeCallLog(b, t.protocol == 'Y' ? LogKind::Ymodem : LogKind::Xmodem, name);
         return;
@@ -106,7 +105,7 @@ void zmodemDownload(Board& b, const std::string& dir, const std::string& spec) {
     bool hangUp = askHangUp(b);
     if (askYesNo(b, false, "Ready for Zmodem transfer") != 1) return;
     endLine(b);
-    lineDelay(b, kReadyDelayTenths);
+    lineDelay(b, b.modcfg.readyWaitTenths());
     b.call.transfer.hangUpAnswer = hangUp ? 1 : 0;
     int result =
         runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemSendFormat, b.cfg.comPort + 1, makePath(dir, spec)));

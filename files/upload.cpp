@@ -26,7 +26,6 @@ constexpr int TEXT_NOT_A_DIRECTORY_ROOM = 43;
 constexpr int TEXT_PROGRAM_FAILED = 44;
 constexpr int TEXT_NO_UPLOAD_DIRECTORY = 145;
 constexpr int kHoldingCounters = 200;
-constexpr uint16_t kReadyDelayTenths = 50;
 constexpr size_t kRoomAnswerSize = 20;
 constexpr size_t kDescriptionSize = 132;
 constexpr size_t kBatchNameLimit = 12, kBatchRoomLimit = 19, kBatchDescriptionLimit = 128;
@@ -149,7 +148,7 @@ struct Upload {
     void batch(const std::string& dir, const std::string& uploadDir) {
         if (askYesNo(b, false, "Ready for Zmodem batch upload") != 1) return;
         endLine(b);
-        lineDelay(b, kReadyDelayTenths);
+        lineDelay(b, b.modcfg.readyWaitTenths());
         int result = runTransferProgram(b, formatTransferCommand(b.modcfg.zmodemBatchFormat, b.cfg.comPort + 1), dir);
         if (result < 0) {
             showText(b, TEXT_PROGRAM_FAILED);
@@ -252,7 +251,7 @@ struct Upload {
         if (kind == 'Z') {
             if (askYesNo(b, false, "Ready for Zmodem upload") == 1) {
                 endLine(b);
-                lineDelay(b, kReadyDelayTenths);
+                lineDelay(b, b.modcfg.readyWaitTenths());
                 int result = runTransferProgram(
                     b, formatTransferCommand(b.modcfg.zmodemReceiveFormat, b.cfg.comPort + 1, uploadPath));
                 if (result < 0) {

@@ -9,7 +9,8 @@ import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests, stop
+from boardtest import (KEY_PAUSE, VLMRCNFG, first_call_questions, keys, run_tests, sign_up, stop,
+                       to_prompt)
 
 USER_RECORD = 929
 
@@ -41,42 +42,19 @@ def cpu_seconds(pid):
 def login(t, name, password):
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
+    keys(t, name + "\r")
     t.expect_exact("password")
-    keys(t, password + "\r", 0.05)
+    keys(t, password + "\r")
 
 
 def test_new_caller_signs_up_and_comes_back(board):
     board.start()
     board.wait_listening()
     t = board.call()
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, "grace hopper\r", 0.05)
-    t.expect_exact("No record, enter as new user? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("Password (blank to abort)")
-    keys(t, "cobol1959\r", 0.05)
-    t.expect_exact("confirm")
-    keys(t, "cobol1959\r", 0.05)
-    t.expect_exact("Grace Hopper")
-    t.expect_exact("Ok? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("expert")
-    keys(t, "n")
-    t.expect_exact("Do you see only ONE line above? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("screen width (usually 80)")
-    keys(t, "72\r", 0.05)
-    t.expect_exact("screen length (usually 24)")
-    keys(t, "30\r", 0.05)
-    t.expect_exact("tutorial")
-    keys(t, "n")
-    t.expect_exact("Welcome to Grace Hopper, a new user...")  # the notice in the Lobby, read at once
-    t.expect_exact("Msg: ")
-    keys(t, "\r")
-    t.expect_exact("(Grace Hopper)")
-    t.expect("Lobby> ")
+    sign_up(t, "grace hopper", "cobol1959", screen=(72, 30))
+    shown = to_prompt(t, "Lobby> ")
+    assert "Welcome to Grace Hopper, a new user..." in shown, shown  # the notice in the Lobby, read at once
+    assert "(Grace Hopper)" in shown, shown
     keys(t, ".ts")
     t.expect_exact("Grace Hopper logoff")
     t.expect("Lobby> ")
@@ -134,12 +112,7 @@ def test_sysop_by_name_by_sysop_and_by_log_number(board):
         login(t, typed, "engine1843")
         if typed == "ada lovelace":
             # The account's first use: the terminal questions, as for a new user.
-            t.expect_exact("expert")
-            keys(t, "y")
-            t.expect_exact("Configure: ")
-            keys(t, "q")
-            t.expect_exact("Confirm save? (Y/N): ")
-            keys(t, "y")
+            first_call_questions(t)
             t.expect_exact("Please read the following carefully!")
             t.expect_exact("Press any key to continue")
             keys(t, " ")
@@ -192,7 +165,8 @@ class RawCaller:
     def type(self, text):
         for c in text:
             self.s.sendall(c.encode("latin-1"))
-            time.sleep(0.02)
+            if KEY_PAUSE:
+                time.sleep(KEY_PAUSE)
 
     def closed(self, timeout=30):
         self.s.settimeout(timeout)
@@ -235,26 +209,8 @@ def test_wrong_passwords_slow_then_refuse_one_address(board):
     board.wait_listening()
     # An account to guess at.
     t = board.call()
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, "grace\r", 0.05)
-    t.expect_exact("new user? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("abort")
-    keys(t, "navy1906\r", 0.05)
-    t.expect_exact("confirm")
-    keys(t, "navy1906\r", 0.05)
-    t.expect_exact("Ok? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("expert")
-    keys(t, "y")
-    t.expect_exact("Configure: ")
-    keys(t, "q")
-    t.expect_exact("Confirm save? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("Msg: ")
-    keys(t, "\r")
-    t.expect("Lobby> ")
+    sign_up(t, "grace", "navy1906")
+    to_prompt(t, "Lobby> ")
     keys(t, "t")
     t.expect_exact("Confirm? (Y/N): ")
     keys(t, "y")
