@@ -2,6 +2,7 @@
 #include "core/board.h"
 #include "core/exitsignal.h"
 #include "core/timer.h"
+#include "term/carrier.h"
 #include "term/console.h"
 #include "term/input.h"
 #include "term/linewait.h"
@@ -19,12 +20,14 @@ constexpr uint8_t ESC = 0x1B;
 
 bool keyFromEitherSide(Board& b) { return localKeyWaiting(b) || modemCharWaiting(b); }
 
-// Blocks until a key comes from either side or `tenths` have passed; true when a key came.
+// Blocks until a key comes from either side or `tenths` have passed; true when a key came. A caller
+// who hangs up ends the call (his closed line would wake every wait at once).
 bool waitForEitherKey(Board& b, uint16_t tenths) {
     TimerRecord t;
     startTimer(b.clock, t, tenths);
     for (;;) {
         if (keyFromEitherSide(b)) return true;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
         uint32_t left = tenthsLeft(b.clock, t);
         if (left == 0) return false;
         waitDevices(b, static_cast<int>(left * 100), true);
