@@ -47,5 +47,4 @@ void installHooks(Board& b) {
     };
     // --- messages read by Xmodem and Ymodem: the output goes into the running send
     h.transferPutChar = [](Board& x, uint8_t c) { queueOutputByte(x, c); };
-    // Not yet filled: schedulerTick, startNetProgram, receiveFax, transferAborted.
 }

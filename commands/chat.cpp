@@ -4,6 +4,7 @@
 #include "core/exitsignal.h"
 #include "core/textnumbers.h"
 #include "core/timer.h"
+#include "term/carrier.h"
 #include "term/console.h"
 #include "term/input.h"
 #include "term/linewait.h"
@@ -19,12 +20,14 @@ constexpr int kBellsPerRound = 6;
 
 bool keyFromEitherSide(Board& b) { return localKeyWaiting(b) || modemCharWaiting(b); }
 
-// Blocks until a key comes from either side or `tenths` have passed; true when a key came.
+// Blocks until a key comes from either side or `tenths` have passed; true when a key came. A caller
+// who hangs up ends the call (his closed line would wake every wait at once).
 bool waitForEitherKey(Board& b, uint16_t tenths) {
     TimerRecord t;
     startTimer(b.clock, t, tenths);
     for (;;) {
         if (keyFromEitherSide(b)) return true;
+        if (b.call.online && !haveCarrier(b)) carrierLost(b);
         uint32_t left = tenthsLeft(b.clock, t);
         if (left == 0) return false;
         waitDevices(b, static_cast<int>(left * 100), true);
@@ -118,7 +121,6 @@ void chat(Board& b) {
             }
             if (t != 0) sendToBoth(b, t);
         }
-        callHook(b.hooks.schedulerTick, b);
         if (!any) {
             waitDevices(b, 1000, true);
             checkExitSignal(b);

@@ -21,20 +21,15 @@ struct BoardHooks {
     std::function<void(Board&)> showBanner;            // the greeting of a new call
     std::function<void(Board&, int number)> showText;  // a numbered text without arguments
     std::function<void(Board&, LogKind kind, const std::string& text)> writeCallLog;
-    std::function<void(Board&, LogoutMode mode)> logout;    // log a logged-in user out
-    std::function<void(Board&)> loginCommand;               // the login command of a forced login
-    std::function<void(Board&)> schedulerTick;              // network polls and events while idle
-    std::function<void(Board&, int kind)> startNetProgram;  // a network session
-    std::function<void(Board&)> sysopChat;                  // the sysop's chat with the caller
-    std::function<void(Board&)> receiveFax;                 // run the fax program for a fax call
-    std::function<void(Board&)> transferAborted;            // log a transfer cut off by carrier loss
+    std::function<void(Board&, LogoutMode mode)> logout;  // log a logged-in user out
+    std::function<void(Board&)> loginCommand;             // the login command of a forced login
+    std::function<void(Board&)> sysopChat;                // the sysop's chat with the caller
 
     // --- terminal (term/): what the line and output code needs from the call log and the texts
     std::function<bool(Board&)> countCaller;  // callerNumber + 1 into the call log; false = write failed
     std::function<std::string(Board&, int number)> fetchText;  // a numbered text as a string (a fragment)
     std::function<void(Board&, uint8_t c)> transferPutChar;    // output packed into the running Xmodem/Ymodem send
     std::function<void(Board&)> checkRoomBuffer;               // the consistency check before each room prompt
-    std::function<void(Board&)> roomNamePrompt;                // the room name prompt of the current room
 
     // --- menus (text/menu.h): the "?" help inside room and floor name arguments
     std::function<void(Board&)> listFloorNames;  // text 118, then each floor name as "%s  "

@@ -41,15 +41,15 @@ void crashSteps(Board& b, uint16_t code) {
         b.operatorMessage(fmt::format("Crash {:x}\n", code));
     }
 
-    // A start that fails leaves the directory as it found it: the message is all it gives.
-    if (b.tableFileHeld) return;
-
     File f = openFile(crashFileName(b), "wt", Share::None);
     if (f) {
         f.write(fmt::format("{:x}", code));
         f.close();
     }
 
+    // A start that crashes adds its crash file and changes nothing else: the call log gets no record,
+    // and the exit puts the table file back.
+    if (b.tableFileHeld) return;
     if (code != CRASH_CALLLOG_WRITE) {
         try {
             callHook(b.hooks.writeCallLog, b, LogKind::Exit, std::string("crash"));
@@ -61,6 +61,7 @@ void crashSteps(Board& b, uint16_t code) {
 
 int shutdownSteps(Board& b, int code) {
     clearExitSignal(b);
+    const bool started = !b.tableFileHeld;  // a start that did not get done writes none of the board's files
     // Each step runs even when an earlier one failed: a crash on the way turns the exit into code 2 and
     // the remaining steps follow the crash's path; a dropped line only ends that step.
     auto step = [&](const std::function<void()>& action) {
@@ -99,13 +100,13 @@ int shutdownSteps(Board& b, int code) {
         }
     });
     step([&] {
-        if ((b.cfg.flags & CFG_CALLLOG) && code != 2 && !b.tableFileHeld)
+        if ((b.cfg.flags & CFG_CALLLOG) && code != 2 && started)
             callHook(b.hooks.writeCallLog, b, LogKind::Exit, std::string(exitReason(code)));
     });
     step([&] { closeDataFiles(b); });
     step([&] {
-        if (b.tableFileHeld) {
-            restoreHeldTables(b);  // the start did not get done: the table file is put back as it was
+        if (!started) {
+            restoreHeldTables(b);  // the table file is put back as it was
         } else if (code != 2) {
             for (EventEntry& e : b.eventtab) e.flags &= static_cast<uint8_t>(~EVENT_STATUS_BITS);
             // A failed write has told the operator; the previous table file stays whole.
@@ -116,9 +117,9 @@ int shutdownSteps(Board& b, int code) {
         }
     });
     step([&] {
-        // As the table file: a crash or a failed start (code 2) leaves the route file as it is; every
-        // change of the routes has written it already.
-        if (code != 2) callHook(b.hooks.saveMailRoutes, b);
+        // As the table file: a crash, a failed start (code 2) or a start that never finished leaves the
+        // route file as it is; every change of the routes has written it already.
+        if (started && code != 2) callHook(b.hooks.saveMailRoutes, b);
     });
     b.texts.clear();
     return code;

@@ -4,6 +4,8 @@
 //             0400h, when the call log itself failed), then the orderly exit with code 2;
 //   shutdown: log out, hang up (or put the modem on hook), release the port, the call-log exit record,
 //             close the data files, write the table file and save the mail routes (neither for code 2).
+// A start that fails (the table file still held, core/tablefile.h) writes only the crash file: no
+// call-log record, no table file (the one it read is put back), no mail routes.
 #pragma once
 
 #include <cstdint>

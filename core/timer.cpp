@@ -2,10 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int kTimeSliceMs = 10;
-}
-
 uint32_t tenthsOfDay(const LocalTime& t) {
     return static_cast<uint32_t>(t.hour * 36000 + t.minute * 600 + t.second * 10 + t.hundredths / 10);
 }
@@ -27,8 +23,6 @@ uint32_t secondsLeft(const Clock& clock, const TimerRecord& timer) {
     uint32_t elapsed = now >= start ? now - start : now + kTenthsPerDay / 10 - start;
     return elapsed >= timer.duration ? 0 : timer.duration - elapsed;
 }
-
-void giveTimeSlice(Clock& clock) { clock.pause(kTimeSliceMs); }
 
 void delayTenths(Clock& clock, uint16_t tenths) {
     if (tenths == 0) return;

@@ -21,7 +21,5 @@ uint32_t tenthsLeft(const Clock& clock, const TimerRecord& timer);
 // The same on whole seconds.
 uint32_t secondsLeft(const Clock& clock, const TimerRecord& timer);
 
-// The board's time slice while it waits: a short blocking pause, never a busy loop.
-void giveTimeSlice(Clock& clock);
 // Waits `tenths` tenths of a second; returns at once for 0.
 void delayTenths(Clock& clock, uint16_t tenths);

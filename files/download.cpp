@@ -66,7 +66,7 @@ void downloadFile(Board& b, const std::string& path) {
         if (hangUp == -1) hangUp = askHangUp(b) ? 1 : 0;
         if (askYesNo(b, false, "Ready for %cmodem transfer", static_cast<char>(protocol)) != 1) return;
         if (t.hangUpAnswer == -1) t.hangUpAnswer = hangUp;
-        lineDelay(b, kReadyDelayTenths);
+        lineDelay(b, b.modcfg.readyWaitTenths());
         (void)sendFileByProtocol(b, f, name);
         writeCallLog(b, t.protocol == 'Y' ? LogKind::Ymodem : LogKind::Xmodem, name);
         return;
@@ -108,7 +108,7 @@ void zmodemDownload(Board& b, const std::string& dir, const std::string& spec) {
     bool hangUp = askHangUp(b);
     if (askYesNo(b, false, "Ready for Zmodem transfer") != 1) return;
     endLine(b);
-    lineDelay(b, kReadyDelayTenths);
+    lineDelay(b, b.modcfg.readyWaitTenths());
     b.call.transfer.hangUpAnswer = hangUp ? 1 : 0;
     // The program is handed the list of the files checked here, not the pattern: matched again by
     // other rules, a pattern would send files the caller was never asked the password of, or that are

@@ -143,7 +143,7 @@ struct Upload {
     void batch(const std::string& dir, const std::string& uploadDir) {
         if (askYesNo(b, false, "Ready for Zmodem batch upload") != 1) return;
         endLine(b);
-        lineDelay(b, kReadyDelayTenths);
+        lineDelay(b, b.modcfg.readyWaitTenths());
         // A list left by a batch that never ended (the board stopped in the middle) is not this one's.
         std::string listPath = makePath(uploadDir, kBatchList);
         unlink(resolveName(listPath).c_str());
@@ -252,7 +252,7 @@ struct Upload {
         if (kind == 'Z') {
             if (askYesNo(b, false, "Ready for Zmodem upload") == 1) {
                 endLine(b);
-                lineDelay(b, kReadyDelayTenths);
+                lineDelay(b, b.modcfg.readyWaitTenths());
                 int result = runTransferProgram(
                     b, formatTransferCommand(b.modcfg.zmodemReceiveFormat, b.cfg.comPort + 1, uploadPath));
                 if (result < 0) {

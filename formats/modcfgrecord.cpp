@@ -31,6 +31,7 @@ ModCfgRecord ModCfgRecord::decode(std::span<const uint8_t, kSize> b) {
     m.ringsToAnswer = le::get8(b, 0x5CC);
     m.initDelay1 = le::get8(b, 0x5CD);
     m.connectSettleDelay = le::get8(b, 0x5CE);
+    m.readyWait = le::get8(b, 0x5CF);
     m.initDelay2 = le::get8(b, 0x5D0);
     m.charPacing = le::get8(b, 0x5D1);
     m.answerTimeout = le::get8(b, 0x5D2);
@@ -61,10 +62,20 @@ void ModCfgRecord::encode(std::span<uint8_t, kSize> b) const {
     le::put8(b, 0x5CC, ringsToAnswer);
     le::put8(b, 0x5CD, initDelay1);
     le::put8(b, 0x5CE, connectSettleDelay);
+    le::put8(b, 0x5CF, readyWait);
     le::put8(b, 0x5D0, initDelay2);
     le::put8(b, 0x5D1, charPacing);
     le::put8(b, 0x5D2, answerTimeout);
     le::put16(b, 0x5D3, idleTimeout);
+}
+
+uint16_t ModCfgRecord::readyWaitTenths() const {
+    if (readyWait == 0) return kUsualReadyWaitTenths;
+    return readyWait == kNoReadyWait ? 0 : readyWait;
+}
+
+uint8_t ModCfgRecord::readyWaitByte(uint16_t tenths) {
+    return tenths == 0 ? kNoReadyWait : static_cast<uint8_t>(tenths);
 }
 
 std::array<uint8_t, ModCfgRecord::kSize> ModCfgRecord::encode() const {

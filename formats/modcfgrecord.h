@@ -35,10 +35,20 @@ struct ModCfgRecord {
     uint8_t ringsToAnswer = 0;
     uint8_t initDelay1 = 0;
     uint8_t connectSettleDelay = 0;
+    // The wait between a caller's yes to "Ready for ..." and the start of a transfer, so that he can
+    // start his own program. A byte of the record's reserved space: 0 (what a file made without the
+    // setting holds) is the usual 5 seconds, kNoReadyWait none, anything else that many tenths.
+    uint8_t readyWait = 0;
     uint8_t initDelay2 = 0;
     uint8_t charPacing = 0;
     uint8_t answerTimeout = 0;  // seconds
     uint16_t idleTimeout = 0;   // tenths
+
+    static constexpr uint8_t kNoReadyWait = 0xFF;
+    static constexpr uint16_t kUsualReadyWaitTenths = 50;
+    uint16_t readyWaitTenths() const;
+    // The byte that stores a wait of `tenths` (0 to 254).
+    static uint8_t readyWaitByte(uint16_t tenths);
 
     static ModCfgRecord decode(std::span<const uint8_t, kSize> bytes);
     void encode(std::span<uint8_t, kSize> bytes) const;

@@ -114,12 +114,6 @@ void putMsgByte(Board& b, uint8_t byte) {
     }
 }
 
-void putMsgField(Board& b, std::string_view value) {
-    if (value.size() > 511) value = value.substr(0, 511);
-    for (char ch : value) putMsgByte(b, static_cast<uint8_t>(ch));
-    putMsgByte(b, 0);
-}
-
 void flushMsgSector(Board& b) {
     if (!writeSector(b)) crash(CRASH_MSG_FLUSH);
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/msgcursor.h"
@@ -37,8 +36,6 @@ uint8_t getMsgByte(Board& b);
 std::string getMsgString(Board& b, size_t size);
 
 void putMsgByte(Board& b, uint8_t byte);
-// Stores `value` (at most 511 characters of it) and a NUL.
-void putMsgField(Board& b, std::string_view value);
 // Writes the cursor's sector to its base and flushes the file to disk.
 void flushMsgSector(Board& b);
 

@@ -84,7 +84,6 @@ bool File::write(std::string_view text) {
 }
 
 bool File::seek(int64_t offset) { return f_ && fseeko(f_, offset, SEEK_SET) == 0; }
-bool File::seekEnd() { return f_ && fseeko(f_, 0, SEEK_END) == 0; }
 int64_t File::tell() const { return f_ ? ftello(f_) : -1; }
 
 int64_t File::size() const {

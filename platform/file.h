@@ -40,7 +40,6 @@ public:
     bool write(std::span<const uint8_t> data);
     bool write(std::string_view text);
     bool seek(int64_t offset);
-    bool seekEnd();
     int64_t tell() const;
     int64_t size() const;
     // Reads one line without its line end (LF or CR LF); false at the end of the file.

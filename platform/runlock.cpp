@@ -22,8 +22,3 @@ void RunLock::release() {
     ::close(fd_);
     fd_ = -1;
 }
-
-bool boardRunning(const std::string& dir) {
-    RunLock probe;
-    return !probe.acquire(dir);
-}

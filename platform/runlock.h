@@ -21,6 +21,3 @@ public:
 private:
     int fd_ = -1;
 };
-
-// True when a board process holds the run lock of `dir`.
-bool boardRunning(const std::string& dir = ".");

@@ -4,7 +4,6 @@
 #include "term/console.h"
 
 void carrierLost(Board& b) {
-    callHook(b.hooks.transferAborted, b);
     if (b.call.online) {
         callHook(b.hooks.writeCallLog, b, LogKind::Hung, std::string());
         consolePrintf(b, "\fCarr lost\f");

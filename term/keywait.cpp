@@ -19,13 +19,6 @@
 
 namespace {
 
-// Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
-// wait needs to look around no sooner.
-int msToNextMinute(const Board& b) {
-    LocalTime t = b.clock.now();
-    return (60 - t.second) * 1000 - t.hundredths * 10;
-}
-
 int enterConsoleMode(Board& b, uint8_t echoMode) {
     b.call.echoMode = ECHO_MODEM;
     callHook(b.hooks.showText, b, TEXT_CONSOLE_TAKEN);
@@ -195,18 +188,15 @@ int waitForNewKey(Board& b) {
             }
         }
 
-        // e. scheduler, then block until something happens
-        callHook(b.hooks.schedulerTick, b);
+        // e. block until something happens
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
-        // Wake only when something is due: the scheduler's next minute, the idle time-out, or what
-        // the line asks for (rings); keys, callers and signals wake the wait through their descriptors.
-        int ms = b.hooks.schedulerTick ? msToNextMinute(b) : -1;
+        // Wake only when something is due: the idle time-out (awake for its warning first), or what the
+        // line asks for (rings); keys, callers and signals wake the wait through their descriptors.
+        int ms = -1;
         if (watched && idleLimit) {
-            // Awake for the warning, then for the time-out itself.
             uint32_t left = tenthsLeft(b.clock, call.idleTimer);
             uint32_t until = warned || left <= warningLead ? left : left - warningLead;
-            int idleMs = static_cast<int>(until) * 100;
-            ms = ms < 0 ? idleMs : std::min(ms, idleMs);
+            ms = static_cast<int>(until) * 100;
         }
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);

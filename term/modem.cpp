@@ -193,8 +193,6 @@ int readResultCode(Board& b) {
             if (!m.faxResultString.empty() && equalsIgnoreCase(line, m.faxResultString)) {
                 modemPutChar(b, XOFF);
                 callHook(b.hooks.writeCallLog, b, LogKind::Fax, std::string());
-                // runs faxProgram with faxArgs in faxDir and posts "Fax rcvd at %s"
-                callHook(b.hooks.receiveFax, b);
                 callHook(b.hooks.writeCallLog, b, LogKind::Hung, std::string());
                 return -1;
             }
@@ -310,7 +308,6 @@ int modemGetChar(Board& b) {
     w[2] = static_cast<uint8_t>(c);
     if (w[0] == 0x07 && w[1] == 0x0D && w[2] == 'E') {
         w = {};
-        callHook(b.hooks.startNetProgram, b, 0);
         carrierLost(b);
     }
     return c;
@@ -386,16 +383,4 @@ void modemWriteBlock(Board& b, std::span<const uint8_t> data) {
         if (b.call.online && !haveCarrier(b)) carrierLost(b);
         if (n == 0) waitDevices(b, kRoomWaitMs, false);
     }
-}
-
-size_t modemReadBlock(Board& b, int seconds, std::span<uint8_t> data) {
-    if (!b.line) return 0;
-    size_t got = 0;
-    waitWhile(b, static_cast<uint32_t>(seconds) * 10, [&] {
-        got += b.line->readBlock(data.subspan(got));
-        if (got == data.size()) return false;
-        if (b.call.online && !haveCarrier(b)) carrierLost(b);
-        return true;
-    });
-    return got;
 }

@@ -55,5 +55,3 @@ void modemPurgeOutput(Board& b);
 // The next character within `seconds`, or -1 (for the transfer protocols).
 int waitModemChar(Board& b, int seconds);
 void modemWriteBlock(Board& b, std::span<const uint8_t> data);
-// Reads up to data.size() bytes, waiting at most `seconds` for them; returns how many came.
-size_t modemReadBlock(Board& b, int seconds, std::span<uint8_t> data);

@@ -500,10 +500,7 @@ void roomPrompt(Board& b) {
     callHook(b.hooks.checkRoomBuffer, b);
     if (!callerIsExpert(b))
         callHook(b.hooks.showText, b, call.loggedIn ? TEXT_ROOM_HINT : TEXT_ROOM_HINT_NOT_LOGGED_IN);
-    if (b.hooks.roomNamePrompt)
-        b.hooks.roomNamePrompt(b);
-    else
-        printOut(b, "%s> ", call.roombuf.name);
+    printOut(b, "%s> ", call.roombuf.name);
     call.outputState = OUT_NORMAL;
     call.snoopOff = savedSnoop;
 }

@@ -1,11 +1,13 @@
 """Every file of a board directory damaged every way (cut to half, zeroed, random bytes, grown to a
 gigabyte, a directory in its place, unreadable), and each program run on it: the board, vlmrcnfg,
 brackle and quarrow. A program that needs the file stops with a message naming it and a non-zero exit
-code and changes no other file (a damaged table file is moved aside by the board, as it always is);
-one that does not need it runs as usual. A board that starts is ended by SIGTERM in order."""
+code and changes no other file (a damaged table file is moved aside by the board, as it always is, and a
+board that crashes on it writes its crash file); one that does not need it runs as usual. A board that
+starts is ended by SIGTERM in order."""
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -138,6 +140,13 @@ def check(template, scratch, name, how, who):
             moved = before.pop(name, None)
             if after.pop("vlmrtabl.bad", None) != moved or name in after:
                 return "%s: the damaged table file was not kept as vlmrtabl.bad" % case
+        if who == "vellmor" and "crash.000" in after and "crash.000" not in before:
+            # A crash at start names its code in the crash file, as every crash does.
+            with open(os.path.join(directory, "crash.000")) as f:
+                crash_code = f.read()
+            if not re.fullmatch(r"[0-9a-f]+", crash_code):
+                return "%s: the crash file holds %r, not a crash code" % (case, crash_code)
+            after.pop("crash.000")
         changed = sorted(set(before) ^ set(after) | {n for n in before if n in after and before[n] != after[n]})
         if changed:
             return "%s: changed %s" % (case, ", ".join(changed))

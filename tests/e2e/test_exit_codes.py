@@ -1,6 +1,6 @@
-"""How the board ends: usage errors (0), a start that fails (2, the directory left as it was, so that
-the board starts once the fault is mended), and SIGTERM (the table file written, the board starts
-again from it)."""
+"""How the board ends: usage errors (0), a start that crashes (2, its crash file written and every other
+file left as it was, so that the board starts once the fault is mended), and SIGTERM (the table file
+written, the board starts again from it)."""
 import os
 import shlex
 import socket
@@ -26,19 +26,49 @@ def test_usage_errors_exit_with_zero(board):
     assert os.path.exists(board.path("vlmrtabl.sys"))
 
 
-def test_a_failed_start_leaves_the_board_as_it_was(board):
-    # A text file with the wrong count: the text resource stops the start.
-    with open(board.path("vlmrtext.sys"), "r+b") as f:
-        good = f.read(3)
-        f.seek(0)
-        f.write(b"147")
-    before = snapshot(board.dir)
-    out, code = run(board)
-    assert code == 2, (code, out)
-    assert "Crash! Check VLMRTEXT.SYS!" in out and "vlmrtext.sys line 1" in out, out
-    assert snapshot(board.dir) == before, "the failed start changed nothing: no crash file, the table file kept"
-    with open(board.path("vlmrtext.sys"), "r+b") as f:
-        f.write(good)
+def cut_in_half(data):
+    return data[:len(data) // 2]
+
+
+def wrong_count(data):
+    return b"147" + data[3:]
+
+
+def long_floor_name(data):
+    return data + b"01A floor name of twenty-five\n"
+
+
+# A file the start loads, damaged; the crash code it ends with; what the console is told.
+CRASHES_AT_START = [
+    ("vlmrtext.sys", cut_in_half, "706", ["Crash! Check VLMRTEXT.SYS!", "vlmrtext.sys"]),
+    ("vlmrtext.sys", wrong_count, "701", ["Crash! Check VLMRTEXT.SYS!", "vlmrtext.sys line 1"]),
+    ("VLMRARC.SYS", cut_in_half, "802", ["(error 0802)"]),  # text 0: the texts are loaded by then
+    ("vlmrflor.sys", long_floor_name, "a01", ["Crash a01"]),
+]
+
+
+def test_a_start_that_crashes_writes_its_crash_file_and_changes_nothing_else(board):
+    for name, damage, code_text, said in CRASHES_AT_START:
+        with open(board.path(name), "rb") as f:
+            good = f.read()
+        with open(board.path(name), "wb") as f:
+            f.write(damage(good))
+        before = snapshot(board.dir)
+        out, code = run(board)
+        after = snapshot(board.dir)
+        case = "%s %s" % (name, damage.__name__)
+        assert code == 2, (case, code, out)
+        for text in said:
+            assert text in out, (case, text, out)
+        with open(board.path("crash.000")) as f:
+            assert f.read() == code_text, case
+        after.pop("crash.000")
+        before.pop("crash.000", None)  # the crash file of the case before
+        assert after == before, (case, "changed: %s" % sorted(n for n in set(before) | set(after)
+                                                             if before.get(n) != after.get(n)))
+        with open(board.path(name), "wb") as f:
+            f.write(good)
+    # Mended, the board starts from the table file it had.
     con = board.start()
     board.wait_listening()
     assert stop(con) == 3
@@ -90,5 +120,5 @@ def test_sigterm_writes_the_table_file_and_the_board_starts_again(board):
     assert os.path.exists(board.path("vlmrtabl.sys"))
 
 
-run_tests([test_usage_errors_exit_with_zero, test_a_failed_start_leaves_the_board_as_it_was,
+run_tests([test_usage_errors_exit_with_zero, test_a_start_that_crashes_writes_its_crash_file_and_changes_nothing_else,
            test_a_line_that_does_not_come_up_is_named, test_sigterm_writes_the_table_file_and_the_board_starts_again])

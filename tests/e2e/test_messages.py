@@ -8,7 +8,7 @@ import struct
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests
+from boardtest import VLMRCNFG, keys, run_tests, sign_up, to_prompt
 
 ROOM_RECORD = 1688
 ROOM_INUSE, ROOM_PUBLIC = 0x0001, 0x0004
@@ -31,47 +31,12 @@ def add_room(board, slot, name, room_id):
     assert status == 0, out
 
 
-def sign_up(t, name, password):
-    """A new caller, expert, with the screen as the test's terminal has it."""
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
-    t.expect_exact("No record, enter as new user? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("Password (blank to abort)")
-    keys(t, password + "\r", 0.05)
-    t.expect_exact("confirm")
-    keys(t, password + "\r", 0.05)
-    t.expect_exact("Ok? (Y/N): ")
-    keys(t, "y")
-    t.expect_exact("expert")
-    keys(t, "y")
-    t.expect_exact("Configure: ")
-    keys(t, "q")
-    t.expect_exact("Confirm save? (Y/N): ")
-    keys(t, "y")
-    to_prompt(t, "Lobby> ")
-
-
-def to_prompt(t, prompt):
-    """Through what a login shows (the policy, the Lobby's new messages) to the room prompt; returns
-    what was shown."""
-    seen = ""
-    while True:
-        i = t.expect_exact(["Press any key to continue", "Msg: ", "Do you wish to read your new mail now", prompt],
-                           timeout=30)
-        seen += t.before
-        if i == 3:
-            return seen
-        keys(t, "n" if i != 0 else " ")
-
-
 def log_in(t, name, password):
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
+    keys(t, name + "\r")
     t.expect_exact("password")
-    keys(t, password + "\r", 0.05)
+    keys(t, password + "\r")
     return to_prompt(t, "Lobby> ")
 
 
@@ -84,7 +49,7 @@ def log_out(t, name):
 def type_message(t, text):
     """At the editor: the text, a blank line, Save."""
     t.expect(r"\d+-\w{3}-\d+ \d+:\d\d")  # the editor's header line
-    keys(t, text + "\r\r", 0.02)
+    keys(t, text + "\r\r")
     t.expect_exact("Entry cmd: ")
     keys(t, "s")
 
@@ -99,9 +64,10 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     # Alice signs up and posts in Chat.
     t = board.call()
     sign_up(t, "alice", "wonder1865")
+    to_prompt(t, "Lobby> ")
     keys(t, ".g")
     t.expect_exact("Goto ")
-    keys(t, "chat\r", 0.05)
+    keys(t, "chat\r")
     t.expect("Chat> ")
     keys(t, "e")
     # An 8-bit letter is kept; the byte FFh (sent by telnet as IAC IAC) cannot be stored and is dropped.
@@ -111,6 +77,7 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
 
     # Bob signs up; Goto takes him to Chat; the message is new, with its header line; he answers there.
     sign_up(t, "bob", "builder42")
+    to_prompt(t, "Lobby> ")
     keys(t, "g")
     t.expect_exact("Chat> ")
     keys(t, "n")
@@ -134,12 +101,12 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     t.expect("Mail> ")
     keys(t, "e")
     t.expect_exact("recipient")
-    keys(t, "bob\r", 0.05)
+    keys(t, "bob\r")
     type_message(t, "A private word for Bob.")
     t.expect("Mail> ")
     keys(t, "e")
     t.expect_exact("recipient")
-    keys(t, ">team\r", 0.05)
+    keys(t, ">team\r")
     type_message(t, "To the whole team.")
     t.expect_exact("Bob")  # each member the mail reaches is named
     t.expect("Mail> ")
@@ -162,7 +129,7 @@ def test_two_callers_talk_through_a_room_and_by_mail(board):
     t.expect_exact("Msg: ")
     keys(t, "f")
     t.expect_exact("recipient")
-    keys(t, "alice\r", 0.05)
+    keys(t, "alice\r")
     type_message(t, "Passing it back.")
     t.expect_exact("Msg: ")
     keys(t, "s")

@@ -7,7 +7,7 @@ import subprocess
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests, stop
+from boardtest import VLMRCNFG, first_call_questions, keys, run_tests, sign_up, stop, to_prompt
 
 RECORD = 929
 USER_PERM, USER_AIDE, USER_SYSOP, USER_INUSE, USER_NOWRITE = 0x1, 0x2, 0x4, 0x100, 0x8000
@@ -46,18 +46,7 @@ def log_in(t, name, password):
     t.expect_exact("name")
     keys(t, name + "\r")
     t.expect_exact("password")
-    keys(t, password + "\r", 0.05)
-
-
-def first_call_questions(t):
-    """The terminal questions of an account the sysop made, at its first login (the telnet client has
-    told the board its window, so the width and length are not asked)."""
-    for prompt, answer in [("expert Vellmor user? (Y/N): ", "n"), ("ONE line above? (Y/N): ", "y"),
-                           ("tutorial of the BBS? (Y/N): ", "n"), ("Press any key to continue", " ")]:
-        t.expect_exact(prompt)
-        keys(t, answer)
-    while t.expect_exact(["Msg: ", "Lobby> "]) == 0:  # the Lobby's new messages: on to the next
-        keys(t, "\r")
+    keys(t, password + "\r")
 
 
 def sysop_menu(board):
@@ -77,7 +66,7 @@ def test_the_exit_entry_ends_the_board_with_its_code_and_the_table_file(board):
     con.expect_exact("Sysop fn: ")
     keys(con, "o")                     # an outside command runs through the command processor
     con.expect_exact("command line")
-    keys(con, "echo ran > outside.txt\r", 0.05)
+    keys(con, "echo ran > outside.txt\r")
     con.expect_exact("command line")
     keys(con, "\r")                    # an empty line ends it
     con.expect_exact("Sysop fn: ")
@@ -160,7 +149,8 @@ def test_an_account_edited_at_the_console_reaches_the_user_log(board):
     log_in(t, "Bob", old_password)
     t.expect_exact(text(board, 2))     # the old password no longer works
     log_in(t, "Bob", "secret9")
-    first_call_questions(t)
+    first_call_questions(t, screen=(80, 24))  # the account the sysop made: its first login
+    to_prompt(t, "Lobby> ")
     keys(t, ".rs")
     t.expect(r"Time left: 4[45]:")
     t.expect_exact("Lobby> ")
@@ -200,16 +190,8 @@ def test_a_killed_account_is_gone_from_the_log_and_its_name(board):
     con.expect_exact("MODEM mode")
 
     t = board.call()                   # Bob can no longer log in; his name is free for a new account
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, "Bob\r")
-    t.expect_exact("No record, enter as new user? (Y/N): ")
-    keys(t, "y")
-    for prompt, answer in [("Password (blank to abort)", "garden77\r"), ("Re-enter new password", "garden77\r"),
-                           ("Ok? (Y/N): ", "y")]:
-        t.expect_exact(prompt)
-        keys(t, answer, 0.05)
-    t.expect_exact("expert Vellmor user? (Y/N): ")
+    sign_up(t, "Bob", "garden77")
+    to_prompt(t, "Lobby> ")
     assert account(board, "Bob") is not None
     t.close()
     assert stop(con) == 3

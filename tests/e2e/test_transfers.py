@@ -5,8 +5,7 @@ every byte value and random files of 1 MiB and 16 MiB, uploads a Zmodem batch, a
 downloads in a row. Between the telnet socket and the lrzsz program sits a small relay that agrees to the
 board's telnet options, strips the negotiation and escapes 0xFF both ways.
 
-The board waits 5 seconds after every "Ready for ..." before the transfer starts, so the parts run at
-the same time, each on a board of its own."""
+The parts run at the same time, each on a board of its own."""
 import multiprocessing
 import os
 import random
@@ -23,7 +22,7 @@ import time
 
 import pexpect
 
-from boardtest import QUARROW, VLMRCNFG, Board
+from boardtest import QUARROW, TEST_SETTINGS, VLMRCNFG, Board, change_settings
 
 ROOM_RECORD = 1688
 ROOM_DIRECTORY, ROOM_UPLOAD, ROOM_DOWNLOAD, ROOM_VISIBLEDIR, ROOM_UNLOGGEDDL = 0x10, 0x20, 0x40, 0x100, 0x8000
@@ -38,7 +37,7 @@ EVERY_BYTE = (bytes(range(256)) + bytes(range(255, -1, -1)) + b"\xff\xff\xff\xff
 MIB = random.Random(14).randbytes(1 << 20)
 MIB16 = random.Random(16).randbytes(16 << 20)
 FILES = [("every.bin", EVERY_BYTE), ("mib.bin", MIB), ("mib16.bin", MIB16)]
-READY_WAIT = 5.0  # seconds the board waits after "Ready for ...? Yes" before a Zmodem transfer starts
+READY_WAIT = int(TEST_SETTINGS["transferReadyWait"]) / 10  # seconds from "Ready for ...? Yes" to the transfer
 
 
 class Telnet:
@@ -185,14 +184,6 @@ def make_directory_lobby(board):
     """The Lobby becomes a directory room on board/files that callers without an account may use."""
     files = board.path("files")
     os.mkdir(files)
-    settings = board.path("vlmrcnfg.sys")
-    with open(settings) as f:
-        text = f.read()
-    with open(settings, "w") as f:
-        # callers without an account may transfer, with no time limit: the 16 MiB files would take over an
-        # hour at the modem speed the telnet line reports
-        text = re.sub(r"(?m)^unloggedMayTransfer = no", "unloggedMayTransfer = yes", text)
-        f.write(re.sub(r"(?m)^defaultTimeLimit = \d+", "defaultTimeLimit = 0", text))
     with open(board.path("vlmrroom.sys"), "r+b") as f:
         record = bytearray(f.read(ROOM_RECORD))
         flags, = struct.unpack_from("<H", record, 42)
@@ -202,8 +193,9 @@ def make_directory_lobby(board):
         f.seek(0)
         f.write(record)
     os.unlink(board.path("vlmrtabl.sys"))  # rebuilt from the room file with the Lobby's new flags
-    out = pexpect.run(VLMRCNFG + " " + board.dir, withexitstatus=True, encoding="latin-1", timeout=60)
-    assert out[1] == 0, out[0]
+    # Callers without an account may transfer, with no time limit: the 16 MiB files would take over an
+    # hour at the modem speed the telnet line reports.
+    change_settings(board.dir, {"unloggedMayTransfer": "yes", "defaultTimeLimit": "0"})
     return files
 
 

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
@@ -132,29 +134,42 @@ std::string PairLine::receivedDuring(const std::function<void()>& boardSide) {
 std::string PairLine::converse(const std::vector<Step>& steps, const std::function<void()>& boardSide) {
     std::string out;
     std::atomic<bool> done = false;
+    size_t step = 0;
     std::thread caller([&] {
-        size_t step = 0, from = 0;
-        while (!done) {
+        size_t from = 0;
+        // Types the answer of each step whose text has come; with `type` false only counts them.
+        auto answer = [&](bool type) {
             while (step < steps.size()) {
                 size_t at = steps[step].first.empty() ? from : out.find(steps[step].first, from);
                 if (at == std::string::npos) break;
                 from = at + steps[step].first.size();
-                send(steps[step].second);
+                if (type) send(steps[step].second);
                 ++step;
             }
+        };
+        while (!done) {
+            answer(true);
             out += received();
         }
         out += received();
+        answer(false);  // what the board sent as it ended came, though too late to be answered
     });
+    // A prompt that never came is the test's failure, however the board side ended.
+    auto unanswered = [&] {
+        if (step < steps.size())
+            ADD_FAILURE() << "the caller waited in vain for \"" << steps[step].first << "\"; the board sent:\n" << out;
+    };
     try {
         boardSide();
     } catch (...) {
         done = true;
         caller.join();
+        unanswered();
         throw;
     }
     done = true;
     caller.join();
+    unanswered();
     return out;
 }
 

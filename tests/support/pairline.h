@@ -40,7 +40,7 @@ public:
     std::string receivedDuring(const std::function<void()>& boardSide);
     // A caller who answers prompts: while `boardSide` runs, each step's keys are typed once the board
     // has sent the step's text (after what the steps before waited for; an empty text: at once).
-    // Returns everything sent.
+    // Returns everything sent. A step whose text the board never sent fails the test.
     using Step = std::pair<std::string, std::string>;  // {text to wait for, keys to type then}
     std::string converse(const std::vector<Step>& steps, const std::function<void()>& boardSide);
     void hangUpCaller();  // the caller goes away: carrier drops

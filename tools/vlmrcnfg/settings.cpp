@@ -319,6 +319,16 @@ const std::vector<Setting>& settingsTable() {
                    [](S& s) -> std::string& { return s.modcfg.zmodemReceiveFormat; }),
         strSetting("zmodemBatchFormat", "\"port %d rz\"", 64,
                    [](S& s) -> std::string& { return s.modcfg.zmodemBatchFormat; }),
+        {"transferReadyWait",
+         {std::to_string(ModCfgRecord::kUsualReadyWaitTenths)},
+         false,
+         [](const std::vector<Value>& v, S& s) {
+             std::string e = expectCount(v, 1);
+             long n = 0;
+             if (e.empty()) e = number(v[0], 0, 254, n);
+             if (e.empty()) s.modcfg.readyWait = ModCfgRecord::readyWaitByte(static_cast<uint16_t>(n));
+             return e;
+         }},
         strSetting("dszPath", "\"vlmrdsz\"", 64, [](S& s) -> std::string& { return s.dszPath; }),
         strSetting("redirPath", "\"\"", 64, [](S& s) -> std::string& { return s.redirPath; }),
         strSetting("doorwayPath", "\"\"", 64, [](S& s) -> std::string& { return s.doorwayPath; }),

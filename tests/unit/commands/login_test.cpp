@@ -235,7 +235,8 @@ TEST_F(LoginTest, BirthdayIsAskedOnceAndGreetedOnceOnTheFirstCallAfterIt) {
 
     // Asked month and day (an abort asks again); the 10th passed since the call on the 5th.
     std::string out =
-        logIn("Ann", "pass1234", {{"birthday month", "3\r"}, {"birthday date", "\x03"}, {"birthday date", "10\r"}});
+        logIn("Ann", "pass1234",
+              {{"birthday month", "3\r"}, {"birthday date", "\x03"}, {"birthday date", "10\r"}, {"Msg: ", "\r"}});
     ASSERT_TRUE(b.call.loggedIn) << out;
     EXPECT_EQ(b.call.curUser.birthMonth, 3);
     EXPECT_EQ(b.call.curUser.birthDay, 10);
@@ -244,11 +245,13 @@ TEST_F(LoginTest, BirthdayIsAskedOnceAndGreetedOnceOnTheFirstCallAfterIt) {
     logOut();
 
     out = logIn("Ann", "pass1234");
+    ASSERT_FALSE(ended) << "the call goes on: " << out;
     EXPECT_FALSE(has(out, "[T139]")) << "not again on the same day: " << out;
     EXPECT_FALSE(has(out, "birthday month")) << out;
     logOut();
     setDay(16);
     out = logIn("Ann", "pass1234");
+    ASSERT_FALSE(ended) << "the call goes on: " << out;
     EXPECT_FALSE(has(out, "[T139]")) << "nor on a later day: " << out;
 }
 
@@ -430,7 +433,8 @@ TEST_F(LoginTest, RefusedNamesStoreNothing) {
     const char* names[] = {"Sysop Jr", "The Vellmor Fan", "new", "me@home", "1234", "Jos\xe9", "Abcdefghijklmnopqrstu"};
     for (const char* n : names) {
         SCOPED_TRACE(n);
-        std::string out = talk({{"(Y/N)", "y"}}, [&] { login(b, n); });
+        // No answers: a new-user question would wait for one until the idle time-out.
+        std::string out = during("", [&] { login(b, n); });
         EXPECT_TRUE(has(out, "[T15]")) << out;
         EXPECT_FALSE(has(out, "new user")) << out;
     }

@@ -130,6 +130,27 @@ TEST_F(ExitPathTest, CrashDuringAnOrderlyExitLeavesNoTableFile) {
     EXPECT_FALSE(fileExists(kTableFile));
 }
 
+TEST_F(ExitPathTest, CrashDuringTheStartWritesItsCrashFileAndNothingElse) {
+    ASSERT_TRUE(writeTables(b, false).ok());
+    writeBytes("vlmrmsg.sys", std::vector<uint8_t>(17));
+    writeBytes("vlmrmail.sys", std::vector<uint8_t>(17));
+    const std::vector<uint8_t> table = readBytes(kTableFile);
+    int routesSaved = 0;
+    b.hooks.saveMailRoutes = [&](Board&) { ++routesSaved; };
+
+    EXPECT_EQ(run([this] {
+                  b.holdTableFile = true;  // as the board's start loads it
+                  ASSERT_TRUE(loadTables(b, true).ok());
+                  EXPECT_FALSE(fileExists(kTableFile));
+                  crash(0x0706);
+              }),
+              2);
+    EXPECT_EQ(readText("crash.-01"), "706");
+    EXPECT_TRUE(callLog.empty());
+    EXPECT_EQ(routesSaved, 0);
+    EXPECT_EQ(readBytes(kTableFile), table);
+}
+
 TEST_F(ExitPathTest, ProgramExitEndsAtOnce) {
     EXPECT_EQ(run([] { throw ProgramExit{0}; }), 0);
     EXPECT_EQ(logouts, 0);

@@ -4,6 +4,8 @@
 
 #include <numeric>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
@@ -97,7 +99,7 @@ TEST(ModCfgRecord, FieldsSitAtTheirOffsets) {
     b[0x5CA] = 0x00;
     b[0x5CB] = 0x0F;  // 3840
     b[0x5CC] = 2;
-    b[0x5CF] = 0x99;
+    b[0x5CF] = 30;  // 3 seconds before a transfer
     b[0x5D2] = 45;
     b[0x5D3] = 0x58;
     b[0x5D4] = 0x02;  // 600 tenths
@@ -114,10 +116,23 @@ TEST(ModCfgRecord, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(m.ringsToAnswer, 2);
     EXPECT_EQ(m.answerTimeout, 45);
     EXPECT_EQ(m.idleTimeout, 600);
+    EXPECT_EQ(m.readyWaitTenths(), 30);
     EXPECT_EQ(m.encode(), b);
     m.idleTimeout = 1;
-    EXPECT_EQ(m.encode()[0x5CF], 0x99) << "reserved byte kept";
     EXPECT_EQ(m.encode()[0x5D3], 1);
+}
+
+TEST(ModCfgRecord, TheReadyWaitByte) {
+    // 0, what a record made without the setting holds, is the usual 5 seconds; FFh is none.
+    const std::vector<std::pair<uint8_t, uint16_t>> cases = {{0, 50}, {0xFF, 0}, {1, 1}, {50, 50}, {254, 254}};
+    for (const auto& [stored, tenths] : cases) {
+        auto b = noise<ModCfgRecord::kSize>();
+        b[0x5CF] = stored;
+        ModCfgRecord m = ModCfgRecord::decode(b);
+        EXPECT_EQ(m.readyWaitTenths(), tenths) << int(stored);
+        EXPECT_EQ(m.encode()[0x5CF], stored) << "written back as read";
+        if (stored != 0) { EXPECT_EQ(ModCfgRecord::readyWaitByte(tenths), stored) << tenths; }
+    }
 }
 
 TEST(NetBlock, PollTableAndReservedTail) {

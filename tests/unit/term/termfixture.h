@@ -25,7 +25,6 @@ struct HookLog {
     std::vector<int> texts;
     std::vector<std::pair<int, std::string>> callLog;
     std::vector<int> logouts;
-    int netPrograms = 0;
 };
 
 class TermTest : public ::testing::Test {
@@ -41,7 +40,6 @@ protected:
             hooks.callLog.emplace_back(static_cast<int>(kind), t);
         };
         b.hooks.logout = [this](Board&, LogoutMode mode) { hooks.logouts.push_back(static_cast<int>(mode)); };
-        b.hooks.startNetProgram = [this](Board&, int) { ++hooks.netPrograms; };
     }
 
     TempDir dir;

@@ -35,6 +35,7 @@ TEST(Settings, AnEmptyFileGivesAWorkingBoard) {
     EXPECT_EQ(s.modcfg.ringString, "RING");
     EXPECT_EQ(s.modcfg.portRate10, 3840);
     EXPECT_EQ(s.modcfg.idleTimeout, 3000);
+    EXPECT_EQ(s.modcfg.readyWaitTenths(), 50);
     EXPECT_EQ(s.modcfg.resultCodes[8].text, "CONNECT 38400");
     EXPECT_EQ(s.modcfg.resultCodes[8].rate10, 3840);
     EXPECT_EQ(s.modcfg.resultCodes[8].speedIndex, 11);
@@ -73,7 +74,8 @@ TEST(Settings, ValuesOfEveryKind) {
         "resultCode = \"CONNECT 9600\", 9600, 5\n"
         "poll = 0x7F, 60, 0, 1440, 0x03\n"
         "event = 0x02, 0x7F, 04:00, 0, 0, 0, \"\", \"\", \"nightly exit\"\n"
-        "networkOn = yes\n");
+        "networkOn = yes\n"
+        "transferReadyWait = 0\n");
     EXPECT_EQ(s.cfg.systemName, "The #1 \"Board\"");
     EXPECT_EQ(s.cfg.sysopName, "Sam Smith");
     EXPECT_EQ(s.cfg.logSlots, 32);
@@ -88,6 +90,8 @@ TEST(Settings, ValuesOfEveryKind) {
     EXPECT_EQ(s.netBlock.netPollTable[0].lastRun, 3000);
     EXPECT_EQ(s.netBlock.netPollTable[0].windowEnd, 1440);
     EXPECT_EQ(s.netBlock.netFlags, NET_ON);
+    EXPECT_EQ(s.modcfg.readyWaitTenths(), 0);
+    EXPECT_EQ(s.modcfg.encode()[0x5CF], ModCfgRecord::kNoReadyWait);
     ASSERT_EQ(s.events.size(), 1u);
     EXPECT_EQ(s.cfg.eventCount, 1);
     EXPECT_EQ(s.events[0].time, 240);
@@ -119,6 +123,7 @@ TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
         {"answerString = \"A\\q\"\n", 1, "unknown escape"},
         {"anytimeNetStart = 25:00\n", 1, "not a number"},
         {"event = 1, 2, 3\n", 1, "expects flags"},
+        {"transferReadyWait = 255\n", 1, "out of range"},  // 255 tenths would read as none
     };
     for (const Case& c : cases) {
         Status parsed = parseBad(c.text);
