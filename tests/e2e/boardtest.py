@@ -279,9 +279,9 @@ def login(t, name, password):
     """The Login command on the telnet client `t`, name and password typed."""
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
+    keys(t, name + "\r")
     t.expect_exact("password")
-    keys(t, password + "\r", 0.05)
+    keys(t, password + "\r")
 
 
 def first_use(t):

@@ -79,7 +79,7 @@ def test_a_caller_who_logs_out_and_stays_is_back_in_the_lobby(board):
     first_use(t)
     keys(t, ".g")                     # the Aide room: for aides only
     t.expect_exact("Goto")
-    keys(t, "aide\r", 0.05)
+    keys(t, "aide\r")
     t.expect_exact("Aide> ")
     keys(t, ".ts")                    # Terminate Stay: logged out, the call goes on
     t.expect_exact("Ann Admin logoff")

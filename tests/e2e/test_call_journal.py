@@ -62,18 +62,18 @@ def until_lobby(t):
         i = t.expect_exact(prompts)
         if prompts[i] == "Lobby> ":
             return
-        keys(t, answers[prompts[i]], 0.05)
+        keys(t, answers[prompts[i]])
 
 
 def three_wrong_passwords(board, name):
     t = pexpect.spawn("telnet", ["127.0.0.1", str(board.port)], encoding="latin-1", timeout=40)
     t.expect("Lobby> ")
     for i in range(3):
-        keys(t, "l", 0.05)
+        keys(t, "l")
         t.expect_exact("name")
-        keys(t, name + "\r", 0.02)
+        keys(t, name + "\r")
         t.expect_exact("password")
-        keys(t, "Wrong%dGuess\r" % i, 0.02)
+        keys(t, "Wrong%dGuess\r" % i)
         if i < 2:
             t.expect("Lobby> ")
     t.expect(pexpect.EOF)
@@ -89,11 +89,11 @@ def test_a_call_a_busy_call_and_a_refused_address(board):
     errors = board.path("errors.txt")
     con = start_with_errors_to(board, errors)
     t = board.call()
-    keys(t, "l", 0.05)
+    keys(t, "l")
     t.expect_exact("name")
-    keys(t, "ann admin\r", 0.05)
+    keys(t, "ann admin\r")
     t.expect_exact("password")
-    keys(t, password + "\r", 0.02)
+    keys(t, password + "\r")
     until_lobby(t)
 
     # A second caller while the line is in use hears busy; the call on the line goes on.
@@ -108,7 +108,7 @@ def test_a_call_a_busy_call_and_a_refused_address(board):
     assert journal(errors, 1) == [("127.0.0.1", "-", 0, "busy")]
 
     time.sleep(1.1)  # the call lasts a second at least
-    keys(t, "t", 0.05)
+    keys(t, "t")
     t.expect_exact("Confirm? (Y/N): ")
     keys(t, "y")
     t.expect(pexpect.EOF)
@@ -147,9 +147,9 @@ def headless_call(board, environment):
                     break
             time.sleep(0.1)
         t = board.call()
-        keys(t, "l", 0.05)
+        keys(t, "l")
         t.expect_exact("name")
-        keys(t, "Xyzzy Plugh\r", 0.05)
+        keys(t, "Xyzzy Plugh\r")
         t.expect_exact("No record, enter as new user? (Y/N): ")
         keys(t, "n")
         t.expect("Lobby> ")

@@ -50,7 +50,7 @@ def test_the_installed_programs_make_a_board_and_answer_a_call(board):
         board.wait_listening()
         t = board.call()
         assert "ScratchRootSkeleton" in t.banner, t.banner
-        keys(t, "t", 0.05)
+        keys(t, "t")
         t.expect_exact("Confirm? (Y/N): ")
         keys(t, "y")
         t.expect(pexpect.EOF)

@@ -44,13 +44,13 @@ def make_sysop(board, name):
     return r.stdout.split("its password is ")[1].split()[0]
 
 
-def ask(t, prompt, answer, pause=0.03):
+def ask(t, prompt, answer):
     t.expect_exact(prompt)
-    keys(t, answer, pause)
+    keys(t, answer)
 
 
 def log_in(t, name, password, first=False):
-    keys(t, "l", 0.1)  # at the Lobby prompt the call has shown
+    keys(t, "l")  # at the Lobby prompt the call has shown
     ask(t, "name", name + "\r")
     ask(t, "password", password + "\r")
     if first:  # the terminal questions of an account the sysop made
@@ -72,8 +72,8 @@ def expect_words(t, line):
 
 def net_menu(t):
     """From the Lobby prompt: control-L (the sysop's menu), then Net stuff."""
-    keys(t, "\x0c", 0.1)
-    ask(t, "Sysop fn: ", "n", 0.1)
+    keys(t, "\x0c")
+    ask(t, "Sysop fn: ", "n")
 
 
 def text(board, n, arg=None):
@@ -174,7 +174,7 @@ def mail_pointers(board, name, count):
 # --- the sysop's work
 
 def add_node(t, name, node_id, code, local, every, never=None, refusals=()):
-    ask(t, "Net fn: ", "a", 0.1)
+    ask(t, "Net fn: ", "a")
     for typed, why in refusals:  # names refused before the one taken
         ask(t, "Node name", typed + "\r")
         if why:
@@ -190,12 +190,12 @@ def add_node(t, name, node_id, code, local, every, never=None, refusals=()):
 
 def mail(t, system, recipient, body):
     """At the Mail room's prompt: a net message, saved; back at the prompt."""
-    keys(t, ".en", 0.1)
+    keys(t, ".en")
     ask(t, "system to send to", system + "\r")
     ask(t, "recipient", recipient + "\r")
     t.expect(r"\d+-\w{3}-\d+ \d+:\d\d")
-    keys(t, body + "\r\r", 0.02)
-    ask(t, "Entry cmd: ", "s", 0.1)
+    keys(t, body + "\r\r")
+    ask(t, "Entry cmd: ", "s")
     t.expect_exact("Mail> ")
 
 
@@ -213,29 +213,29 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     log_in(t, "Ann Admin", password, first=True)
 
     # Ann gives herself network privileges and two long-distance credits.
-    keys(t, "\x0c", 0.1)
-    ask(t, "Sysop fn: ", "d", 0.1)
+    keys(t, "\x0c")
+    ask(t, "Sysop fn: ", "d")
     ask(t, "who", "ann\r")
     ask(t, "Confirm? (Y/N): ", "y")
-    ask(t, "User edit: ", "e", 0.1)
+    ask(t, "User edit: ", "e")
     t.expect_exact("Ann Admin gets net privs")
-    ask(t, "User edit: ", "c", 0.1)
+    ask(t, "User edit: ", "c")
     ask(t, "credits", "2\r")
-    ask(t, "User edit: ", "q", 0.1)
+    ask(t, "User edit: ", "q")
     ask(t, "Confirm? (Y/N): ", "y")
 
     # The network menu: no nodes yet.
-    ask(t, "Sysop fn: ", "n", 0.1)
-    ask(t, "Net fn: ", "?", 0.1)
+    ask(t, "Sysop fn: ", "n")
+    ask(t, "Net fn: ", "?")
     for label in ("'A' Add node", "'E' Edit node", "'O' rOute list", "'R' Request file", "'S' Send file(s)",
                   "'V' View net list", "'Q' Quit"):
         t.expect_exact(label)
-    ask(t, "Net fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "v")
     t.expect_exact(text(board, 100))
 
     # Nodes added; a bad ID is asked again, "&L", "&&" and a name already taken are refused, a name
     # typed longer than 19 characters keeps 19, control bytes and FFh typed never reach a name.
-    ask(t, "Net fn: ", "a", 0.1)
+    ask(t, "Net fn: ", "a")
     ask(t, "Node name", "Farside\r")
     ask(t, "Node ID", "us 12x 4567\r")
     t.expect_exact(text(board, 54))
@@ -251,7 +251,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     add_node(t, "Near Three", "US 555 0003", 10, True, False, False)
     add_node(t, "Nineteen Characters Plus", "US 777 1234567890123456", 3, False, False, False)
     add_node(t, "Con\x01trol\xff", "US 888\x07 0001", 0, False, False, False)
-    ask(t, "Net fn: ", "a", 0.1)
+    ask(t, "Net fn: ", "a")
     ask(t, "Node name", "\r")          # an empty name: nothing stored
     records = node_file(board)
     assert len(records) == 7, len(records)
@@ -270,7 +270,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
         assert n["counter"] == 1 and n["lastCallDay"] == 0
 
     # The whole list with each status.
-    ask(t, "Net fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "v")
     t.expect_exact("Systems")
     for line in ["Farside              US 123 4567", "Hub                  CA 200 0012          will call    ",
                  "Near Two             US 555 0002          never call   ", "Near Three           US 555 0003"]:
@@ -278,71 +278,71 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     t.expect_exact("Net fn: ")
 
     # Every item of the node editor; nothing reaches the file before Quit.
-    keys(t, "e", 0.1)
+    keys(t, "e")
     ask(t, "system to edit", "far\r")
     t.expect_exact("Node: Farside, Id: US 123 4567, Type: VOROZU")
     t.expect_exact("A non-local system, max baud is 2400, Role Reversal enabled")
     t.expect_exact("There is no outgoing mail, and there are no file requests outstanding")
     before = open(board.path("vlmrnet.sys"), "rb").read()
     edit = "(Farside) edit fn: "
-    ask(t, edit, "?", 0.1)
+    ask(t, edit, "?")
     for label in ("'A' Access setting", "'B' Baud change", "'D' Disable", "'I' Id change", "'K' Kill node",
                   "'L' Local", "'N' Name change", "'O' toggle call Once", "'P' Passwords", "'Q' Quit",
                   "'R' Rooms shared", "'S' System settings", "'V' toggle role reVersal", "'Y' tYpe"):
         t.expect_exact(label)
-    ask(t, edit, "a", 0.1)
+    ask(t, edit, "a")
     ask(t, "Access string (null deactivates)", "ATDT5551234\r")
-    ask(t, edit, "b", 0.1)
+    ask(t, edit, "b")
     ask(t, "11=3840)", "10\r")
-    ask(t, edit, "d", 0.1)
+    ask(t, edit, "d")
     ask(t, "Disable? (Y/N): ", "y")
-    ask(t, edit, "d", 0.1)
+    ask(t, edit, "d")
     ask(t, "Disable? (Y/N): ", "n")
-    ask(t, edit, "iUS 12x 0001\r", 0.05)
+    ask(t, edit, "iUS 12x 0001\r")
     t.expect_exact(text(board, 54))
-    ask(t, edit, "ius 124 0001\r", 0.05)   # no upper-casing here
-    ask(t, edit, "l", 0.1)
+    ask(t, edit, "ius 124 0001\r")   # no upper-casing here
+    ask(t, edit, "l")
     ask(t, "Is system local? (Y/N): ", "y")
-    ask(t, edit, "l", 0.1)
+    ask(t, edit, "l")
     ask(t, "Is system local? (Y/N): ", "n")
-    ask(t, edit, "n&l\r", 0.05)
+    ask(t, edit, "n&l\r")
     t.expect_exact("cannot name one")
-    ask(t, edit, "nhub\r", 0.05)
+    ask(t, edit, "nhub\r")
     t.expect_exact("There is already a system called Hub.")
-    ask(t, edit, "nFar Side\r", 0.05)
+    ask(t, edit, "nFar Side\r")
     edit = "(Far Side) edit fn: "
-    ask(t, edit, "o", 0.1)
+    ask(t, edit, "o")
     t.expect_exact("One-a-day enabled")
-    ask(t, edit, "p", 0.1)
+    ask(t, edit, "p")
     t.expect_exact("Our password is not set")
     ask(t, "our new password", "ourpw1\r")
     t.expect_exact("Their password is not set")
     ask(t, "their new password", "\r")
     ask(t, "Remove? (Y/N): ", "n")
-    ask(t, edit, "r", 0.1)
-    ask(t, edit, "s", 0.1)
+    ask(t, edit, "r")
+    ask(t, edit, "s")
     ask(t, "Call Far Side every net session? (Y/N/Quit): ", "n")
     ask(t, "Never call Far Side (they initiate calls)? (Y/N/Quit): ", "y")
-    ask(t, edit, "v", 0.1)
+    ask(t, edit, "v")
     t.expect_exact("Role Reversal disabled")
-    ask(t, edit, "y", 0.1)
+    ask(t, edit, "y")
     t.expect_exact(" 1: VOROZU")
     t.expect_exact(" 2: KESTRL")
     ask(t, "Select", "2\r")
     t.expect_exact(edit)
     assert open(board.path("vlmrnet.sys"), "rb").read() == before, "changes are held until Quit"
-    keys(t, "p", 0.1)                   # the passwords again: set, never shown
+    keys(t, "p")                   # the passwords again: set, never shown
     t.expect_exact("Our password is set")
     ask(t, "our new password", "\r")
     ask(t, "Remove? (Y/N): ", "n")
     ask(t, "their new password", "theirpw2\r")
-    ask(t, edit, "q", 0.1)
-    ask(t, "Net fn: ", "e", 0.1)
+    ask(t, edit, "q")
+    ask(t, "Net fn: ", "e")
     ask(t, "system to edit", "far side\r")
     t.expect_exact("Node: Far Side, Id: us 124 0001, Type: KESTRL")
     t.expect_exact("Access: ATDT5551234")
     expect_words(t, "A non-local, we never call system, one-a-day, max baud is 28800, Role Reversal disabled")
-    ask(t, "(Far Side) edit fn: ", "q", 0.1)
+    ask(t, "(Far Side) edit fn: ", "q")
     rec = node_file(board)[0]
     n = node(rec)
     assert field(rec, 20, 20, "Far Side") and field(rec, 0, 20, "us 124 0001"), n
@@ -351,51 +351,51 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     assert n["speed"] == 2880 and n["type"] == 1 and n["counter"] == 1, n
     assert "ourpw1" not in t.before and "theirpw2" not in t.before
 
-    ask(t, "Net fn: ", "e", 0.1)          # Near Three disabled
+    ask(t, "Net fn: ", "e")          # Near Three disabled
     ask(t, "system to edit", "three\r")
-    ask(t, "(Near Three) edit fn: ", "d", 0.1)
+    ask(t, "(Near Three) edit fn: ", "d")
     ask(t, "Disable? (Y/N): ", "y")
-    ask(t, "(Near Three) edit fn: ", "q", 0.1)
-    ask(t, "Net fn: ", "v", 0.1)
+    ask(t, "(Near Three) edit fn: ", "q")
+    ask(t, "Net fn: ", "v")
     t.expect_exact("Far Side             us 124 0001          never call   ??-???-?? 28800")
     t.expect_exact("Near Three           US 555 0003          DISABLED     ??-???-?? 28800")
 
     # Routes: mail for Far Side through Hub.
-    ask(t, "Net fn: ", "o", 0.1)
-    ask(t, "Route fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "o")
+    ask(t, "Route fn: ", "v")
     t.expect_exact(text(board, 56))
-    ask(t, "Route fn: ", "a", 0.1)
+    ask(t, "Route fn: ", "a")
     ask(t, "dest node", "hub\r")
     ask(t, "route node", "hub\r")
     t.expect_exact(text(board, 55))
-    ask(t, "Route fn: ", "a", 0.1)
+    ask(t, "Route fn: ", "a")
     ask(t, "dest node", "&L\r")
     ask(t, "route node", "hub\r")
     t.expect_exact("Eh?")
-    ask(t, "Route fn: ", "d", 0.1)
+    ask(t, "Route fn: ", "d")
     ask(t, "dest node to delete", "nearby\r")
     t.expect_exact(text(board, 58))
     for _ in range(2):                  # added, deleted, added again: the file holds the live route only
-        ask(t, "Route fn: ", "a", 0.1)
+        ask(t, "Route fn: ", "a")
         ask(t, "dest node", "far s\r")
         ask(t, "route node", "hub\r")
-        ask(t, "Route fn: ", "v", 0.1)
+        ask(t, "Route fn: ", "v")
         t.expect_exact("Far Side -> Hub")
         with open(board.path("mailrout.sys"), "rb") as f:
             routes = f.read()
         assert len(routes) == ROUTE and field(routes, 0, 20, "us 124 0001") and field(routes, 20, 20, "CA 200 0012")
         if _ == 0:
-            ask(t, "Route fn: ", "d", 0.1)
+            ask(t, "Route fn: ", "d")
             ask(t, "dest node to delete", "far side\r")
             t.expect_exact("Route fn: ")
             assert os.path.getsize(board.path("mailrout.sys")) == 0
-            keys(t, "v", 0.1)
+            keys(t, "v")
             t.expect_exact(text(board, 56))
-    ask(t, "Route fn: ", "q", 0.1)
+    ask(t, "Route fn: ", "q")
 
     # Files asked of Hub, and files sent to it.
     def request(name, local=None, exists=False):
-        ask(t, "Net fn: ", "r", 0.1)
+        ask(t, "Net fn: ", "r")
         ask(t, "system to request file from", "hub\r")
         ask(t, "room on Hub that has the file", "Files\r")
         ask(t, "filename", name + "\r")
@@ -410,15 +410,15 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     request("news.zip", "latest.zip")    # a latest.zip in the board's own directory is no matter
     request("*.txt")
     request("old.zip", "old.zip", exists=True)
-    ask(t, "Net fn: ", "s", 0.1)
+    ask(t, "Net fn: ", "s")
     ask(t, "Enter system", "hub\r")
     ask(t, "filespec", "outgoing/*.doc\r")
     t.expect_exact(text(board, 45, "outgoing/*.doc"))
-    ask(t, "Net fn: ", "s", 0.1)
+    ask(t, "Net fn: ", "s")
     ask(t, "Enter system", "hub\r")
     ask(t, "filespec", "outgoing/*.txt\r")
-    ask(t, "Net fn: ", "q", 0.1)
-    ask(t, "Sysop fn: ", "q", 0.1)
+    ask(t, "Net fn: ", "q")
+    ask(t, "Sysop fn: ", "q")
     requests = spool(board, "1.rfl")
     assert len(requests) == 3 * 124, len(requests)
     for i, (fname, local) in enumerate([("news.zip", "latest.zip"), ("*.txt", ""), ("old.zip", "old.zip")]):
@@ -429,7 +429,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     assert len(sends) == 64 and field(sends, 0, 64, "outgoing/*.txt"), sends
 
     # Ann mails Nearby directly, Far Side through Hub, and all local systems.
-    ask(t, "Lobby> ", "m", 0.1)
+    ask(t, "Lobby> ", "m")
     t.expect_exact("Mail> ")
     mail(t, "nearby", "joe", "Direct to Nearby.")
     mail(t, "far side", "jim", "Through the hub.")
@@ -456,21 +456,21 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     t = board.call()
     log_in(t, "Ann Admin", password)
     net_menu(t)
-    ask(t, "Net fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "v")
     for line in ["Far Side             us 124 0001          never call", "Hub                  CA 200 0012          will call",
                  "Nearby               US 555 0001          will call", "Near Three           US 555 0003          DISABLED"]:
         t.expect_exact(line)
-    ask(t, "Net fn: ", "o", 0.1)
-    ask(t, "Route fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "o")
+    ask(t, "Route fn: ", "v")
     t.expect_exact("Far Side -> Hub")
-    ask(t, "Route fn: ", "q", 0.1)
+    ask(t, "Route fn: ", "q")
 
     # Hub and Nearby killed: each spool file of their slots goes first; the next nodes take the slots
     # and inherit nothing; a route through a killed node is not shown.
     for name, warning in [("hub", "There are file requests outstanding"), ("nearby", "There is outgoing mail outstanding")]:
-        ask(t, "Net fn: ", "e", 0.1)
+        ask(t, "Net fn: ", "e")
         ask(t, "system to edit", name + "\r")
-        ask(t, "edit fn: ", "k", 0.1)
+        ask(t, "edit fn: ", "k")
         t.expect_exact(warning)
         ask(t, "Confirm? (Y/N): ", "y")
     for name in ("1.rfl", "1.sfl", "001000.rml", "2.ml"):
@@ -478,17 +478,17 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     assert spool(board, "3.ml") is not None
     records = node_file(board)
     assert len(records) == 7 and records[1] == bytes(NODE) and records[2] == bytes(NODE)
-    ask(t, "Net fn: ", "o", 0.1)
-    ask(t, "Route fn: ", "v", 0.1)
+    ask(t, "Net fn: ", "o")
+    ask(t, "Route fn: ", "v")
     t.expect_exact(text(board, 56))
-    ask(t, "Route fn: ", "q", 0.1)
+    ask(t, "Route fn: ", "q")
     add_node(t, "Newcomer", "US 999 0001", 2, True, False, False)
     add_node(t, "Latecomer", "US 999 0002", 2, True, False, False)
     records = [node(r) for r in node_file(board)]
     assert [records[1]["name"], records[2]["name"]] == ["Newcomer", "Latecomer"] and len(records) == 7
     assert records[1]["flags"] == NODE_IN_USE | NODE_LOCAL and records[1]["shared"] == bytes(288)
-    ask(t, "Net fn: ", "q", 0.1)
-    ask(t, "Sysop fn: ", "q", 0.1)
+    ask(t, "Net fn: ", "q")
+    ask(t, "Sysop fn: ", "q")
     t.expect_exact("Lobby> ")
     t.close()
     assert stop(con) == 3

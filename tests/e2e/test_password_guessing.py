@@ -130,7 +130,7 @@ def test_the_outside_command_is_refused_on_the_line_unless_allowed(board):
     board.wait_listening()
     t = sysop_menu_over_the_line(board, password, False)
     t.expect_exact("command line")
-    keys(t, "echo ran > outside.txt\r", 0.05)
+    keys(t, "echo ran > outside.txt\r")
     t.expect_exact("command line")
     keys(t, "\r")
     t.expect_exact("Sysop fn: ")

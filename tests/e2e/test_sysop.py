@@ -201,19 +201,19 @@ def sign_up(t, name, password):
     """A new caller makes his account and answers the first questions, up to the Lobby."""
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
+    keys(t, name + "\r")
     t.expect_exact("No record, enter as new user? (Y/N): ")
     keys(t, "y")
     for prompt, answer in [("Password (blank to abort)", password + "\r"), ("Re-enter new password", password + "\r"),
                            ("Ok? (Y/N): ", "y")]:
         t.expect_exact(prompt)
-        keys(t, answer, 0.05)
+        keys(t, answer)
     # the width and length are asked only when the client has not told them
     answers = {"expert Vellmor user? (Y/N): ": "n", "ONE line above? (Y/N): ": "y", "(usually 80)": "80\r",
                "(usually 24)": "24\r", "tutorial of the BBS? (Y/N): ": "n", "Msg: ": "\r"}
     prompts = list(answers) + ["Lobby> "]
     while (i := t.expect_exact(prompts)) < len(answers):
-        keys(t, answers[prompts[i]], 0.05)
+        keys(t, answers[prompts[i]])
 
 
 def test_an_account_made_after_an_outside_command_is_kept_by_the_exit(board):
@@ -222,7 +222,7 @@ def test_an_account_made_after_an_outside_command_is_kept_by_the_exit(board):
     con = sysop_menu(board)
     keys(con, "o")
     con.expect_exact("command line")
-    keys(con, "true\r", 0.05)
+    keys(con, "true\r")
     con.expect_exact("command line")
     keys(con, "\r")
     con.expect_exact("Sysop fn: ")

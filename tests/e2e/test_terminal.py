@@ -21,14 +21,14 @@ def sign_up(t, name, password, questions):
     linefeed question (prompt, keys), up to the quick tour."""
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, name + "\r", 0.05)
+    keys(t, name + "\r")
     t.expect_exact("No record, enter as new user? (Y/N): ")
     keys(t, "y")
     t.expect_exact("Password (blank to abort)")
-    keys(t, password + "\r", 0.05)
+    keys(t, password + "\r")
     # The confirmation's answer goes beside it, not on a line of its own.
     t.expect_exact("Re-enter new password to confirm (Ctrl-C to abort): ")
-    keys(t, password + "\r", 0.05)
+    keys(t, password + "\r")
     t.expect_exact("Ok? (Y/N): ")
     keys(t, "y")
     t.expect_exact("Are you an expert Vellmor user? (Y/N): ")
@@ -114,7 +114,7 @@ def test_the_editor_says_how_a_paragraph_starts_and_it_does(board):
     assert "does not begin with a blank joins the line before it" in said, said
     assert "To start a new paragraph, press Enter and begin the new line with a blank" in said, said
     for line in ["first line\r", "joined on\r", " a new paragraph\r", "\r"]:
-        keys(t, line, 0.05)
+        keys(t, line)
     t.expect_exact("Entry cmd: ")
     keys(t, "s")
     t.expect_exact("Lobby> ")
@@ -161,9 +161,9 @@ def test_the_sysops_first_login_is_no_news_to_the_callers(board):
     t = board.call()
     keys(t, "l")
     t.expect_exact("name")
-    keys(t, "Sam Jones\r", 0.05)
+    keys(t, "Sam Jones\r")
     t.expect_exact("password")
-    keys(t, "engine1843\r", 0.05)
+    keys(t, "engine1843\r")
     t.expect_exact("Are you an expert Vellmor user? (Y/N): ")
     keys(t, "n")
     t.expect_exact("Do you see only ONE line above? (Y/N): ")

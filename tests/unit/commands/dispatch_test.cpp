@@ -381,7 +381,7 @@ TEST_F(DispatchBoard, EveryCodeReachesItsOwnHandler) {
         }),
         route(".AL", "Only room aides may lure"),
         route(".AM", "There is no list of uploads to move"),
-        route(".AS", "The host keeps the date and time"),
+        route(".AS", "Current date/time is: ").answer("Set? (Y/N): ", "n"),
         route(".AU", "Enter who"),
         // enter
         upload(".eaf", "Ready for Ascii upload", false),
@@ -464,9 +464,9 @@ TEST_F(DispatchBoard, EveryCodeReachesItsOwnHandler) {
         route("l", "Enter name").before(loggedOut),
         route(".l", "Enter password").arg("Bob").before(loggedOut),
         route(".o", "That command is not available yet."),
-        route("t", "").answer("Confirm? (Y/N): ", "y").after("Goodbye Ann").then(loggedOutNow),
+        route("t", "").answer("Confirm? (Y/N): ", "y").after("Goodbye, and thanks for calling!").then(loggedOutNow),
         route(".ts", "").after("Ann logoff").notBefore("Goodbye").then(loggedOutNow),
-        route(".tq", "").after("Goodbye Ann").then(loggedOutNow),
+        route(".tq", "").after("Goodbye, and thanks for calling!").then(loggedOutNow),
     };
     std::map<std::string, const Route*> byKeys;
     for (const Route& r : routes) byKeys[r.keys] = &r;
