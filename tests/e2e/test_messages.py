@@ -163,6 +163,7 @@ def test_a_message_uploaded_with_escape_sequences_reaches_its_readers_without_th
     board.wait_listening()
     t = board.call()
     sign_up(t, "carol", "letters99")
+    to_prompt(t, "Lobby> ")
     keys(t, ".eam")                    # Enter, using Ascii, Message
     t.expect_exact("Ready for upload? (Y/N): ")
     keys(t, "y")

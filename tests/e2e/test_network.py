@@ -7,6 +7,7 @@ with every file left as it was."""
 import os
 import re
 import struct
+import time
 import subprocess
 
 import pexpect
@@ -474,6 +475,9 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
         t.expect_exact(warning)
         ask(t, "Confirm? (Y/N): ", "y")
     for name in ("1.rfl", "1.sfl", "001000.rml", "2.ml"):
+        gone_by = time.monotonic() + 10  # the kill is done once the board has read the last "y"
+        while spool(board, name) is not None and time.monotonic() < gone_by:
+            time.sleep(0.05)
         assert spool(board, name) is None, name
     assert spool(board, "3.ml") is not None
     records = node_file(board)
@@ -484,7 +488,12 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     ask(t, "Route fn: ", "q")
     add_node(t, "Newcomer", "US 999 0001", 2, True, False, False)
     add_node(t, "Latecomer", "US 999 0002", 2, True, False, False)
-    records = [node(r) for r in node_file(board)]
+    saved_by = time.monotonic() + 10  # the node is saved once the board has read the last key
+    while True:
+        records = [node(r) for r in node_file(board)]
+        if [records[1]["name"], records[2]["name"]] == ["Newcomer", "Latecomer"] or time.monotonic() > saved_by:
+            break
+        time.sleep(0.05)
     assert [records[1]["name"], records[2]["name"]] == ["Newcomer", "Latecomer"] and len(records) == 7
     assert records[1]["flags"] == NODE_IN_USE | NODE_LOCAL and records[1]["shared"] == bytes(288)
     ask(t, "Net fn: ", "q")
