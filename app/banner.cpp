@@ -15,6 +15,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 void showBanner(Board& b) {
     if (b.call.loggedIn) callHook(b.hooks.logout, b, LogoutMode::Stay);
     loadRoom(b, 0);
@@ -37,3 +39,5 @@ void showBanner(Board& b) {
     }
     b.call.outputState = OUT_NORMAL;
 }
+
+}  // namespace vlmr

@@ -15,6 +15,8 @@
 #include "term/modem.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 void installHooks(Board& b) {
     BoardHooks& h = b.hooks;
     h.showBanner = [](Board& x) {
@@ -48,3 +50,5 @@ void installHooks(Board& b) {
     // --- messages read by Xmodem and Ymodem: the output goes into the running send
     h.transferPutChar = [](Board& x, uint8_t c) { queueOutputByte(x, c); };
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "platform/file.h"
 #include "platform/terminalconsole.h"
 
+using namespace vlmr;
+
 namespace {
 
 // Headless (no terminal, as under a service manager), the console's copy of the calls would go to

@@ -17,6 +17,8 @@
 #include "term/modem.h"
 #include "text/menu.h"
 
+namespace vlmr {
+
 namespace {
 
 // A door run: the caller is already on the line when the board starts, or the run is local.
@@ -82,3 +84,5 @@ int runBoard(Board& b, int argc, const char* const* argv) {
         mainLoop(b);
     });
 }
+
+}  // namespace vlmr

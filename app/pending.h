@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 void loadArchivers(Board& b);  // the archiver table
@@ -13,3 +15,5 @@ void autoLogin(Board& b, const std::string& name, const std::string& password);
 // The files a command may leave open (registration data, doors, mail groups, passwords, directories,
 // uploads, help, transfer log) and the temporary upload file, closed and forgotten after a call.
 void closeCommandFiles(Board& b);
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace vlmr {
+
 struct Board;
 class Line;
 
@@ -23,3 +25,5 @@ void showBanner(Board& b);
 void resetSession(Board& b);
 // The main loop: one command at a time from the main command table until the sysop exits.
 void mainLoop(Board& b);
+
+}  // namespace vlmr

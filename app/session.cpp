@@ -7,6 +7,8 @@
 #include "core/calljournal.h"
 #include "term/modem.h"
 
+namespace vlmr {
+
 void resetSession(Board& b) {
     journalCallDone(b);
     b.call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
@@ -30,3 +32,5 @@ void resetSession(Board& b) {
     fresh.curRoomNo = b.call.curRoomNo;
     b.call = std::move(fresh);
 }
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include "term/modem.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr uint16_t kPollLastRunAtStart = 2000;
@@ -85,3 +87,5 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
     b.call.consoleMode = false;
     releaseHeldTables(b);  // the start is done: from here on the table file exists only while the board is down
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 inline uint16_t freePort() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
@@ -21,3 +23,5 @@ inline uint16_t freePort() {
     close(fd);
     return ntohs(sa.sin_port);
 }
+
+}  // namespace vlmr

@@ -36,6 +36,8 @@
 #include "bench/benchnet.h"
 #include "tests/support/telnetcaller.h"
 
+using namespace vlmr;
+
 namespace {
 
 using Steady = std::chrono::steady_clock;

@@ -31,6 +31,8 @@
 
 #include "bench/benchnet.h"
 
+using namespace vlmr;
+
 namespace {
 
 using Steady = std::chrono::steady_clock;

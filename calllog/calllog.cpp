@@ -13,6 +13,8 @@
 #include "formats/userrecord.h"
 #include "platform/line.h"
 
+namespace vlmr {
+
 namespace {
 
 // Another writer holding the header lock is waited for this many tries, b.lockRetryMs apart; then the
@@ -184,3 +186,5 @@ Status createCallLog(const std::string& path, uint16_t size) {
     std::vector<uint8_t> bytes(static_cast<size_t>(callLogFileSize(size)), 0);
     return writeFileAtomically(path, bytes);
 }
+
+}  // namespace vlmr

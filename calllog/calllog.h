@@ -9,6 +9,8 @@
 #include "formats/calllogrecord.h"
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Appends one record of `kind` (0..18). The first call since start-up also notes when the board came
@@ -39,3 +41,5 @@ Status checkCallLog(const Board& b);
 
 // Creates an empty call log of `size` records at `path` (for the configuration tool).
 Status createCallLog(const std::string& path, uint16_t size);
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "core/exit.h"
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 
 enum class Shown : uint8_t { Always, Verbose, Sysop };
@@ -110,3 +112,5 @@ void showCallLogRecords(Board& b, bool verbose, bool sysop, const std::function<
         if (shownOnBoard(r.code, verbose, sysop) && !show(callLogLine(r, CallLogReader::Board))) return;
     }
 }
+
+}  // namespace vlmr

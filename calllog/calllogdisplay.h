@@ -7,6 +7,8 @@
 
 #include "formats/calllogrecord.h"
 
+namespace vlmr {
+
 class File;
 struct Board;
 
@@ -30,3 +32,5 @@ bool readCallLogRecord(File& f, uint32_t slot, CallLogRecord& r);
 // caller may see, each handed to `show`, which returns false when the caller stops the output. A
 // record that cannot be read: crash 0x401.
 void showCallLogRecords(Board& b, bool verbose, bool sysop, const std::function<bool(const std::string&)>& show);
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "core/dates.h"
 #include "msgs/msgring.h"
 
+namespace vlmr {
+
 namespace {
 constexpr int32_t kThreeSecondsPerDay = 28800;
 }
@@ -46,3 +48,5 @@ std::string spaceLine(const Board& b) {
                        baseHeader(b, MsgBase::Msg).ringSectors / 8, baseHeader(b, MsgBase::Mail).ringSectors / 8,
                        b.cfg.roomSlots, b.cfg.logSlots);
 }
+
+}  // namespace vlmr

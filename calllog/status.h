@@ -8,6 +8,8 @@
 
 #include "formats/msgbaseheader.h"
 
+namespace vlmr {
+
 struct Board;
 
 // "System up time [%d day%s, ]%d:%02d": since the first call-log record of this run.
@@ -25,3 +27,5 @@ MsgBaseStats msgBaseStats(const MsgBaseHeader& h);
 std::string messagesLine(const Board& b);
 // "%dk message space, %dk mail space, %d room slots, %d entry log" (k = 8 sectors).
 std::string spaceLine(const Board& b);
+
+}  // namespace vlmr

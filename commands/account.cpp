@@ -5,6 +5,8 @@
 #include "term/output.h"
 #include "text/commandcodes.h"
 
+namespace vlmr {
+
 namespace {}  // namespace
 
 bool enterAccountCommand(Board& b, int code) {
@@ -20,3 +22,5 @@ bool enterAccountCommand(Board& b, int code) {
         default: return false;
     }
 }
+
+}  // namespace vlmr

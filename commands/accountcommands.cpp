@@ -15,6 +15,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 void changeOwnName(Board& b) {
     if (!(b.cfg.flags2 & CFG2_CHANGENAME)) {
         showText(b, TEXT_NAME_CHANGE_REFUSED);
@@ -76,3 +78,5 @@ void changeOwnPassword(Board& b) {
         return;
     }
 }
+
+}  // namespace vlmr

@@ -1,6 +1,8 @@
 // The account commands every logged-in caller has: changing his own login name and password.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 // Enter Login name: when the board allows it (cfg.flags2 CFG2_CHANGENAME), a new name that passes the
@@ -8,3 +10,5 @@ struct Board;
 void changeOwnName(Board& b);
 // Enter Password: a new password that passes the password rule, typed twice; the record is saved.
 void changeOwnPassword(Board& b);
+
+}  // namespace vlmr

@@ -6,5 +6,9 @@
 
 #include "users/namerule.h"
 
+namespace vlmr {
+
 constexpr size_t kNameField = 20;      // names: at most 19 characters
 constexpr size_t kPasswordField = 20;  // passwords as typed: at most 19 characters
+
+}  // namespace vlmr

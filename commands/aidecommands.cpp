@@ -31,6 +31,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kFirstFreeRoom = AIDE + 1;
@@ -249,3 +251,5 @@ void aideCommand(Board& b, int code) {
         default: notAvailable(b); break;
     }
 }
+
+}  // namespace vlmr

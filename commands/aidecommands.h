@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 // Enter Room: a new public or private room in a free slot (empty rooms are purged when none is free).
@@ -13,3 +15,5 @@ void createRoom(Board& b);
 void deleteEmptyRooms(Board& b, std::string& names);
 // "Set date/time": the board never sets the host's clock; it shows the time the host keeps.
 void setDateTime(Board& b);
+
+}  // namespace vlmr

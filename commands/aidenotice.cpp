@@ -3,4 +3,8 @@
 #include "formats/roomrecord.h"
 #include "posting/notices.h"
 
+namespace vlmr {
+
 void postAideNotice(Board& b, const std::string& text) { postNoticeInRoom(b, AIDE, text); }
+
+}  // namespace vlmr

@@ -4,7 +4,11 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 // Posts `text` as a notice in the Aide room.
 void postAideNotice(Board& b, const std::string& text);
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 void listRoomNames(Board& b) {
     atLineStart(b);
     for (size_t r = 0; r < b.roomtab.size() && b.call.outputState == OUT_NORMAL; ++r) {
@@ -39,3 +41,5 @@ int askRoom(Board& b) {
         typed.clear();
     }
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include "rooms/roomlists.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Asks "room" (a unique part of a visible room's name will do; "?" lists the rooms the caller can
@@ -14,3 +16,5 @@ int askRoom(Board& b);
 
 // The names of the rooms in use the caller can see, each with its marker.
 void listRoomNames(Board& b);
+
+}  // namespace vlmr

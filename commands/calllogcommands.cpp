@@ -12,6 +12,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 void callLogCommand(Board& b) {
     if (!(b.cfg.flags & CFG_CALLLOG)) {
         showText(b, TEXT_NO_CALL_LOG);
@@ -54,3 +56,5 @@ void statusCommand(Board& b) {
     putLine(b, messagesLine(b));
     putLine(b, spaceLine(b));
 }
+
+}  // namespace vlmr

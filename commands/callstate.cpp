@@ -7,6 +7,8 @@
 #include "term/callerterminal.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 constexpr uint8_t kRoomAgeGrows = 6;  // ages below this grow by one at every login
 }
@@ -51,3 +53,5 @@ void refreshCallState(Board& b) {
     u.mailMark[0] = mail.highestMsgNo;
     applyReportedTerminal(b);  // the stored settings give way to what the caller's terminal reports
 }
+
+}  // namespace vlmr

@@ -13,6 +13,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kPageRounds = 6;
@@ -127,3 +129,5 @@ void chat(Board& b) {
         }
     }
 }
+
+}  // namespace vlmr

@@ -1,5 +1,7 @@
 #include "commands/commandtables.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr uint8_t ctrl(char c) { return static_cast<uint8_t>(c - '@'); }
@@ -180,3 +182,5 @@ const KeyRow mainMenu[] = {
 }  // namespace
 
 const KeyRow* mainCommands() { return mainMenu; }
+
+}  // namespace vlmr

@@ -7,4 +7,8 @@
 #include "text/commandcodes.h"
 #include "text/keytable.h"
 
+namespace vlmr {
+
 const KeyRow* mainCommands();
+
+}  // namespace vlmr

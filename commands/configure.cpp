@@ -13,6 +13,8 @@
 #include "text/menu.h"
 #include "text/showfile.h"
 
+namespace vlmr {
+
 namespace {
 
 enum Item : uint8_t {
@@ -150,3 +152,5 @@ void configure(Board& b) {
         atLineStart(b);
     }
 }
+
+}  // namespace vlmr

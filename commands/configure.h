@@ -2,6 +2,10 @@
 // the caller's record when he saves them (the record reaches the user log at logout).
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void configure(Board& b);
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 #include "commands/handlers.h"
 #include "core/exit.h"
 
+namespace vlmr {
+
 CommandGroup commandGroup(int code) {
     if (code >= 40 && code <= 79) return CommandGroup::Enter;
     if ((code >= 80 && code <= 109) || (code >= 190 && code <= 209)) return CommandGroup::Read;
@@ -52,3 +54,5 @@ void dispatch(Board& b, int code) {
         case CommandGroup::None: crash(CRASH_NO_HANDLER);
     }
 }
+
+}  // namespace vlmr

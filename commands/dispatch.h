@@ -2,6 +2,8 @@
 // goes to the handler group that owns it.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 enum class CommandGroup {
@@ -26,3 +28,5 @@ CommandGroup commandGroup(int code);
 
 // Runs the handler of `code`; crash 0 for a code no handler takes.
 void dispatch(Board& b, int code);
+
+}  // namespace vlmr

@@ -24,6 +24,8 @@
 #include "text/commandcodes.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 bool readFileMessage(Board& b) {
@@ -217,3 +219,5 @@ bool messageEnterCommand(Board& b, int code) {
     }
     return true;
 }
+
+}  // namespace vlmr

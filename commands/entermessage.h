@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr int kUploadMax = 8187;        // characters an upload may store
@@ -19,3 +21,5 @@ bool enterMessage(Board& b, EntryMode mode, bool escapeEnds, bool network);
 // The message codes of the Enter command (40, 41, 45, 48, 49, 54, 56..64). False for a code that is
 // not one of them.
 bool messageEnterCommand(Board& b, int code);
+
+}  // namespace vlmr

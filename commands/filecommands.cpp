@@ -16,6 +16,8 @@
 #include "text/commandcodes.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 bool roomHas(const Board& b, uint16_t flag) { return (b.call.roombuf.flags & flag) != 0; }
@@ -142,3 +144,5 @@ bool fileEnterCommand(Board& b, int code) {
     if (hangUp) hangUpAfterTransfer(b);
     return true;
 }
+
+}  // namespace vlmr

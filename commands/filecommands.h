@@ -2,9 +2,13 @@
 // text files, downloads and uploads, each after its access checks.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 // False for a Read code that is not a file command.
 bool fileReadCommand(Board& b, int code);
 // False for an Enter code that is not an upload.
 bool fileEnterCommand(Board& b, int code);
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kMailRoom = 1;
@@ -48,3 +50,5 @@ void skipCommand(Board& b, int code) {
         gotoNamedRoom(b, b.call.menuArg, Marking::Skip);
     }
 }
+
+}  // namespace vlmr

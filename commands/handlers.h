@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 // chat.cpp
@@ -37,3 +39,5 @@ bool enterAccountCommand(Board& b, int code);
 
 // One line telling the caller that the command is not available yet.
 void notAvailable(Board& b);
+
+}  // namespace vlmr

@@ -30,6 +30,8 @@
 #include "users/timelimit.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kMaxPwFailures = 3;
@@ -332,3 +334,5 @@ std::string loginNameFor(Board& b, const std::string& typed) {
     UserRecord rec;
     return findSysop(b, name, rec) ? name : b.cfg.sysopName;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 
 #include "core/hooks.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The whole login for a typed name: a known account's password (three wrong ones hang a modem call
@@ -29,3 +31,5 @@ std::string callerAddress(const Board& b);
 // A call from an address that gave too many wrong passwords lately: a short text, the operator told,
 // the line hung up; the call ends (CarrierLost). Otherwise returns at once.
 void refuseThrottledCaller(Board& b);
+
+}  // namespace vlmr

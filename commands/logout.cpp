@@ -15,6 +15,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 void saveCaller(Board& b) {
     UserRecord& u = b.call.curUser;
     u.msgMark[0] = baseHeader(b, MsgBase::Msg).highestMsgNo;
@@ -59,3 +61,5 @@ void logout(Board& b, LogoutMode mode) {
     else
         hangUp(b);
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "term/output.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 void lureUser(Board& b, int roomSlot, bool lure) {
     UserRecord rec;
     int slot = pickUser(b, rec);
@@ -27,3 +29,5 @@ void lureUser(Board& b, int roomSlot, bool lure) {
     // The logged-in caller's own record is written again at logout: it must carry the change too.
     if (b.call.loggedIn && slot == b.call.curLogSlot) b.call.curUser.roomAccess[roomSlot] = access;
 }
+
+}  // namespace vlmr

@@ -19,6 +19,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kStringSize = 64;  // "string" and "replacement": up to 63 characters
@@ -260,3 +262,5 @@ EditResult editMessage(Board& b, bool escapeEnds) {
         return EditResult::Save;
     }
 }
+
+}  // namespace vlmr

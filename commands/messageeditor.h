@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr size_t kBellAt = 8112;  // the bell sounds once when the text grows past this length
@@ -24,3 +26,5 @@ EditResult editMessage(Board& b, bool escapeEnds);
 // would not fit (nothing changed). True when replaced.
 bool replaceFirst(Board& b, std::string& text, size_t from, size_t capacity, std::string_view pattern,
                   std::string_view replacement);
+
+}  // namespace vlmr

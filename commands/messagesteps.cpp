@@ -12,6 +12,8 @@
 #include "posting/notices.h"
 #include "rooms/roomfile.h"
 
+namespace vlmr {
+
 void postSystemNotice(Board& b, int slot, const std::string& text) { postNoticeInRoom(b, slot, text); }
 
 void sendWelcomeMail(Board& b, std::string_view fileName) {
@@ -37,3 +39,5 @@ void sendWelcomeMail(Board& b, std::string_view fileName) {
 void readNewMessages(Board& b) { readMessages(b, ReadMode::New, false); }
 
 bool compactMailbox(Board& b) { return purgeMailbox(b.call.curUser, lowestMailNo(b)); }
+
+}  // namespace vlmr

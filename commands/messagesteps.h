@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // Posts `text` as a notice of the system's author in room `slot`, the current room kept.
@@ -15,3 +17,5 @@ void sendWelcomeMail(Board& b, std::string_view fileName);
 void readNewMessages(Board& b);
 // Removes the mailbox's expired entries; false when it is still full.
 bool compactMailbox(Board& b);
+
+}  // namespace vlmr

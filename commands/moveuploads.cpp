@@ -27,6 +27,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kFileNameField = 13;         // a name of up to 12 characters
@@ -177,3 +179,5 @@ void moveUploads(Board& b) {
     }
     if (askYesNo(b, false, "Kill upl_move.dat") == 1) unlink(listPath.c_str());
 }
+
+}  // namespace vlmr

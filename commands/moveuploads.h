@@ -3,6 +3,10 @@
 // room's listing and a notice posted there.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void moveUploads(Board& b);
+
+}  // namespace vlmr

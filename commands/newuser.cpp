@@ -24,6 +24,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr long kUsualWidth = 80;
@@ -132,3 +134,5 @@ void newUserSetup(Board& b) {
     postSystemNotice(b, LOBBY, fmt::sprintf("Welcome to %s, a new user...", u.userName));
     sendWelcomeMail(b, expert ? "newexp.mai" : "newnov.mai");
 }
+
+}  // namespace vlmr

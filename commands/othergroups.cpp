@@ -12,6 +12,8 @@
 #include "text/commandcodes.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 void notAvailable(Board& b) {
     atLineStart(b);
     putLine(b, "That command is not available yet.");
@@ -51,3 +53,5 @@ void readCommand(Board& b, int code) {
     }
 }
 void doorCommand(Board& b, int) { notAvailable(b); }
+
+}  // namespace vlmr

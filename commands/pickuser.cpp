@@ -11,6 +11,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 void listUsers(Board& b, std::string_view part) {
     endLine(b);
     bool any = false;
@@ -53,3 +55,5 @@ int pickUser(Board& b, UserRecord& rec) {
         }
     }
 }
+
+}  // namespace vlmr

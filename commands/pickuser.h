@@ -5,6 +5,8 @@
 
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Asks "who" and finds the account: a unique part of a name will do, "?" (after a part of a name or
@@ -15,3 +17,5 @@ int pickUser(Board& b, UserRecord& rec);
 // The names of the accounts in use, most recent caller first, separated by ", "; with `part` only those
 // that contain it, ignoring case. Text 102 when no name fits.
 void listUsers(Board& b, std::string_view part);
+
+}  // namespace vlmr

@@ -31,6 +31,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kRoomNameSize = 20;
@@ -421,3 +423,5 @@ void journalMessage(Board& b, const std::string& fileName, uint16_t sector, uint
     showMessageToFile(b, std::move(f), sector, msgNo);
     putLine(b, "done.");
 }
+
+}  // namespace vlmr

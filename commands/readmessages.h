@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 enum class ReadMode { New = 0, All = 1, Old = 2, GlobalNew = 3, Last = 4 };
@@ -22,3 +24,5 @@ void journalMessage(Board& b, const std::string& fileName, uint16_t sector, uint
 
 // The message codes of the Read command (80..84, 95, 190..204). False for a code that is not one.
 bool messageReadCommand(Board& b, int code);
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include "text/textuses.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kAddressSize = 41;  // at most 40 characters typed
@@ -163,3 +165,5 @@ bool resolveRecipient(Board& b, MailAddressee& to) {
     }
     return true;
 }
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include "net/netaddress.h"
 #include "posting/commit.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Texts of the refusals and notes.
@@ -19,3 +21,5 @@ bool resolveRecipient(Board& b, MailAddressee& to);
 // The first letter of each word upper case, the other letters lower case; words begin after a blank,
 // '.', '?' or '!'.
 std::string capitaliseName(std::string_view name);
+
+}  // namespace vlmr

@@ -25,6 +25,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 struct Question {
@@ -297,3 +299,5 @@ void examineRegistration(Board& b) {
     }
     showRegistration(b, RegistrationRecord::decode(bytes));
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 struct RegistrationRecord;
 
@@ -25,3 +27,5 @@ void processRegistrations(Board& b, bool fromFile);
 void showRegistration(Board& b, const RegistrationRecord& rec);
 // The sysop's "Examine regis data": a chosen user's record.
 void examineRegistration(Board& b);
+
+}  // namespace vlmr

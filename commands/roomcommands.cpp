@@ -16,6 +16,8 @@
 #include "text/commandcodes.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // Codes of the room lists and the floor commands.
@@ -176,3 +178,5 @@ void floorCommand(Board& b, int code) {
         default: notAvailable(b); break;
     }
 }
+
+}  // namespace vlmr

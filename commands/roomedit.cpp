@@ -27,6 +27,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kFileBaseField = 9;  // 8 characters
@@ -318,3 +320,5 @@ bool editRoom(Board& b) {
         if (!done) copy = before;
     }
 }
+
+}  // namespace vlmr

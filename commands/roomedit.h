@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr size_t kMinRoomPassword = 4;  // a room password is at least this long
@@ -16,3 +18,5 @@ bool editRoom(Board& b);
 // A name for a file of the room (journal, information file, extended directory): at most 8
 // characters that stay inside the directory (isPlainName).
 bool plainFileBaseName(std::string_view name);
+
+}  // namespace vlmr

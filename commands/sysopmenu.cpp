@@ -21,6 +21,8 @@
 #include "users/timelimit.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kCommandLineField = 77;  // 76 characters
@@ -191,3 +193,5 @@ void sysopMenu(Board& b) {
         }
     }
 }
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 // leaving the program.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 // The menu, repeated until Quit back, eXit or Modem mode. With cfg.flags2 CFG2_SYSOPMENU it stays
@@ -18,3 +20,5 @@ bool outsideProgramsAllowed(const Board& b);
 void killAccount(Board& b);
 // "lIst users in room": the accounts whose access entry for the room chosen is its current id.
 void listUsersInRoom(Board& b);
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // Log-out with the caller leaving: without the account code to do it, the call still ends: the line
@@ -39,3 +41,5 @@ void terminateCommand(Board& b, int code) {
     }
     if (b.doorMode) shutdown(0);
 }
+
+}  // namespace vlmr

@@ -15,6 +15,8 @@
 #include "users/timelimit.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 // Row codes: the key itself, but the two rows with an argument, whose codes the menu's argument help knows.
@@ -171,3 +173,5 @@ bool editUser(Board& b, int slot, UserRecord& rec) {
         }
     }
 }
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The "User edit: " menu on `rec` (the account in `slot`, found at call.foundLogTabIdx). Quit edit
@@ -14,3 +16,5 @@ bool editUser(Board& b, int slot, UserRecord& rec);
 // The account on two lines: name, password set or not, birthday, credits and time limit; then the
 // privileges. The password itself is never shown.
 void showUser(Board& b, const UserRecord& rec);
+
+}  // namespace vlmr

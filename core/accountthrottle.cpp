@@ -5,6 +5,8 @@
 #include "core/addressthrottle.h"
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 const AccountThrottle::Entry* AccountThrottle::find(int slot, std::string_view name) const {
     for (const Entry& e : entries_)
         if (e.slot == slot) return equalsIgnoreCase(e.name, name) ? &e : nullptr;
@@ -59,3 +61,5 @@ uint32_t AccountThrottle::takeFailedTries(int slot, std::string_view name) {
     std::erase_if(entries_, [&](const Entry& e) { return e.slot == slot; });
     return tries;
 }
+
+}  // namespace vlmr

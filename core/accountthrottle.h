@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 class Clock;
 
 struct AccountVerdict {
@@ -53,3 +55,5 @@ private:
 
     std::vector<Entry> entries_;
 };
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include "core/dates.h"
 
+namespace vlmr {
+
 int64_t secondsNow(const Clock& clock) {
     LocalTime t = clock.now();
     return int64_t{today(clock)} * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
@@ -52,3 +54,5 @@ AddressVerdict AddressThrottle::verdict(std::string_view address, const Clock& c
         if (e.address == address) return verdictFor(e);
     return {};
 }
+
+}  // namespace vlmr

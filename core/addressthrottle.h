@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 class Clock;
 
 struct AddressVerdict {
@@ -48,3 +50,5 @@ private:
 
 // Seconds counted from the board's day 1, from the clock's local time.
 int64_t secondsNow(const Clock& clock);
+
+}  // namespace vlmr

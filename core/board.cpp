@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace vlmr {
+
 void Board::operatorMessage(std::string_view text) {
     if (console) {
         // The session's copy on the console, held back for a fuller write, comes first.
@@ -15,3 +17,5 @@ void Board::operatorMessage(std::string_view text) {
         fflush(stderr);
     }
 }
+
+}  // namespace vlmr

@@ -31,6 +31,8 @@
 #include "platform/console.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 class Line;
 
 // A 64-byte path of the table file; the bytes behind the NUL are written back as read.
@@ -135,3 +137,5 @@ struct Board {
     // Shows a message for the operator on the local console, or on standard error without one.
     void operatorMessage(std::string_view text);
 };
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace vlmr {
+
 constexpr uint64_t kEachByte = 0x0101010101010101ULL;
 constexpr uint64_t kHighBits = 0x8080808080808080ULL;
 
@@ -25,3 +27,5 @@ constexpr bool anyByteIs(uint64_t w, uint8_t v) { return anyByteBelow(w ^ (kEach
 
 // `w` with one added to each byte on its own: 0xFF becomes 0, nothing carries into the next byte.
 constexpr uint64_t eachBytePlusOne(uint64_t w) { return ((w & ~kHighBits) + kEachByte) ^ (w & kHighBits); }
+
+}  // namespace vlmr

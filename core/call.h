@@ -17,6 +17,8 @@
 #include "platform/file.h"
 #include "platform/line.h"
 
+namespace vlmr {
+
 // echoMode
 constexpr uint8_t ECHO_STARS = 0;    // password entry
 constexpr uint8_t ECHO_MODEM = 1;    // modem only
@@ -95,3 +97,5 @@ struct Call {
     // --- the call's line on standard error (core/calljournal.h)
     CallJournalEntry journal;
 };
+
+}  // namespace vlmr

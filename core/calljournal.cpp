@@ -10,6 +10,8 @@
 #include "core/board.h"
 #include "platform/line.h"
 
+namespace vlmr {
+
 namespace {
 
 const char* endText(CallEnd end) {
@@ -113,3 +115,5 @@ void journalCallDone(Board& b) {
 void journalBusy(Board& b, std::string_view address) {
     writeLine(b, callJournalLine(b.clock.now(), lineNumber(b), address, {}, 0, CallEnd::Busy));
 }
+
+}  // namespace vlmr

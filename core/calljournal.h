@@ -15,6 +15,8 @@
 #include "formats/calllogrecord.h"
 #include "platform/clock.h"
 
+namespace vlmr {
+
 struct Board;
 
 // How a call ended; the first cause noted wins (an idle time-out also loses the carrier afterwards).
@@ -57,3 +59,5 @@ void journalCallLogRecord(Board& b, LogKind kind, std::string_view text);
 void journalCallDone(Board& b);
 // A caller on the line who heard busy.
 void journalBusy(Board& b, std::string_view address);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "core/exit.h"
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kMaxLine = 127;
@@ -132,3 +134,5 @@ void parseCommandLine(Board& b, int argc, const char* const* argv) {
         pos = end + 1;
     }
 }
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // Reads the words of the command line into the board: `door` sets doorMode, `dte=N` the line rate
@@ -18,3 +20,5 @@ void parseCommandLine(Board& b, int argc, const char* const* argv);
 // ^A .. ^Z (either case) give the control characters 00h .. 1Ah; a caret before anything else is dropped
 // with it. A backslash or caret as the last character ends the value.
 std::string decodeLoginEscapes(std::string_view quoted);
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 constexpr uint8_t CTRL_A = 0x01;
 constexpr uint8_t CTRL_C = 0x03;
 constexpr uint8_t BEL = 0x07;
@@ -24,3 +26,5 @@ constexpr uint8_t CTRL_W = 0x17;
 constexpr uint8_t CAN = 0x18;  // cancel: five of them end an Xmodem, Ymodem or Zmodem transfer
 constexpr uint8_t CTRL_Z = 0x1A;  // the end of an ASCII upload
 constexpr uint8_t ESC = 0x1B;
+
+}  // namespace vlmr

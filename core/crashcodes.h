@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 // --- 00 core
 constexpr uint16_t CRASH_NO_HANDLER = 0x0000;     // a command code that no handler group accepts
 constexpr uint16_t CRASH_USERNAME_BYTE = 0x0001;  // the user-name table holds a non-printable byte
@@ -75,3 +77,5 @@ constexpr uint16_t CRASH_CONSOLE_TOO_LONG = 0x0B03;       // consolePrintf over 
 
 // --- DD modem speeds
 constexpr uint16_t CRASH_NO_SPEED = 0xDDDD;  // no speed-table entry at or below portRate10
+
+}  // namespace vlmr

@@ -14,6 +14,8 @@
 #include "formats/msgbaseheader.h"
 #include "formats/noderecord.h"
 
+namespace vlmr {
+
 namespace {
 
 // Opens one data file the board keeps open; `optional`: a missing one is no error.
@@ -80,3 +82,5 @@ Status checkDataFiles(const Board& b) {
     }
     return {};
 }
+
+}  // namespace vlmr

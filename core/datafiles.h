@@ -3,6 +3,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Opens the message base, mail base, room file, user log, event file (tolerated when missing), node
@@ -17,3 +19,5 @@ void closeDataFiles(Board& board);
 // and event records as it counts, base headers that are possible for their files. The user log and
 // the room file have checks of their own (checkUserLog, checkRoomFile). The error names the file.
 Status checkDataFiles(const Board& board);
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+namespace vlmr {
+
 namespace {
 // Days before the first of each month of the four-year cycle 1975 (common), 1976 (leap), 1977, 1978.
 constexpr int kDaysBefore[48] = {0,    31,   59,   90,   120,  151,  181,  212,  243,  273,  304,  334,
@@ -82,3 +84,5 @@ std::string formatDate(uint16_t n) {
 std::string dateTimeText(const LocalTime& t) {
     return fmt::format("{}-{}-{:02} {}:{:02}", t.day, monthName(t.month), twoDigitYear(t.year), t.hour, t.minute);
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 
 #include "platform/clock.h"
 
+namespace vlmr {
+
 // `year` counts from 1900 (75 = 1975), `month` is 1..12.
 uint16_t packDate(int year, int month, int day);
 void unpackDate(uint16_t n, int& year, int& month, int& day);
@@ -28,3 +30,5 @@ std::string formatDate(uint16_t n);
 std::string dateTimeText(const LocalTime& t);
 // "Jan" .. "Dec"; "???" for anything else.
 const char* monthName(int month);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 
 #include "core/crashcodes.h"
 
+namespace vlmr {
+
 // The sysop's exit from the sysop menu: at the local console, and from the caller's line.
 constexpr int kExitSysopConsole = 3;
 constexpr int kExitSysopRemote = 4;
@@ -30,3 +32,5 @@ struct CrashRequest {
 
 [[noreturn]] inline void crash(uint16_t code) { throw CrashRequest{code}; }
 [[noreturn]] inline void shutdown(int code) { throw ShutdownRequest{code}; }
+
+}  // namespace vlmr

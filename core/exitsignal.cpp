@@ -9,6 +9,8 @@
 #include "core/board.h"
 #include "core/exit.h"
 
+namespace vlmr {
+
 namespace {
 
 // A signal handler can reach nothing but process-wide state: the flag and the pipe's write end.
@@ -61,3 +63,5 @@ void clearExitSignal(Board& b) {
         while (read(b.exitSignalFd, buf, sizeof buf) > 0) {}
     }
 }
+
+}  // namespace vlmr

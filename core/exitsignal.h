@@ -6,6 +6,8 @@
 // long without reading keys may call checkExitSignal too.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 // The exit code of an exit by signal: the operator ended the board at the machine, as the sysop's
@@ -20,3 +22,5 @@ bool exitSignalPending();
 void checkExitSignal(Board& b);
 // Forgets a noted signal and empties the pipe (the exit path calls it once it runs).
 void clearExitSignal(Board& b);
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "core/exitsignal.h"
 #include "core/timer.h"
 
+namespace vlmr {
+
 namespace {
 constexpr int kOpenAttempts = 15;
 }
@@ -41,3 +43,5 @@ File openSysFile(Board& board, const std::string& name) {
     }
     return f;
 }
+
+}  // namespace vlmr

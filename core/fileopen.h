@@ -7,6 +7,8 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Opens with a stdio mode and a sharing mode. An open refused because another open holds the file is
@@ -20,3 +22,5 @@ File openUnbuffered(Clock& clock, const std::string& name, std::string_view mode
 // A data file kept open while the board runs ("r+b", deny none); when it will not open, "No file %s"
 // on the console and the orderly exit with code 2.
 File openSysFile(Board& board, const std::string& name);
+
+}  // namespace vlmr

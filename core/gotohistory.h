@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vlmr {
+
 struct GotoStep {
     uint16_t room = 0;  // the room left
     uint16_t age = 0;   // its roomAge before it was left
@@ -34,3 +36,5 @@ struct GotoHistory {
         return s;
     }
 };
+
+}  // namespace vlmr

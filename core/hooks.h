@@ -10,6 +10,8 @@
 
 #include "formats/calllogrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 // How a logout ends: the call goes on (Stay), the caller leaves and the line is hung up (Leave), or
@@ -50,3 +52,5 @@ template <typename F, typename... Args>
 void callHook(const F& hook, Args&&... args) {
     if (hook) hook(std::forward<Args>(args)...);
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 
 #include "formats/msgringformat.h"
 
+namespace vlmr {
+
 struct MsgCursor {
     std::array<uint8_t, kMsgSectorSize> sectorBuf{};  // a copy of sector bufSector of `base`
     uint16_t bufOffset = 0;                           // next byte position, 0..127
@@ -17,3 +19,5 @@ struct MsgCursor {
     // of the ring instead of circling a ring that holds none.
     uint32_t bytesTaken = 0;
 };
+
+}  // namespace vlmr

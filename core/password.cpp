@@ -9,6 +9,8 @@
 #include "core/exit.h"
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 
 // Hash parameters of the '$' marker. They are part of every stored hash, so they never change; other
@@ -116,3 +118,5 @@ bool passwordOk(std::string_view password) {
     }
     return password.size() >= 6 && password.size() <= kPasswordFieldChars && letter && digit;
 }
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 constexpr size_t kPasswordFieldChars = 19;  // the field is 20 bytes with its NUL
 
 struct PasswordCheck {
@@ -31,3 +33,5 @@ bool isPasswordHash(std::string_view stored);
 // The password rule of every account: at least 6 characters, a letter and a digit among them, and no
 // more than the field holds.
 bool passwordOk(std::string_view password);
+
+}  // namespace vlmr

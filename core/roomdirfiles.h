@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace vlmr {
+
 constexpr const char* kPasswordFile = "password.sys";  // the files that need a download password
 constexpr const char* kDirectoryFile = "dir.dir";      // the descriptions of the room's files
 constexpr const char* kUploadList = "upl_move.dat";    // the uploads waiting for Move uploads
@@ -12,3 +14,5 @@ constexpr const char* kUploadList = "upl_move.dat";    // the uploads waiting fo
 constexpr const char* kBatchList = "zupfiles.id";
 
 inline constexpr std::array kRoomDataNames{kPasswordFile, kDirectoryFile, kUploadList, kBatchList};
+
+}  // namespace vlmr

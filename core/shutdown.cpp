@@ -11,6 +11,8 @@
 #include "core/tablefile.h"
 #include "platform/line.h"
 
+namespace vlmr {
+
 int signedPortNumber(const Board& b) { return static_cast<int8_t>(b.cfg.comPort); }
 
 std::string crashFileName(const Board& b) { return fmt::sprintf("crash.%03d", signedPortNumber(b)); }
@@ -139,3 +141,5 @@ int runExitPath(Board& b, const std::function<void()>& body) {
     restoreHeldTables(b);  // an exit before the start was done, on any path
     return code;
 }
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 // The port number as the crash files name it: cfg.comPort as a signed byte (0xFF gives -1).
@@ -32,3 +34,5 @@ int shutdownSteps(Board& b, int code);
 // Runs `body` (the program: command line, start-up, main loop) and ends it through the exit path;
 // returns the program's exit code. A body that returns ends the board with b.exitCode.
 int runExitPath(Board& b, const std::function<void()>& body);
+
+}  // namespace vlmr

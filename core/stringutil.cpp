@@ -1,5 +1,7 @@
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
@@ -104,3 +106,5 @@ std::string storableText(std::string_view s, bool oneLine) {
     }
     return out;
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 // Looks the first word of `word` (up to a blank) up as a case-blind prefix of the entries of `list`.
 // Returns the 1-based index of the only entry it abbreviates; 0 for an empty word, -1 for no match,
 // -2 when several entries match, -3 for a word of 40 characters or more.
@@ -39,3 +41,5 @@ std::string capitaliseWords(std::string_view s);
 
 // True for a non-empty text of the digits 0..9 only.
 bool allDigits(std::string_view s);
+
+}  // namespace vlmr

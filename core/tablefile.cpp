@@ -13,6 +13,8 @@
 #include "formats/bytes.h"
 #include "platform/filegroup.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr const char* kHeldTableFile = "vlmrtabl.ld~";  // the table file between its read and success
@@ -287,3 +289,5 @@ Status writeTables(Board& b, bool freeAfter) {
     }
     return {};
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kTableFile = "vlmrtabl.sys";
@@ -39,3 +41,5 @@ void restoreHeldTables(Board& board);
 // A held copy without a table file is what a start killed part-way left: it becomes the table file
 // again. Called with the directory's run lock held, before the table file is looked for.
 void recoverHeldTables();
+
+}  // namespace vlmr

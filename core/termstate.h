@@ -7,6 +7,8 @@
 #include <deque>
 #include <string>
 
+namespace vlmr {
+
 constexpr int kTypedKeyMask = 0xFF;
 constexpr int kTypedKeyLineEnd = 0x100;  // one line end seen by a kept key
 
@@ -43,3 +45,5 @@ struct TermState {
     // as answers, or they were typed before a prompt was shown.
     bool typeAheadWhole = false;
 };
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 // themselves and what each one gets as its argument are in the text file and text/textuses.h.
 #pragma once
 
+namespace vlmr {
+
 constexpr int TEXT_CRASH = 0;                           // the board crashed; the crash code
 constexpr int TEXT_NO_SUCH_SYSTEM = 1;                  // a node name or ID names no known system
 constexpr int TEXT_WRONG_PASSWORD = 2;                  // wrong password (login, private room, protected file)
@@ -143,3 +145,5 @@ constexpr int TEXT_NOT_IN_SPECIAL_ROOM = 144;      // an edit entry not for the 
 constexpr int TEXT_NO_UPLOAD_DIRECTORY = 145;      // the room's upload directory does not exist
 constexpr int TEXT_NO_HELP_FILE = 146;             // a help file is missing
 constexpr int TEXT_NO_DOWNLOAD_NAME = 147;         // a download without a file name
+
+}  // namespace vlmr

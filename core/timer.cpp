@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vlmr {
+
 uint32_t tenthsOfDay(const LocalTime& t) {
     return static_cast<uint32_t>(t.hour * 36000 + t.minute * 600 + t.second * 10 + t.hundredths / 10);
 }
@@ -31,3 +33,5 @@ void delayTenths(Clock& clock, uint16_t tenths) {
     // Sleep for what is left rather than in slices: the wait blocks and ends on time.
     while (uint32_t left = tenthsLeft(clock, timer)) clock.pause(static_cast<int>(std::min<uint32_t>(left, 10)) * 100);
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include "platform/clock.h"
 
+namespace vlmr {
+
 struct TimerRecord {
     uint16_t duration = 0;  // tenths or seconds, depending on the reader
     uint32_t start = 0;     // tenths of a second since midnight
@@ -23,3 +25,5 @@ uint32_t secondsLeft(const Clock& clock, const TimerRecord& timer);
 
 // Waits `tenths` tenths of a second; returns at once for 0.
 void delayTenths(Clock& clock, uint16_t tenths);
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 struct TransferState {
     // 'X', 'Y', 'Z' or 0 (plain text); the sender may fall back from 'Y' to 'X'
     uint8_t protocol = 0;
@@ -23,3 +25,5 @@ struct TransferState {
     bool crcMode = false;
     bool sendAborted = false;
 };
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "core/textnumbers.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kWorkBuffer = 64;
 }  // namespace
@@ -53,3 +55,5 @@ bool archiverCommand(const Board& b, const std::string& name, const std::string&
     }
     return true;
 }
+
+}  // namespace vlmr

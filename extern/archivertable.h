@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kArchiverFile = "VLMRARC.SYS";
@@ -16,3 +18,5 @@ void loadArchiverTable(Board& b);
 // 110 no lister; with 50 (no "~") or 51 (too long) the template is used unchanged and the result is true.
 bool archiverCommand(const Board& b, const std::string& name, const std::string& path, std::string& program,
                      std::string& arguments, int& text);
+
+}  // namespace vlmr

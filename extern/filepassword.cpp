@@ -9,6 +9,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kPasswordLineMax = 99;
 constexpr size_t kPasswordAnswerSize = 20;
@@ -52,3 +54,5 @@ bool checkFilePassword(Board& b, const std::string& path) {
     }
     return true;
 }
+
+}  // namespace vlmr

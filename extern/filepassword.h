@@ -6,8 +6,12 @@
 
 #include "core/roomdirfiles.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Asks for the file's password when its directory's password.sys lists it; true when it may be sent
 // or shown.
 bool checkFilePassword(Board& b, const std::string& path);
+
+}  // namespace vlmr

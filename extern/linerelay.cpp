@@ -17,6 +17,8 @@
 #include "term/carrier.h"
 #include "term/modem.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kRelayBlock = 64 * 1024;
@@ -196,3 +198,5 @@ int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel) {
     close(pair[0]);
     return code;
 }
+
+}  // namespace vlmr

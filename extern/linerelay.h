@@ -6,6 +6,8 @@
 
 #include "platform/process.h"
 
+namespace vlmr {
+
 struct Board;
 
 // What the relay does when the caller cancels a transfer (five CAN in a row, which no Zmodem or Xmodem
@@ -17,3 +19,5 @@ enum class OnCancel { Relay, StopOutput };
 // Starts `spec` with the caller's line on its standard input and output, relays until it ends, and
 // returns its exit code; negative (minus errno) when it could not start.
 int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel = OnCancel::Relay);
+
+}  // namespace vlmr

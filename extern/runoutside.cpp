@@ -15,6 +15,8 @@
 #include "term/output.h"
 #include "text/expandcodes.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kMaxDirectoryText = 128;
@@ -88,3 +90,5 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     if (flags & RUN_MODEM_RESET) resetModem(b);
     return result;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // RunFlags
@@ -26,3 +28,5 @@ constexpr int kNotRun = -1000;  // below every negated error number a failed sta
 // could not be saved first, and the caller was told so).
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
                uint8_t flags);
+
+}  // namespace vlmr

@@ -19,6 +19,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // Copies the lister's output into the listing file with CR LF line ends: its lines end with a bare LF,
@@ -83,3 +85,5 @@ void archiveListing(Board& b, const std::string& name) {
     b.call.transfer.longBlocks = false;
     downloadFile(b, tmp);
 }
+
+}  // namespace vlmr

@@ -4,6 +4,10 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 void archiveListing(Board& b, const std::string& name);
+
+}  // namespace vlmr

@@ -22,6 +22,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 constexpr int kHangUpWaitSeconds = 10;
 
@@ -137,3 +139,5 @@ void hangUpAfterTransfer(Board& b) {
     endLine(b);
     if (c < 0) callHook(b.hooks.logout, b, LogoutMode::Leave);
 }
+
+}  // namespace vlmr

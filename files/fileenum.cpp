@@ -15,6 +15,8 @@
 #include "files/uploadlist.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 namespace {
 
 std::string realPath(const std::string& path) {
@@ -125,3 +127,5 @@ EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<
               [](const std::string& a, const std::string& b) { return toLowerAscii(a) < toLowerAscii(b); });
     return EnumResult::Found;
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 constexpr size_t MAX_LISTED_FILES = 630;
 
 // A caller's spec is a plain name or a DOS wildcard pattern: no path separator (either slash), no
@@ -43,3 +45,5 @@ EnumResult findFiles(const std::string& dir, std::string_view spec, std::vector<
 // symbolic link is followed and must stay in the directory), not one of the room's own files, and for
 // a caller who is no aide not a held upload.
 bool isOfferedFile(const std::string& dir, const std::string& name, Viewer viewer);
+
+}  // namespace vlmr

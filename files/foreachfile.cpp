@@ -7,6 +7,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {}
 
 Viewer viewerOf(const Board& b) { return callerIsAide(b) ? Viewer::Aide : Viewer::Caller; }
@@ -32,3 +34,5 @@ EnumResult forEachFile(Board& b, const std::function<void(const std::string& pat
     }
     return r;
 }
+
+}  // namespace vlmr

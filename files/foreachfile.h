@@ -8,6 +8,8 @@
 
 #include "files/fileenum.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The viewer the current caller is: an aide sees the held uploads.
@@ -17,3 +19,5 @@ Viewer viewerOf(const Board& b);
 // each full path while the output is not interrupted. The names found stay in `names`.
 EnumResult forEachFile(Board& b, const std::function<void(const std::string& path)>& action, const std::string& dir,
                        std::string_view spec, std::vector<std::string>* names = nullptr);
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 #include "files/uploadlist.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kDateDigits = 8, kCounterDigits = 3;
 }  // namespace
@@ -32,3 +34,5 @@ bool HeldUploads::holds(std::string_view name) const {
         if (equalsIgnoreCase(listed, name)) return true;
     return false;
 }
+
+}  // namespace vlmr

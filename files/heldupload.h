@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 // True for a holding name: eight digits, a dot and three digits.
 bool isHoldingName(std::string_view name);
 
@@ -22,3 +24,5 @@ public:
 private:
     std::vector<std::string> listed_;  // the names of the files the upload list names
 };
+
+}  // namespace vlmr

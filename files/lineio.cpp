@@ -9,6 +9,8 @@
 #include "term/linewait.h"
 #include "term/modem.h"
 
+namespace vlmr {
+
 namespace {
 
 void checkCarrier(Board& b) {
@@ -81,3 +83,5 @@ void lineSettleAfterTextUpload(Board& b) {
     b.term.typeAheadWhole = false;
     lineSettleAfterTransfer(b);
 }
+
+}  // namespace vlmr

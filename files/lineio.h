@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vlmr {
+
 struct Board;
 
 // The next byte within `tenths`, or -1.
@@ -27,3 +29,5 @@ void lineSettleAfterTransfer(Board& b);
 // The same at the end of an upload taken as keys (a plain-text upload): the keys already read ahead go
 // too, so that what the caller's program sends after the end of its text is not taken as commands.
 void lineSettleAfterTextUpload(Board& b);
+
+}  // namespace vlmr

@@ -17,6 +17,8 @@
 #include "text/expandcodes.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kTextPiece = 131;
@@ -179,3 +181,5 @@ void showInfoFile(Board& b, bool everything) {
     if (!everything) endLine(b);
     if (shown) endLine(b);
 }
+
+}  // namespace vlmr

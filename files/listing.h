@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 struct RoomRecord;
 
@@ -18,3 +20,5 @@ void listDirectory(Board& b, bool extended, const std::string& spec);
 void showInfoFile(Board& b, bool everything);
 // A text file through the word-wrapping output, after its download password.
 void showTextFile(Board& b, const std::string& path);
+
+}  // namespace vlmr

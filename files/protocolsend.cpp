@@ -5,6 +5,8 @@
 #include "core/board.h"
 #include "files/xmodem.h"
 
+namespace vlmr {
+
 bool sendFileByProtocol(Board& b, File& file, const std::string& name) {
     if (!startSend(b)) return false;
     if (b.call.transfer.protocol == 'Y') sendYmodemHeader(b, name, static_cast<uint64_t>(file.size()));
@@ -16,3 +18,5 @@ bool sendFileByProtocol(Board& b, File& file, const std::string& name) {
     }
     return finishSend(b);
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "files/lineio.h"
 #include "platform/process.h"
 
+namespace vlmr {
+
 std::string transferProgramPath(const std::string& dszPath) {
     if (dszPath.find('/') != std::string::npos) return dszPath;
     std::string beside = ownProgramDirectory() + dszPath;
@@ -31,3 +33,5 @@ std::string formatTransferCommand(const std::string& format, int port, const std
         return path.empty() ? fmt::sprintf(format, port) : fmt::sprintf(format, port, path);
     } catch (const fmt::format_error&) { return ""; }
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 // Tenths of a second the board waits after "Ready" before a transfer starts.
@@ -20,3 +22,5 @@ std::string transferProgramPath(const std::string& dszPath);
 // A command format of the configuration filled in with the port number (from 1) and a path (or none);
 // a format that does not fit its arguments gives an empty text, which no program accepts.
 std::string formatTransferCommand(const std::string& format, int port, const std::string& path = "");
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 #include "core/board.h"
 #include "platform/line.h"
 
+namespace vlmr {
+
 uint32_t pricedRate10(const Board& b) {
     if (b.call.lineRate10 == 0) return 0;
     uint32_t carried = b.line ? b.line->transferRate() : 0;
@@ -26,3 +28,5 @@ uint64_t zmodemSeconds(uint32_t rate10, uint64_t size) {
     uint64_t t = size / rate10;
     return t + t / 20;
 }
+
+}  // namespace vlmr

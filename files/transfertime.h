@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 struct Board;
 
 // The characters a second a download on the current call is priced at: 0 without a line speed (no
@@ -17,3 +19,5 @@ uint32_t transferEfficiency(uint32_t rate10, uint8_t protocol);
 uint64_t protocolSeconds(uint32_t rate10, uint8_t protocol, uint64_t size);
 // Seconds that one file of `size` bytes adds to a Zmodem download: t + t / 20 with t = size / rate.
 uint64_t zmodemSeconds(uint32_t rate10, uint64_t size);
+
+}  // namespace vlmr

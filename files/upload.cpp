@@ -24,6 +24,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kHoldingCounters = 200;
@@ -300,3 +302,5 @@ std::vector<UploadNotice> receiveUpload(Board& b, char kind, const std::string& 
     }
     return std::move(u.notices);
 }
+
+}  // namespace vlmr

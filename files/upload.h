@@ -9,6 +9,8 @@
 #include "files/uploadlist.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The longest file name a line of the batch list holds: a longer one is cut to one character less.
@@ -30,3 +32,5 @@ File createUploadFile(Board& b, const std::string& dir);
 // One value of a zupfiles.id line, taken from `line` at `pos` (moved past it); a value longer than
 // `limit` is cut to limit - 1.
 std::string readQuotedValue(const std::string& line, size_t& pos, size_t limit);
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include "core/stringutil.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 std::string encodeUploadListLine(const UploadListLine& l) {
     return l.received + "|" + l.storeAs + "\x01" + l.description + "\x02" + l.room + "\x03" + l.uploader + "\n";
 }
@@ -39,3 +41,5 @@ void appendUploadList(const std::string& dirPath, const UploadListLine& line) {
         (void)f.flush();
     }
 }
+
+}  // namespace vlmr

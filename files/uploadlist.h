@@ -9,6 +9,8 @@
 
 #include "core/roomdirfiles.h"
 
+namespace vlmr {
+
 struct UploadListLine {
     std::string received;  // the path of the file as it was received
     std::string storeAs;
@@ -22,3 +24,5 @@ std::string encodeUploadListLine(const UploadListLine& line);
 bool parseUploadListLine(std::string_view text, UploadListLine& line);
 // Appends the line to upl_move.dat in `dirPath`; nothing when it cannot be opened.
 void appendUploadList(const std::string& dirPath, const UploadListLine& line);
+
+}  // namespace vlmr

@@ -14,6 +14,8 @@
 #include "term/modem.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kSyncAttempts = 10;
@@ -402,3 +404,5 @@ bool xmodemReceive(Board& b, const BlockSink& sink) {
     t.sendBuffer.clear();
     return ok;
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 
 #include "core/controlchars.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr uint8_t SOH = 0x01;
@@ -51,3 +53,5 @@ using BlockSink = std::function<int(std::span<const uint8_t>)>;
 // Receives one file by Xmodem or Ymodem; true when the sender ended with EOT and the transfer was not
 // given up. A Ymodem header block is acknowledged and its size cuts the filler off the last block.
 bool xmodemReceive(Board& b, const BlockSink& sink);
+
+}  // namespace vlmr

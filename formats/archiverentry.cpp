@@ -4,6 +4,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 ArchiverEntry ArchiverEntry::decode(std::span<const uint8_t, kSize> bytes) {
     ArchiverEntry e;
     std::copy(bytes.begin(), bytes.end(), e.raw.begin());
@@ -20,3 +22,5 @@ std::array<uint8_t, ArchiverEntry::kSize> ArchiverEntry::encode() const {
     le::putStr(b, 68, 64, argTemplate);
     return b;
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 struct ArchiverEntry {
     static constexpr size_t kSize = 132;
 
@@ -18,3 +20,5 @@ struct ArchiverEntry {
     static ArchiverEntry decode(std::span<const uint8_t, kSize> bytes);
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

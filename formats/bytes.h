@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 namespace le {
 
 inline uint8_t get8(std::span<const uint8_t> b, size_t off) { return b[off]; }
@@ -67,3 +69,5 @@ inline void putStr(std::span<uint8_t> b, size_t off, size_t width, std::string_v
 }
 
 }  // namespace le
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 CallLogHeader CallLogHeader::decode(std::span<const uint8_t, kCallLogHeaderSize> bytes) {
     CallLogHeader h;
     h.nextSlot = le::get16(bytes, 0);
@@ -47,3 +49,5 @@ std::array<uint8_t, CallLogRecord::kSize> CallLogRecord::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 constexpr const char* kCallLogFile = "calllog.sys";
 constexpr size_t kCallLogHeaderSize = 6;
 
@@ -63,3 +65,5 @@ enum class LogKind : uint8_t {
     Fax = 17,
     CallerId = 18,  // text: the caller-id report
 };
+
+}  // namespace vlmr

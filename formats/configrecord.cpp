@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 ConfigRecord ConfigRecord::decode(std::span<const uint8_t, kSize> b) {
     ConfigRecord c;
     std::copy(b.begin(), b.end(), c.raw.begin());
@@ -87,3 +89,5 @@ std::array<uint8_t, ConfigRecord::kSize> ConfigRecord::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 // cfg.flags
 constexpr uint8_t CFG_CALLLOG = 0x01;        // keep the call log
 constexpr uint8_t CFG_CHATOFF = 0x02;        // chat is off
@@ -78,3 +80,5 @@ struct ConfigRecord {
     void encode(std::span<uint8_t, kSize> bytes) const;
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

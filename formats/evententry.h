@@ -6,6 +6,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 constexpr uint8_t EVENT_NET = 0x01;
 constexpr uint8_t EVENT_EXIT = 0x02;
 constexpr uint8_t EVENT_EXTERNAL = 0x04;
@@ -31,3 +33,5 @@ struct EventEntry {
     }
     bool operator==(const EventEntry&) const = default;
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 std::vector<uint8_t> EventDetail::encode() const {
     std::vector<uint8_t> b(kSize, 0);
     le::put16(b, 0, number);
@@ -12,3 +14,5 @@ std::vector<uint8_t> EventDetail::encode() const {
     le::putStr(b, 196, 64, name);
     return b;
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 constexpr const char* kEventFile = "vlmrevnt.sys";
 
 struct EventDetail {
@@ -20,3 +22,5 @@ struct EventDetail {
 
     std::vector<uint8_t> encode() const;
 };
+
+}  // namespace vlmr

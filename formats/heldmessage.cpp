@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 HeldMessage HeldMessage::decode(std::span<const uint8_t, kSize> b) {
     HeldMessage h;
     h.netFlag = b[0] != 0;
@@ -46,3 +48,5 @@ std::array<uint8_t, HeldMessage::kSize> HeldMessage::encode() const {
     le::putStr(b, kAuxText, kAuxWidth, m.auxText);
     return bytes;
 }
+
+}  // namespace vlmr

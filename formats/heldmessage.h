@@ -10,6 +10,8 @@
 
 #include "formats/messagerecord.h"
 
+namespace vlmr {
+
 struct HeldMessage {
     static constexpr size_t kSize = 8476;
     // Offsets of the record's fields in the file.
@@ -24,3 +26,5 @@ struct HeldMessage {
     static HeldMessage decode(std::span<const uint8_t, kSize> bytes);
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 constexpr uint8_t LT_INUSE = 0x01;       // live account
 constexpr uint8_t LT_REGISTERED = 0x02;  // the account has registered
 constexpr uint8_t LT_KEEP = 0x04;        // permanent, aide or sysop
@@ -27,3 +29,5 @@ struct LogTabEntry {
     }
     bool operator==(const LogTabEntry&) const = default;
 };
+
+}  // namespace vlmr

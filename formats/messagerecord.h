@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vlmr {
+
 // msgFlags
 constexpr uint8_t MSG_ANON = 0x01;
 
@@ -31,3 +33,5 @@ struct MessageRecord {
     std::string originSuffix;
     std::string auxText;
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kResultCodesAt = 0x1AA;
 constexpr size_t kResultCodeSize = 44;
@@ -83,3 +85,5 @@ std::array<uint8_t, ModCfgRecord::kSize> ModCfgRecord::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

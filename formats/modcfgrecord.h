@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 struct ResultCodeEntry {
     std::string text;     // 40: what the modem says
     uint16_t rate10 = 0;  // line rate divided by 10
@@ -54,3 +56,5 @@ struct ModCfgRecord {
     void encode(std::span<uint8_t, kSize> bytes) const;
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

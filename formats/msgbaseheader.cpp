@@ -5,6 +5,8 @@
 #include "formats/bytes.h"
 #include "formats/msgringformat.h"
 
+namespace vlmr {
+
 MsgBaseHeader MsgBaseHeader::decode(std::span<const uint8_t, kSize> bytes) {
     MsgBaseHeader h;
     std::copy(bytes.begin(), bytes.end(), h.raw.begin());
@@ -48,3 +50,5 @@ Status validateBaseHeader(const MsgBaseHeader& h, int64_t fileSize) {
             fmt::format("the file holds {} bytes, its ring of {} sectors needs {}", fileSize, h.ringSectors, needed));
     return {};
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct MsgBaseHeader {
     static constexpr size_t kSize = 17;
 
@@ -27,3 +29,5 @@ struct MsgBaseHeader {
 // Ok when the header is sound for a base file of `fileSize` bytes (-1: size unknown); otherwise what is
 // impossible about it, in words for the operator.
 Status validateBaseHeader(const MsgBaseHeader& h, int64_t fileSize);
+
+}  // namespace vlmr

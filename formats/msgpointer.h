@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vlmr {
+
 // {message number, sector of its start byte}; 6 bytes wherever it is stored. msgNo 0 = empty slot.
 struct MsgPointer {
     static constexpr size_t kSize = 6;
@@ -16,3 +18,5 @@ struct MsgPointer {
     void encode(std::span<uint8_t> bytes) const;
     bool operator==(const MsgPointer&) const = default;
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kPollAt = 0x44;
 constexpr size_t kPollSize = 10;
@@ -58,3 +60,5 @@ std::array<uint8_t, NetBlock::kSize> NetBlock::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

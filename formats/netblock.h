@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 constexpr uint8_t NET_ON = 0x01;            // the network is on: `nettab` is loaded and saved
 constexpr uint8_t NET_LONGDISTANCE = 0x02;  // callers may mail long-distance nodes
 constexpr uint8_t NET_NEWUSERPRIV = 0x08;   // new accounts get network privileges
@@ -40,3 +42,5 @@ struct NetBlock {
     void encode(std::span<uint8_t, kSize> bytes) const;
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

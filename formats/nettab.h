@@ -10,6 +10,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 // One room a node shares with us (9 bytes).
 struct SharedRoomItem {
     static constexpr size_t kSize = 9;
@@ -69,3 +71,5 @@ struct NetTabEntry {
         for (size_t i = 0; i < kSharedRooms; ++i) sharedRooms[i].encode(b.subspan(31 + i * SharedRoomItem::kSize));
     }
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 NodeRecord NodeRecord::decode(std::span<const uint8_t> b) {
     NodeRecord n;
     std::copy(b.begin(), b.begin() + kSize, n.raw.begin());
@@ -69,3 +71,5 @@ uint16_t idHashOf(std::string_view text) {
     if (h == 0 && !text.empty()) h = 1;
     return h;
 }
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 
 #include "formats/nettab.h"
 
+namespace vlmr {
+
 constexpr uint16_t NODE_IN_USE = 0x0001;
 constexpr uint16_t NODE_MAIL_WAITING = 0x0002;
 constexpr uint16_t NODE_REQUESTS_WAITING = 0x0004;
@@ -48,3 +50,5 @@ struct NodeRecord {
 std::string alnumOnly(std::string_view text);
 // The 16-bit hash of a node id under which `nettab` finds it.
 uint16_t idHashOf(std::string_view text);
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 constexpr const char* kRegistrationDataFile = "regisdat.sys";
 
 struct RegistrationRecord {
@@ -34,3 +36,5 @@ struct RegistrationRecord {
         return b;
     }
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 RoomRecord RoomRecord::decode(std::span<const uint8_t, kSize> b) {
     RoomRecord r;
     std::copy(b.begin(), b.end(), r.raw.begin());
@@ -49,3 +51,5 @@ std::array<uint8_t, RoomRecord::kSize> RoomRecord::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

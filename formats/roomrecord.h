@@ -8,6 +8,8 @@
 
 #include "formats/msgpointer.h"
 
+namespace vlmr {
+
 // Room flags (the same word is held in roomtab).
 constexpr uint16_t ROOM_INUSE = 0x0001;
 constexpr uint16_t ROOM_SKIPPED = 0x0002;  // run-time only, in roomtab: skipped during this call
@@ -62,3 +64,5 @@ struct RoomRecord {
 
     bool inUse() const { return (flags & ROOM_INUSE) != 0; }
 };
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 struct RoomTabEntry {
     static constexpr size_t kSize = 34;
 
@@ -50,3 +52,5 @@ struct RoomTabEntry {
                floor == o.floor && netRole == o.netRole && lastNetMsgNo == o.lastNetMsgNo;
     }
 };
+
+}  // namespace vlmr

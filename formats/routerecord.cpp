@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 RouteRecord RouteRecord::decode(std::span<const uint8_t> b) {
     return RouteRecord{le::getStr(b, 0, kIdField), le::getStr(b, kIdField, kIdField)};
 }
@@ -12,3 +14,5 @@ std::array<uint8_t, RouteRecord::kSize> RouteRecord::encode() const {
     le::putStr(b, kIdField, kIdField, via);
     return b;
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 struct RouteRecord {
     static constexpr size_t kSize = 40;
     static constexpr size_t kIdField = 20;  // each ID NUL-terminated, padded with zeros
@@ -19,3 +21,5 @@ struct RouteRecord {
     std::array<uint8_t, kSize> encode() const;
     bool operator==(const RouteRecord&) const = default;
 };
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kFileAt = FileRequestRecord::kRoomField;
 constexpr size_t kDirAt = kFileAt + FileRequestRecord::kFileField;
@@ -30,3 +32,5 @@ std::array<uint8_t, FileSendRecord::kSize> FileSendRecord::encode() const {
     le::putStr(b, 0, kSize, fileSpec);
     return b;
 }
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 // A file asked of a node (124 bytes).
 struct FileRequestRecord {
     static constexpr size_t kSize = 124;
@@ -32,3 +34,5 @@ struct FileSendRecord {
     static FileSendRecord decode(std::span<const uint8_t> bytes);
     std::array<uint8_t, kSize> encode() const;
 };
+
+}  // namespace vlmr

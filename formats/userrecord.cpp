@@ -2,6 +2,8 @@
 
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 UserRecord UserRecord::decode(std::span<const uint8_t, kSize> b) {
     UserRecord u;
     std::copy(b.begin(), b.end(), u.raw.begin());
@@ -75,3 +77,5 @@ std::array<uint8_t, UserRecord::kSize> UserRecord::encode() const {
     encode(out);
     return out;
 }
+
+}  // namespace vlmr

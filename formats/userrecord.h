@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 // userFlags
 constexpr uint16_t USER_PERM = 0x0001;  // permanent: never recycled for a new user
 constexpr uint16_t USER_AIDE = 0x0002;
@@ -66,3 +68,5 @@ struct UserRecord {
 
     bool inUse() const { return (userFlags & USER_INUSE) != 0; }
 };
+
+}  // namespace vlmr

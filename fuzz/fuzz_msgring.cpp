@@ -16,6 +16,8 @@
 #include "msgs/msgread.h"
 #include "msgs/msgwrite.h"
 
+using namespace vlmr;
+
 namespace {
 
 // A base file of `ring` (zero-filled to whole sectors, at least one) behind the 1024-byte head.

@@ -8,6 +8,8 @@
 #include "fuzz/fuzzcheck.h"
 #include "platform/portmap.h"
 
+using namespace vlmr;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     PortMap map = defaultPortMap();

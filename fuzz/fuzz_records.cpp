@@ -23,6 +23,8 @@
 #include "formats/userrecord.h"
 #include "fuzz/fuzzcheck.h"
 
+using namespace vlmr;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -6,6 +6,8 @@
 #include "fuzz/fuzzcheck.h"
 #include "tools/vlmrcnfg/settings.h"
 
+using namespace vlmr;
+
 namespace {
 
 // A record made from the settings is written and read back as it is.

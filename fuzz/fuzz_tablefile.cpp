@@ -15,6 +15,8 @@
 #include "formats/configrecord.h"
 #include "fuzz/fuzzcheck.h"
 
+using namespace vlmr;
+
 namespace {
 
 constexpr size_t kTableHeaderSize = 12;  // six 16-bit block sizes in front of the configuration record

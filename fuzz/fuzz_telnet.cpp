@@ -22,6 +22,8 @@
 #include "fuzz/fuzzcheck.h"
 #include "platform/telnetmodem.h"
 
+using namespace vlmr;
+
 namespace {
 
 constexpr uint8_t kIac = 0xFF;

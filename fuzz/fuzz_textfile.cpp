@@ -7,6 +7,8 @@
 #include "fuzz/textproperty.h"
 #include "text/textresource.h"
 
+using namespace vlmr;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     enterScratchDirectory("textfile");
     return 0;

@@ -14,6 +14,8 @@
 #include "text/textresource.h"
 #include "text/textuses.h"
 
+using namespace vlmr;
+
 namespace {
 
 // The lines of the board's own text file: the count, then the texts.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace vlmr {
+
 namespace {
 
 // The process's scratch directory, removed when the run ends normally (a crash leaves it to look at).
@@ -37,3 +39,5 @@ void writeWholeFile(const char* name, const void* data, size_t size) {
     fuzzCheck(size == 0 || std::fwrite(data, 1, size, f) == size, "a scratch file takes its bytes");
     fuzzCheck(std::fclose(f) == 0, "a scratch file closes");
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 // Stops the run when a property does not hold.
 inline void fuzzCheck(bool holds, std::string_view what) {
     if (holds) return;
@@ -22,3 +24,5 @@ std::string enterScratchDirectory(const char* tag);
 
 // Writes `size` bytes to `name` in the current directory, replacing it.
 void writeWholeFile(const char* name, const void* data, size_t size);
+
+}  // namespace vlmr

@@ -13,6 +13,8 @@
 #include "text/textresource.h"
 #include "text/textuses.h"
 
+namespace vlmr {
+
 namespace {
 
 // Numbers the board passes (crash codes, minutes) and the extremes of an int.
@@ -81,3 +83,5 @@ void formatOneText(Board& b, int n) {
 void formatEveryText(Board& b) {
     for (int n = 0; n < kTextCount; ++n) formatOneText(b, n);
 }
+
+}  // namespace vlmr

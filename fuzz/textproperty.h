@@ -11,6 +11,8 @@
 
 #include "platform/console.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The console of a fuzzed board: keeps what the board tells the operator, shows nothing.
@@ -27,3 +29,5 @@ bool loadTextFile(Board& b, const std::string& path);
 void formatOneText(Board& b, int n);
 // The same for every text.
 void formatEveryText(Board& b);
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 #include "core/board.h"
 #include "core/fileopen.h"
 
+namespace vlmr {
+
 Status writeHoldFile(Board& b, const HeldMessage& held) {
     std::array<uint8_t, HeldMessage::kSize> bytes = held.encode();
     if (b.holdFileName.empty()) return Status::error("no hold file name");
@@ -17,3 +19,5 @@ Status readHoldFile(Board& b, HeldMessage& held) {
     held = HeldMessage::decode(bytes);
     return {};
 }
+
+}  // namespace vlmr

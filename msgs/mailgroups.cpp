@@ -6,6 +6,8 @@
 #include "core/fileopen.h"
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kHeaderChunk = 79;  // characters of a header line read at a time, the line end included
@@ -50,3 +52,5 @@ std::optional<std::string> nextGroupMember(Board& b) {
     }
     return name;
 }
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kMailGroupFile = "mgroup.sys";
@@ -20,3 +22,5 @@ std::optional<std::string> findMailGroup(Board& b, std::string_view text);
 // The next member name of the group found last (read 19 characters at a time, line end removed), or
 // none at the end of the group, when the file is closed.
 std::optional<std::string> nextGroupMember(Board& b);
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vlmr {
+
 size_t listSlots(const RoomRecord& room) { return std::clamp<size_t>(room.msgSlots, 1, kMsgListSlots); }
 
 void addToRoomList(RoomRecord& room, MsgPointer p) {
@@ -65,3 +67,5 @@ void resizeRoomList(RoomRecord& room, uint16_t slots) {
     room.msgList = list;
     room.msgSlots = static_cast<uint16_t>(newSlots);
 }
+
+}  // namespace vlmr

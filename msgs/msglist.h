@@ -9,6 +9,8 @@
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 // The slots of `room`'s list in use: msgSlots, kept within 1..256 for a damaged record.
 size_t listSlots(const RoomRecord& room);
 
@@ -30,3 +32,5 @@ void putInMailbox(UserRecord& rec, uint32_t lowest, MsgPointer p);
 void removeFromMailbox(UserRecord& rec, size_t i);
 // The Mail room's list as the caller's mailbox: entries 0..63 from it, the rest empty.
 void copyMailboxToList(RoomRecord& mailRoom, const UserRecord& rec);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "core/board.h"
 #include "msgs/msgring.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kNumberBuffer = 40;
@@ -83,3 +85,5 @@ uint32_t findMessage(Board& b, MsgBase base, uint16_t sector, uint32_t msgNo) {
             return b.call.curMsg.msgNo;
     }
 }
+
+}  // namespace vlmr

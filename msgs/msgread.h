@@ -5,6 +5,8 @@
 
 #include "core/msgcursor.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Parses the message at the cursor into b.call.curMsg, skipping to its start byte first. False when
@@ -15,3 +17,5 @@ bool readMessage(Board& b);
 // returns the number of the message actually loaded: a different number (0 when none could be read)
 // means the message is gone or the pointer is wrong.
 uint32_t findMessage(Board& b, MsgBase base, uint16_t sector, uint32_t msgNo);
+
+}  // namespace vlmr

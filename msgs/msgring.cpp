@@ -9,6 +9,8 @@
 #include "core/exit.h"
 #include "formats/roomrecord.h"
 
+namespace vlmr {
+
 namespace {
 
 std::array<uint8_t, kBaseHeaderSize>& headerBytes(Board& b, MsgBase base) {
@@ -153,3 +155,5 @@ Status emptyRing(uint16_t ringSectors, std::vector<uint8_t>& bytes) {
     h.encode(std::span<uint8_t, MsgBaseHeader::kSize>(bytes.data(), MsgBaseHeader::kSize));
     return {};
 }
+
+}  // namespace vlmr

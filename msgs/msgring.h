@@ -12,6 +12,8 @@
 #include "core/msgcursor.h"
 #include "formats/msgbaseheader.h"
 
+namespace vlmr {
+
 struct Board;
 class File;
 
@@ -58,3 +60,5 @@ constexpr uint16_t kMinRingSectors = 72;
 Status createEmptyRing(const std::string& path, uint16_t ringSectors);
 // The bytes of such a file; nothing written.
 Status emptyRing(uint16_t ringSectors, std::vector<uint8_t>& bytes);
+
+}  // namespace vlmr

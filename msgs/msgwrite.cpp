@@ -9,6 +9,8 @@
 #include "msgs/textcase.h"
 #include "text/textuses.h"
 
+namespace vlmr {
+
 namespace {
 
 void putValue(std::vector<uint8_t>& out, std::string_view value, size_t longest) {
@@ -99,3 +101,5 @@ MsgPointer writeMessage(Board& b) {
     if (equalsIgnoreCase(stored.netDest, "&L")) stored.netDest = kAllLocalSystems;
     return appendMessage(b, currentBase(b), stored);
 }
+
+}  // namespace vlmr

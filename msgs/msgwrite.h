@@ -8,6 +8,8 @@
 #include "formats/messagerecord.h"
 #include "formats/msgpointer.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The bytes of `m` in the ring, numbered `number`: the start byte, the number, then the fields in the
@@ -32,3 +34,5 @@ constexpr const char* kAllLocalSystems = "All Local Systems";
 // while nobody is logged in carries no author, and the destination "&L" is stored as "All Local
 // Systems". Returns the pointer of the new message ({0, 0} when it would not fit in the ring).
 MsgPointer writeMessage(Board& b);
+
+}  // namespace vlmr

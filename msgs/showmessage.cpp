@@ -11,6 +11,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // A word of a message text is cut into parts of at most this many characters.
@@ -109,3 +111,5 @@ bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector,
     showMessageToFile(b, std::move(f), sector, msgNo);
     return true;
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "formats/messagerecord.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The header line of `m` as the current caller sees it in the current room (without the leading
@@ -23,3 +25,5 @@ bool showMessage(Board& b, uint16_t sector, uint32_t msgNo);
 void showMessageToFile(Board& b, File f, uint16_t sector, uint32_t msgNo);
 // Opens `fileName` for appending and shows the message into it; false when it cannot be opened.
 bool appendMessageToFile(Board& b, const std::string& fileName, uint16_t sector, uint32_t msgNo);
+
+}  // namespace vlmr

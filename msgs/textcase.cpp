@@ -4,6 +4,8 @@
 
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kShoutLength = 25;
@@ -62,3 +64,5 @@ void toSentenceCase(std::string& text) {
     sentenceCase(text);
     fixCaseWords(text);
 }
+
+}  // namespace vlmr

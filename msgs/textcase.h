@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 // Words whose letter case is fixed in every stored text.
 constexpr std::array<std::string_view, 5> CASE_WORDS = {"I", "IBM", "BBS", "DEC", "Vellmor"};
 
@@ -17,3 +19,5 @@ void fixTextCase(std::string& text);
 // Rewrites `text` in sentence case whatever its case (the first letter and each first letter after '.',
 // '?' or '!' upper case, every other letter lower case), then gives the CASE_WORDS words their case.
 void toSentenceCase(std::string& text);
+
+}  // namespace vlmr

@@ -15,6 +15,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // The node named at `prompt`, loaded into nodeBuf; -1 when none is chosen ("&L" is no node).
@@ -93,3 +95,5 @@ void sendFiles(Board& b) {
     }
     setNodeFlag(b, slot, NODE_SENDS_WAITING);
 }
+
+}  // namespace vlmr

@@ -2,7 +2,11 @@
 // it on the next network session, spooled in the node's ".rfl" and ".sfl" files.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void requestFile(Board& b);
 void sendFiles(Board& b);
+
+}  // namespace vlmr

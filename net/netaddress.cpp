@@ -10,6 +10,8 @@
 #include "rooms/roomfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 bool askMailDestination(Board& b) {
@@ -58,3 +60,5 @@ bool askNetAddress(Board& b) {
     b.call.curMsg.originName = b.cfg.nodeName;
     return true;
 }
+
+}  // namespace vlmr

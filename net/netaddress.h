@@ -2,6 +2,8 @@
 // local systems), in a network room every system sharing the room.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 // Sets netDest of curMsg (and, for a room message, originName): true when the message may be
@@ -9,3 +11,5 @@ struct Board;
 // (61), a long-distance node when the board allows no long-distance mail (59) or the caller has no
 // credits for it (60), and a room that is not a network room (62); an abandoned prompt gives false.
 bool askNetAddress(Board& b);
+
+}  // namespace vlmr

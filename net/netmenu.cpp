@@ -12,6 +12,8 @@
 #include "text/menu.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 enum NetCode : uint8_t {
@@ -54,3 +56,5 @@ void netMenu(Board& b) {
         }
     }
 }
+
+}  // namespace vlmr

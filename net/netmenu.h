@@ -2,6 +2,10 @@
 // the mail routes, file requests and sends.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void netMenu(Board& b);
+
+}  // namespace vlmr

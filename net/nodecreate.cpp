@@ -13,6 +13,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -75,3 +77,5 @@ void addNode(Board& b) {
     b.nodeBuf = n;
     saveNode(b, takeFreeNodeSlot(b));
 }
+
+}  // namespace vlmr

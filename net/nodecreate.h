@@ -2,6 +2,10 @@
 // free slot of the node table (the table grows by one slot when none is free).
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void addNode(Board& b);
+
+}  // namespace vlmr

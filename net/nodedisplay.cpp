@@ -10,6 +10,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // The status column of the verbose list, the strongest reason first.
@@ -84,3 +86,5 @@ void showSharedRooms(Board& b, int slot) {
     }
     b.call.outputState = OUT_NORMAL;
 }
+
+}  // namespace vlmr

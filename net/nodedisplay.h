@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // The nodes in use in slot order, with a pattern only those whose names contain it (ignoring case).
@@ -16,3 +18,5 @@ void showNode(Board& b);
 void showSharedRooms(Board& b, int slot);
 // "VOROZU" for type 0, "KESTRL" for type 1.
 const char* nodeTypeName(int type);
+
+}  // namespace vlmr

@@ -16,6 +16,8 @@
 #include "text/menu.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kNodeArgField = kNodeTextField;  // the inline arguments: at most 19 characters
@@ -181,3 +183,5 @@ void editNode(Board& b) {
         }
     }
 }
+
+}  // namespace vlmr

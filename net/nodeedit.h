@@ -2,6 +2,10 @@
 // nodeBuf and written to the node file only by Quit; Kill node frees the slot at once.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void editNode(Board& b);
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // maxSpeed of each speed code, in units of 10 bps.
@@ -62,3 +64,5 @@ int askSpeed(Board& b, bool mustAnswer) {
         if (!mustAnswer) return -1;
     }
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // Asks `prompt` for a node name (at most 19 characters). -3 aborted, 0 an empty answer, 1 `name`
@@ -19,3 +21,5 @@ bool nodeNameAllowed(Board& b, std::string_view name, int slot);
 
 // The speed of a speed code, asked until answered (mustAnswer) or once; -1 for no answer.
 int askSpeed(Board& b, bool mustAnswer);
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "text/menu.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 enum RouteCode : uint8_t { ROUTE_ADD = 'a', ROUTE_DELETE = 'd', ROUTE_VIEW = 'v', ROUTE_QUIT = 'q' };
@@ -94,3 +96,5 @@ void routeEditor(Board& b) {
         }
     }
 }
+
+}  // namespace vlmr

@@ -2,6 +2,10 @@
 // routes of mailrout.sys.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 void routeEditor(Board& b);
+
+}  // namespace vlmr

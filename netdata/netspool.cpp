@@ -13,6 +13,8 @@
 #include "netdata/nodetable.h"
 #include "netdata/routes.h"
 
+namespace vlmr {
+
 namespace {
 
 // The node of `slot`, in nodeBuf, gets the mail directly or through the via node of its route.
@@ -92,3 +94,5 @@ Status removeSpoolFiles(Board& b, int slot) {
             first = Status::fromErrno(fmt::format("cannot remove the spool file {}", name));
     return first;
 }
+
+}  // namespace vlmr

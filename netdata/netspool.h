@@ -11,6 +11,8 @@
 #include "formats/msgpointer.h"
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 std::string mailSpoolName(const Board& b, int slot);
@@ -31,3 +33,5 @@ Status spoolNetMail(Board& b, std::string_view destination, MsgPointer p);
 // Removes every spool file of node `slot`: its mail, requests and sends, and each routed-mail file
 // naming it as via or as destination. The error names a file that is there and could not be removed.
 Status removeSpoolFiles(Board& b, int slot);
+
+}  // namespace vlmr

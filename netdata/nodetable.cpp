@@ -10,6 +10,8 @@
 #include "core/stringutil.h"
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr uint16_t kWaitingFlags =
@@ -170,3 +172,5 @@ Status checkNodeFile(const Board& b) {
     }
     return {};
 }
+
+}  // namespace vlmr

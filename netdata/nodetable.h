@@ -12,6 +12,8 @@
 #include "formats/noderecord.h"
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kNodeFile = "vlmrnet.sys";
@@ -71,3 +73,5 @@ int takeFreeNodeSlot(Board& b);
 // entry, and a node in use has a name and an ID that end inside their fields and hold only printable
 // characters. The error names the file and the slot.
 Status checkNodeFile(const Board& b);
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "netdata/nodetable.h"
 #include "platform/file.h"
 
+namespace vlmr {
+
 namespace {
 
 // Far more routes than a network of 205 nodes has use for; a larger file is not a route table.
@@ -86,3 +88,5 @@ bool deleteRoute(Board& b, std::string_view destinationId, Status& saved) {
         }
     return false;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kRouteFile = "mailrout.sys";
@@ -28,3 +30,5 @@ Status addRoute(Board& b, std::string_view destinationId, std::string_view viaId
 // The first live route for `destinationId` (ignoring case) is deleted and the table saved; false when
 // there is none.
 bool deleteRoute(Board& b, std::string_view destinationId, Status& saved);
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace vlmr {
+
 class ByteQueue {
 public:
     size_t size() const { return bytes_.size() - head_; }
@@ -32,3 +34,5 @@ private:
     std::string bytes_;
     size_t head_ = 0;
 };
+
+}  // namespace vlmr

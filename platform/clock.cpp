@@ -4,6 +4,8 @@
 #include <time.h>
 #include <ctime>
 
+namespace vlmr {
+
 LocalTime SystemClock::now() const {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
@@ -81,3 +83,5 @@ SystemClock& systemClock() {
     static SystemClock clock;
     return clock;
 }
+
+}  // namespace vlmr

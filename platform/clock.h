@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 struct LocalTime {
     int year = 2000;  // full year, e.g. 2026
     int month = 1;    // 1..12
@@ -59,3 +61,5 @@ private:
 
 // The clock the process uses unless a test installs another.
 SystemClock& systemClock();
+
+}  // namespace vlmr

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace vlmr {
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -20,3 +22,5 @@ public:
     virtual bool sharesStandardError() const { return false; }
     virtual bool atLineStart() const { return true; }
 };
+
+}  // namespace vlmr

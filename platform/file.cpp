@@ -11,6 +11,8 @@
 #include <ctime>
 #include <vector>
 
+namespace vlmr {
+
 namespace {
 
 // Two bytes far beyond any real end of file carry the sharing rules: a shared open that may write holds
@@ -314,3 +316,5 @@ RegionLock::~RegionLock() {
     fl.l_len = length_;
     fcntl(fd_, F_OFD_SETLK, &fl);
 }
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 // What an open allows others to do with the same file.
 enum class Share : uint8_t {
     None = 0,          // an ordinary open: no sharing rules
@@ -112,3 +114,5 @@ private:
     int64_t offset_, length_;
     bool held_ = false;
 };
+
+}  // namespace vlmr

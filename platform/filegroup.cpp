@@ -12,6 +12,8 @@
 
 #include "platform/file.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr std::string_view kTempMark = ".tmp-";
@@ -118,3 +120,5 @@ Status finishFileGroup(const std::string& dir) {
     for (const std::string& s : stale) unlink(s.c_str());
     return {};
 }
+
+}  // namespace vlmr

@@ -16,6 +16,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 constexpr const char* kCommitFile = "vlmrcmt.sys";
 
 class FileGroup {
@@ -45,3 +47,5 @@ Status makeTemporaryCopy(const std::string& path, std::string& copy);
 // and removes the temporaries that an interrupted write left behind. An error names what could not be
 // put in place; the commit file then stays for the next try.
 Status finishFileGroup(const std::string& dir = ".");
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+namespace vlmr {
+
 // What the caller's terminal program told the line about itself: its window (telnet NAWS) and its
 // terminal type (telnet TTYPE). 0 and empty for what it did not tell.
 struct TerminalInfo {
@@ -90,3 +92,5 @@ public:
         return none;
     }
 };
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 // One caller's connection, from the moment he arrives (and rings) until he is let go (destroyed).
 class ModemConnection {
 public:
@@ -103,3 +105,5 @@ public:
     // Does the transport's work and returns the next caller who has arrived, or null when none waits.
     virtual std::unique_ptr<ModemConnection> accept() = 0;
 };
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vlmr {
+
 namespace {
 
 constexpr const char* kMapFile = "vlmrport.sys";
@@ -204,3 +206,5 @@ Status openLine(int port, const ModemTexts& texts, std::unique_ptr<Line>& line) 
     if (!s.ok()) return s;
     return openLine(port, map, texts, line);
 }
+
+}  // namespace vlmr

@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+namespace vlmr {
+
 constexpr int kNoPort = 0xFF;
 
 struct PortMapEntry {
@@ -71,3 +73,5 @@ struct ModemTexts {
 // is bad.
 Status openLine(int port, const ModemTexts& texts, std::unique_ptr<Line>& line);
 Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::unique_ptr<Line>& line);
+
+}  // namespace vlmr

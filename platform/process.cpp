@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <climits>
 
+namespace vlmr {
+
 namespace {
 
 int closeFrom(unsigned first, unsigned last) { return static_cast<int>(syscall(SYS_close_range, first, last, 0)); }
@@ -142,3 +144,5 @@ std::string ownProgramDirectory() {
     std::string path(buf, static_cast<size_t>(n));
     return path.substr(0, path.rfind('/') + 1);
 }
+
+}  // namespace vlmr

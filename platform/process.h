@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 struct ProcessSpec {
     // argv; args[0] is the program: a path, or a name looked up in PATH
     std::vector<std::string> args;
@@ -37,3 +39,5 @@ std::vector<std::string> splitWords(const std::string& text);
 
 // The directory of the running program (for helpers shipped beside it), with a final '/'.
 std::string ownProgramDirectory();
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace vlmr {
+
 bool RunLock::acquire(const std::string& dir) {
     release();
     std::string path = dir + "/" + kRunLockFile;
@@ -22,3 +24,5 @@ void RunLock::release() {
     ::close(fd_);
     fd_ = -1;
 }
+
+}  // namespace vlmr

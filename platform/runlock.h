@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 constexpr const char* kRunLockFile = "vlmrrun.lck";
 
 class RunLock {
@@ -21,3 +23,5 @@ public:
 private:
     int fd_ = -1;
 };
+
+}  // namespace vlmr

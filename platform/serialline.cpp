@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace vlmr {
+
 namespace {
 
 struct RateCode {
@@ -204,3 +206,5 @@ int SerialLine::nextTimeoutMs() const {
 }
 
 int SerialLine::waitFd() const { return fd_ >= 0 && !hungUp() ? fd_ : -1; }
+
+}  // namespace vlmr

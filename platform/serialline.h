@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 class SerialLine final : public Line {
 public:
     explicit SerialLine(std::string device) : device_(std::move(device)) {}
@@ -75,3 +77,5 @@ uint32_t nearestStandardRate(uint32_t bitsPerSecond);
 bool setExactRate(int fd, uint32_t bitsPerSecond);
 // The output rate the device is set to, in bits per second (through termios2); 0 when unknown.
 uint32_t readRate(int fd);
+
+}  // namespace vlmr

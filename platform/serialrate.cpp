@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 bool setExactRate(int fd, uint32_t bitsPerSecond) {
@@ -24,3 +26,5 @@ uint32_t readRate(int fd) {
     if (ioctl(fd, TCGETS2, &t) != 0) return 0;
     return t.c_ospeed;
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+namespace vlmr {
+
 namespace {
 
 // The kernel's send buffer for a call, and for the bulk of an outside program's transfer.
@@ -89,3 +91,5 @@ void SocketConnection::setBulkOutput(bool on) {
     int notSent = on ? kBulkNotSent : 0;
     setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+namespace vlmr {
+
 class SocketConnection : public ModemConnection {
 public:
     // Takes `fd` (a connected, non-blocking socket), which it closes.
@@ -61,3 +63,5 @@ private:
 
 // The raw line: bytes on the TCP connection as they stand, with no negotiation.
 using RawTransport = SocketTransport<SocketConnection>;
+
+}  // namespace vlmr

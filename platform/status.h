@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+namespace vlmr {
+
 class [[nodiscard]] Status {
 public:
     Status() = default;  // ok
@@ -36,3 +38,5 @@ private:
     bool failed_ = false;
     std::string message_;
 };
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace vlmr {
+
 namespace {
 
 std::string peerAddress(const sockaddr_storage& sa) {
@@ -71,3 +73,5 @@ int TcpListener::accept(std::string& address) {
     if (fd >= 0) address = peerAddress(sa);
     return fd;
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vlmr {
+
 class TcpListener {
 public:
     TcpListener() = default;
@@ -27,3 +29,5 @@ private:
     int fd_ = -1;
     uint16_t boundPort_ = 0;
 };
+
+}  // namespace vlmr

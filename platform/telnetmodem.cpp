@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+namespace vlmr {
+
 namespace {
 
 // What we offer and accept: we echo, both sides suppress go-ahead and may send binary, and the caller's
@@ -108,3 +110,5 @@ void TelnetConnection::receivedTerminalType(const char* name) {
         if (*p > ' ' && *p < 0x7F) type += *p;
     terminal_.type = type;
 }
+
+}  // namespace vlmr

@@ -17,9 +17,13 @@
 #include <string>
 #include <utility>
 
+struct telnet_t;
+union telnet_event_t;
+
+namespace vlmr {
+
 using TelnetModemOptions = VirtualModemOptions;
 
-struct telnet_t;
 
 // One caller's telnet session on his TCP connection.
 class TelnetConnection final : public SocketConnection {
@@ -51,3 +55,5 @@ class TelnetModem final : public VirtualModem {
 public:
     explicit TelnetModem(TelnetModemOptions options = {});
 };
+
+}  // namespace vlmr

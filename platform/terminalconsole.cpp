@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+namespace vlmr {
+
 namespace {
 
 // What the signal handlers and exit() need to put the terminal back. A signal handler can reach no
@@ -153,3 +155,5 @@ int TerminalConsole::getKey() {
     pending_.erase(0, std::min(end, pending_.size()));
     return 0;
 }
+
+}  // namespace vlmr

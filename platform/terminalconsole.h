@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 class TerminalConsole final : public Console {
 public:
     // `ownEndingSignals`: the program handles SIGTERM/SIGHUP/SIGINT itself (see restoreTerminalNow).
@@ -43,3 +45,5 @@ private:
 
 // Puts the terminal of the live console back as it was; async-signal-safe, does nothing without one.
 void restoreTerminalNow();
+
+}  // namespace vlmr

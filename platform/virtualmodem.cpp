@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+namespace vlmr {
+
 namespace {
 
 // Output handed to the connection in chunks of this size; a purge drops only what is not yet there.
@@ -411,3 +413,5 @@ const TerminalInfo& VirtualModem::terminalInfo() const {
     static const TerminalInfo none;
     return call_ ? call_->terminal() : none;
 }
+
+}  // namespace vlmr

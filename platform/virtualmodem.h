@@ -42,6 +42,8 @@
 #include <memory>
 #include <string>
 
+namespace vlmr {
+
 struct VirtualModemOptions {
     std::string address = "127.0.0.1";  // numeric address or host name to listen on
     uint16_t port = 2323;               // 0 = any free port (see VirtualModem::boundPort)
@@ -149,3 +151,5 @@ private:
     bool stalled_ = false;
     bool answering_ = false;  // the answer command came with nobody ringing: answer the next caller
 };
+
+}  // namespace vlmr

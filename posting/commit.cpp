@@ -18,6 +18,8 @@
 #include "text/textuses.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 void commitToRoom(Board& b, MsgPointer p) {
@@ -78,3 +80,5 @@ bool storeMessage(Board& b, MailAddressee& to) {
     commitMessage(b, p, to);
     return true;
 }
+
+}  // namespace vlmr

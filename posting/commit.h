@@ -6,6 +6,8 @@
 #include "formats/msgpointer.h"
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The call log's text for mail the network's spool did not take.
@@ -31,3 +33,5 @@ void commitMessage(Board& b, MsgPointer p, MailAddressee& to);
 
 // writeMessage and commitMessage. False when the message would not fit in the ring.
 bool storeMessage(Board& b, MailAddressee& to);
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 bool isCaller(const Board& b, int slot) { return b.call.loggedIn && slot == b.call.curLogSlot; }
@@ -63,3 +65,5 @@ void loadMailList(Board& b) {
     copyMailboxToList(b.call.roombuf, b.call.curUser);
     updateRoomTab(b);
 }
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include "formats/msgpointer.h"
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The mail base's oldest message number: mailbox entries below it point at overwritten mail.
@@ -22,3 +24,5 @@ void deliverToEveryone(Board& b, MsgPointer p);
 
 // The Mail room's list (roombuf, which must be the Mail room) as the caller's mailbox.
 void loadMailList(Board& b);
+
+}  // namespace vlmr

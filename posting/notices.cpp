@@ -12,6 +12,8 @@
 #include "text/textresource.h"
 #include "text/textuses.h"
 
+namespace vlmr {
+
 namespace {
 
 // roombuf holds the current room as loaded (not the blank record of a call that has none yet).
@@ -67,3 +69,5 @@ void postNotice(Board& b, std::string_view text, MsgPointer subject) {
     b.noticeSubject = subject;
     post(b, AIDE, text, subject);
 }
+
+}  // namespace vlmr

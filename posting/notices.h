@@ -6,6 +6,8 @@
 
 #include "formats/msgpointer.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Posts `text` as a notice in room slot `roomSlot` (LOBBY, AIDE, ...). The caller's message in
@@ -17,3 +19,5 @@ void postNoticeInRoom(Board& b, std::string_view roomName, std::string_view text
 // Posts `text` in the Aide room followed by `subject` (the message it speaks of), which is also kept
 // as b.noticeSubject.
 void postNotice(Board& b, std::string_view text, MsgPointer subject);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "rooms/roomfile.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 Status checkBoardFiles(const Board& b) {
     if (Status sound = checkDataFiles(b); !sound.ok()) return sound;
     if (Status sound = checkNodeFile(b); !sound.ok()) return sound;
@@ -14,3 +16,5 @@ Status checkBoardFiles(const Board& b) {
     if (Status sound = checkUserLog(b); !sound.ok()) return sound;
     return checkRoomFile(b);
 }
+
+}  // namespace vlmr

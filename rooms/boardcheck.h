@@ -4,8 +4,12 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 // checkDataFiles (node, event and message files), checkNodeFile, checkCallLog, checkUserLog and checkRoomFile in turn,
 // on the board's open data files; the first error, naming its file.
 Status checkBoardFiles(const Board& b);
+
+}  // namespace vlmr

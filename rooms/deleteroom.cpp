@@ -4,6 +4,8 @@
 #include "rooms/roomfile.h"
 #include "rooms/roomshares.h"
 
+namespace vlmr {
+
 void deleteRoom(Board& b, int slot) {
     if (slot < 0 || static_cast<size_t>(slot) >= b.roomtab.size()) return;
     RoomRecord rec;
@@ -13,3 +15,5 @@ void deleteRoom(Board& b, int slot) {
     b.roomtab[slot] = RoomTabEntry{};
     if (slot == b.call.curRoomNo) b.call.roombuf = RoomRecord{};
 }
+
+}  // namespace vlmr

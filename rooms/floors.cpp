@@ -14,6 +14,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kFloorNameMax = 19;
 // The most of one line of the floor file that is read: far more than a floor number and name, so that
@@ -148,3 +150,5 @@ int getFloorName(Board& b, std::string& name) {
         listFloorNames(b);
     }
 }
+
+}  // namespace vlmr

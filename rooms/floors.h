@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kFloorFile = "vlmrflor.sys";
@@ -35,3 +37,5 @@ int getFloorName(Board& b, std::string& name);
 inline int askFloorName(Board& b, std::string& name) { return getFloorName(b, name); }
 // Text 118 and every floor name followed by two blanks (the "?" help of floor name arguments).
 void listFloorNames(Board& b);
+
+}  // namespace vlmr

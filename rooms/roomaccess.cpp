@@ -6,6 +6,8 @@
 #include "core/password.h"
 #include "rooms/roomfile.h"
 
+namespace vlmr {
+
 namespace {
 
 const RoomTabEntry* tabEntry(const Board& b, int slot) {
@@ -111,3 +113,5 @@ bool roomAideHere(const Board& b) {
     const auto& aides = b.call.roombuf.roomAides;
     return std::find(aides.begin(), aides.end(), static_cast<uint16_t>(b.call.curLogSlot)) != aides.end();
 }
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // The room is in use and the caller is a sysop or knows its current instance (not forgotten).
@@ -33,3 +35,5 @@ void refreshRoomAccess(Board& b);
 
 // The caller has USER_ROOMAIDE and is listed among the current room's room aides.
 bool roomAideHere(const Board& b);
+
+}  // namespace vlmr

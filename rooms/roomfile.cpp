@@ -13,6 +13,8 @@
 #include "rooms/roomaccess.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 void readRoom(Board& b, int slot, RoomRecord& rec) {
     std::array<uint8_t, RoomRecord::kSize> bytes{};
     if (slot < 0 || !b.roomFile || !b.roomFile.seek(static_cast<int64_t>(slot) * RoomRecord::kSize) ||
@@ -214,3 +216,5 @@ Status rebuildRoomTab(Board& b) {
     b.cfg.lastRoomId = std::max(b.cfg.lastRoomId, highest);
     return {};
 }
+
+}  // namespace vlmr

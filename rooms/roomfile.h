@@ -14,6 +14,8 @@
 #include "formats/roomrecord.h"
 #include "formats/roomtab.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kRoomFile = "vlmrroom.sys";
@@ -68,3 +70,5 @@ Status newRoomFile(Board& b, std::vector<uint8_t>& bytes);
 // the highest id in use. A file shorter than cfg.roomSlots records, or without its Mail room, is
 // reported and nothing is changed.
 Status rebuildRoomTab(Board& b);
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 bool validSlot(const Board& b, int slot) {
@@ -132,3 +134,5 @@ int getRoomName(Board& b, std::string_view prompt, std::string& name) {
         listMatchingRooms(b, false, name);
     }
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 constexpr size_t kRoomNameField = 20;  // room names and room passwords: at most 19 characters
@@ -26,3 +28,5 @@ void listMatchingRooms(Board& b, bool downloadOnly, std::string text);
 // Asks `prompt` for a room name (19 characters), tidied; "?" in the answer cuts it there, lists the
 // rooms whose names hold the text and asks again with the text kept. 1, or -3 for an abort.
 int getRoomName(Board& b, std::string_view prompt, std::string& name);
+
+}  // namespace vlmr

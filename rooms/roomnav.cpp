@@ -15,6 +15,8 @@
 #include "term/output.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 bool validSlot(const Board& b, int slot) {
@@ -262,3 +264,5 @@ void markCurrentRoomRead(Board& b) {
     b.call.curUser.roomAccess[static_cast<size_t>(cur)] = b.roomtab[static_cast<size_t>(cur)].roomId;
     b.call.curUser.roomAge[static_cast<size_t>(cur)] = 0;
 }
+
+}  // namespace vlmr

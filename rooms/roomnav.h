@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // What a move does to the room being left.
@@ -40,3 +42,5 @@ std::string roomEntryText(const Board& b, int slot, bool compact);
 
 // The current room counts as read up to now (at logout).
 void markCurrentRoomRead(Board& b);
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "formats/roomrecord.h"
 #include "netdata/nodetable.h"
 
+namespace vlmr {
+
 bool nodeSharesRoom(const NetTabEntry& node, uint16_t roomId) {
     return roomId != 0 && std::any_of(node.sharedRooms.begin(), node.sharedRooms.end(),
                                       [&](const SharedRoomItem& i) { return i.roomId == roomId; });
@@ -35,3 +37,5 @@ void unshareRoomEverywhere(Board& b, uint16_t roomId) {
     for (size_t n = 0; n < b.nettab.size(); ++n)
         if (nodeSharesRoom(b.nettab[n], roomId)) unshareRoomWith(b, static_cast<int>(n), roomId);
 }
+
+}  // namespace vlmr

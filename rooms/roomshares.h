@@ -6,6 +6,8 @@
 
 #include "formats/nettab.h"
 
+namespace vlmr {
+
 struct Board;
 struct RoomRecord;
 
@@ -18,3 +20,5 @@ void unshareRoomWith(Board& b, int nodeSlot, uint16_t roomId);
 void unshareRoomEverywhere(Board& b, uint16_t roomId);
 // The node shares the room with id `roomId`.
 bool nodeSharesRoom(const NetTabEntry& node, uint16_t roomId);
+
+}  // namespace vlmr

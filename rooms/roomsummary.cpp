@@ -8,6 +8,8 @@
 #include "rooms/roomshares.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 // "<first>" before the first name of a list, ", " before the others.
@@ -69,3 +71,5 @@ std::string roomSummary(Board& b, const RoomRecord& rec) {
     if (rec.flags & ROOM_ALLNET) s += ", All msgs net";
     return s;
 }
+
+}  // namespace vlmr

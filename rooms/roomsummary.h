@@ -4,8 +4,12 @@
 
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 struct RoomRecord;
 
 // The summary of `rec` (the password itself is never part of it).
 std::string roomSummary(Board& b, const RoomRecord& rec);
+
+}  // namespace vlmr

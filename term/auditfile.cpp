@@ -4,6 +4,8 @@
 
 #include "core/board.h"
 
+namespace vlmr {
+
 std::string auditFileName(const Board& b) {
     if (b.cfg.comPort == kNoComPort) return "audit.con";
     return fmt::format("audit.{:03d}", b.cfg.comPort);
@@ -20,3 +22,5 @@ void auditKey(Board& b, uint8_t c) {
     uint8_t byte[1] = {c};
     b.call.auditFile.write(std::span<const uint8_t>(byte));
 }
+
+}  // namespace vlmr

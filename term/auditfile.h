@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vlmr {
+
 struct Board;
 
 std::string auditFileName(const Board& b);
@@ -12,3 +14,5 @@ std::string auditFileName(const Board& b);
 void openAuditFile(Board& b);
 // Writes one key (carriage return as line feed) when the capture file is open.
 void auditKey(Board& b, uint8_t c);
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include "core/board.h"
 
+namespace vlmr {
+
 inline int callerScreenWidth(const Board& b) {
     uint8_t w = b.call.curUser.screenWidth;
     return w == 0 ? 80 : w;
@@ -17,3 +19,5 @@ inline bool callerIsAnsi(const Board& b) { return b.call.curUser.termType == 1; 
 inline bool callerIsSysop(const Board& b) { return (b.call.curUser.userFlags & USER_SYSOP) != 0; }
 inline bool callerIsAide(const Board& b) { return (b.call.curUser.userFlags & USER_AIDE) != 0; }
 inline bool callerShowsTime(const Board& b) { return (b.call.curUser.userFlags & USER_SHOWTIME) != 0; }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 
 #include "platform/line.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr uint16_t kMinHeight = 10, kMaxHeight = 66;
@@ -56,3 +58,5 @@ void applyReportedTerminal(Board& b) {
 void followReportedTerminal(Board& b) {
     if (b.line && b.call.online && b.line->terminalInfo() != b.call.terminalApplied) applyReportedTerminal(b);
 }
+
+}  // namespace vlmr

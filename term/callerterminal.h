@@ -8,6 +8,8 @@
 
 #include "core/board.h"
 
+namespace vlmr {
+
 constexpr uint16_t kMinWidth = 20, kMaxWidth = 132;  // the screen widths the board takes
 
 // Whether a reported terminal type understands the ANSI cursor codes (termType 1, "ANSI"). The rule,
@@ -33,3 +35,5 @@ void applyReportedTerminal(Board& b);
 
 // The key wait's look: applies the report when it differs from the one last applied.
 void followReportedTerminal(Board& b);
+
+}  // namespace vlmr

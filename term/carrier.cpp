@@ -3,6 +3,8 @@
 #include "core/board.h"
 #include "term/console.h"
 
+namespace vlmr {
+
 void carrierLost(Board& b) {
     if (b.call.online) {
         callHook(b.hooks.writeCallLog, b, LogKind::Hung, std::string());
@@ -10,3 +12,5 @@ void carrierLost(Board& b) {
     }
     throw CarrierLost{};
 }
+
+}  // namespace vlmr

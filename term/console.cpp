@@ -2,6 +2,8 @@
 
 #include "core/board.h"
 
+namespace vlmr {
+
 namespace {
 // The console copy is written when the board waits, or in pieces of this size.
 constexpr size_t kConsoleChunk = 4096;
@@ -73,3 +75,5 @@ void consoleWrite(Board& b, std::string_view text) {
         if (c == '\f') c = '\n';
     b.operatorMessage(shown);
 }
+
+}  // namespace vlmr

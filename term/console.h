@@ -10,6 +10,8 @@
 
 #include "core/exit.h"
 
+namespace vlmr {
+
 struct Board;
 
 // True when a key is waiting at the local keyboard (or one has been pushed back).
@@ -46,3 +48,5 @@ void consolePrintf(Board& b, std::string_view format, const Args&... args) {
     if (text.size() > 255) crash(CRASH_CONSOLE_TOO_LONG);
     consoleWrite(b, text);
 }
+
+}  // namespace vlmr

@@ -15,6 +15,8 @@
 #include "term/modem.h"
 #include "term/output.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kNumberField = 20;
@@ -279,3 +281,5 @@ std::string formatNumber(uint32_t value) {
 }
 
 std::string dateTimeString(Board& b) { return dateTimeText(b.clock.now()); }
+
+}  // namespace vlmr

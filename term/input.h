@@ -13,6 +13,8 @@
 #include "core/call.h"
 #include "core/exit.h"
 
+namespace vlmr {
+
 struct Board;
 
 // editLine options
@@ -74,3 +76,5 @@ int askYesNo(Board& b, bool allowQuit, std::string_view format, const Args&... a
 std::string formatNumber(uint32_t value);
 // The current date and time as "day-Mon-yy h:mm" (two digits of the year).
 std::string dateTimeString(Board& b);
+
+}  // namespace vlmr

@@ -17,6 +17,8 @@
 #include "term/modem.h"
 #include "term/output.h"
 
+namespace vlmr {
+
 namespace {
 
 int enterConsoleMode(Board& b, uint8_t echoMode) {
@@ -202,3 +204,5 @@ int waitForNewKey(Board& b) {
         waitDevices(b, ms, true);
     }
 }
+
+}  // namespace vlmr

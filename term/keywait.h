@@ -3,6 +3,8 @@
 // in poll() on the line, the console and the exit-signal pipe; an idle board uses no CPU to speak of.
 #pragma once
 
+namespace vlmr {
+
 struct Board;
 
 constexpr int KEY_REDISPLAY = 0x12;  // control-R: the mode changed under the caller, show the prompt again
@@ -16,3 +18,5 @@ int waitForNewKey(Board& b);
 
 // Leaves console mode for modem mode (control-P in console mode, the idle time-out at the console).
 void leaveConsoleMode(Board& b);
+
+}  // namespace vlmr

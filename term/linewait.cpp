@@ -11,6 +11,8 @@
 #include "platform/line.h"
 #include "term/console.h"
 
+namespace vlmr {
+
 namespace {
 int64_t hundredthsOfDay(const LocalTime& t) { return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths; }
 
@@ -70,3 +72,5 @@ void lineDelay(Board& b, uint16_t tenths) {
         b.clock.pause(static_cast<int>(std::min<uint32_t>(left, kDelaySliceTenths)) * 100);
     }
 }
+
+}  // namespace vlmr

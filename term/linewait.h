@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 struct Board;
 
 // Sends what the line and the console copy hold back; done before every wait.
@@ -20,3 +22,5 @@ bool waitDevices(Board& b, int ms, bool withConsole);
 
 // A fixed wait of `tenths` tenths of a second (the line catches up on its work when next asked).
 void lineDelay(Board& b, uint16_t tenths);
+
+}  // namespace vlmr

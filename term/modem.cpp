@@ -13,6 +13,8 @@
 #include "term/carrier.h"
 #include "term/linewait.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kResetAttempts = 15;
@@ -384,3 +386,5 @@ void modemWriteBlock(Board& b, std::span<const uint8_t> data) {
         if (n == 0) waitDevices(b, kRoomWaitMs, false);
     }
 }
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // Line speeds divided by ten, index 0 to 11 (300 to 38400 bps).
@@ -55,3 +57,5 @@ void modemPurgeOutput(Board& b);
 // The next character within `seconds`, or -1 (for the transfer protocols).
 int waitModemChar(Board& b, int seconds);
 void modemWriteBlock(Board& b, std::span<const uint8_t> data);
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include "term/keywait.h"
 #include "term/modem.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kMaxWord = 255;
@@ -504,3 +506,5 @@ void roomPrompt(Board& b) {
     call.outputState = OUT_NORMAL;
     call.snoopOff = savedSnoop;
 }
+
+}  // namespace vlmr

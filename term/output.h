@@ -11,6 +11,8 @@
 
 #include "core/exit.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr size_t kMaxFormatted = 255;
@@ -57,3 +59,5 @@ void printOutLine(Board& b, std::string_view format, const Args&... args) {
     if (text.size() > kMaxFormatted) crash(CRASH_PRINTOUTLINE_TOO_LONG);
     putLine(b, text);
 }
+
+}  // namespace vlmr

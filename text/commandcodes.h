@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 // Codes the main loop handles itself or hands to the call's handlers.
 constexpr uint8_t CMD_CHAT = 1;
 constexpr uint8_t CMD_GOTO_NEXT = 2;
@@ -88,3 +90,5 @@ constexpr int ENTER_ASCII_FILE = 47;
 constexpr int ENTER_XMODEM_FILE = 50;
 constexpr int ENTER_YMODEM_FILE = 51;
 constexpr int ENTER_ZMODEM_FILE = 52;
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include "core/board.h"
 #include "core/dates.h"
 
+namespace vlmr {
+
 namespace {
 
 enum class Code {
@@ -180,3 +182,5 @@ std::string withCommas(long long n) {
     }
     return n < 0 ? "-" + out : out;
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 struct Board;
 
 // `s` with its codes replaced, for showing or running as it stands.
@@ -29,3 +31,5 @@ std::string maskCodes(std::string_view s, char mark);
 
 // `n` with commas between groups of three digits (1234567 gives "1,234,567").
 std::string withCommas(long long n);
+
+}  // namespace vlmr

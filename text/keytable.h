@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 // A capital-letter key with this bit set is usable by sysops only; a capital letter without it by aides
 // (and room aides in their room).
 constexpr uint8_t KEY_SYSOP_ONLY = 0x80;
@@ -18,3 +20,5 @@ struct KeyRow {
 };
 
 constexpr uint8_t sysopKey(char capital) { return static_cast<uint8_t>(capital) | KEY_SYSOP_ONLY; }
+
+}  // namespace vlmr

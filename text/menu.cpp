@@ -18,6 +18,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int KEY_BACKSPACE = 0x08;
@@ -266,3 +268,5 @@ void argumentHelp(Board& b, int code) {
     } else if (code == 9)
         echoText(b, "\benter login name");
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include "text/keytable.h"
 
+namespace vlmr {
+
 struct Board;
 
 // The command code chosen from `table` (0 for none). `hint` is the line shown above the prompt to
@@ -20,3 +22,5 @@ void listMenu(Board& b, const KeyRow* table);
 bool argumentHelpable(int code);
 // The help for the argument of `code` after the caller typed "?" (the typed text is b.call.menuArg).
 void argumentHelp(Board& b, int code);
+
+}  // namespace vlmr

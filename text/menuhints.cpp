@@ -3,6 +3,8 @@
 #include "text/commandcodes.h"
 #include "text/menurules.h"
 
+namespace vlmr {
+
 bool isFileNameArgument(int code) {
     static constexpr int kCodes[] = {ENTER_ASCII_FILE, ENTER_XMODEM_FILE, ENTER_YMODEM_FILE, ENTER_ZMODEM_FILE,
                                      READ_DIRECTORY,   READ_FILE,         READ_TEXTFILE,     READ_XMODEM_FILE,
@@ -30,3 +32,5 @@ std::string argumentPrompt(int code) {
     if (isFileNameArgument(code)) return "(file name): ";
     return {};
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 
 #include "text/keytable.h"
 
+namespace vlmr {
+
 struct Board;
 
 // Codes whose argument is a file name (of a directory room).
@@ -17,3 +19,5 @@ std::string subMenuKeysHint(const Board& b, const KeyRow* table);
 
 // What the argument of `code` wants, shown after its label; empty when the label says enough.
 std::string argumentPrompt(int code);
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "core/board.h"
 
+namespace vlmr {
+
 namespace {
 
 bool isCapital(uint8_t c) { return c >= 'A' && c <= 'Z'; }
@@ -38,3 +40,5 @@ const KeyRow* findMenuRow(const Board& b, const KeyRow* table, int c) {
     }
     return nullptr;
 }
+
+}  // namespace vlmr

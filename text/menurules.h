@@ -3,6 +3,8 @@
 
 #include "text/keytable.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr uint8_t KEY_CONTROL_L = 0x0C;
@@ -19,3 +21,5 @@ bool controlLAllowed(const Board& b);
 
 // The row of `table` that the key `c` (folded to lower case) chooses for this caller, or null.
 const KeyRow* findMenuRow(const Board& b, const KeyRow* table, int c);
+
+}  // namespace vlmr

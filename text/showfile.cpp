@@ -21,6 +21,8 @@
 #include "text/showfiledirective.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 // A help or blurb file larger than this is not a text anybody wrote for callers.
@@ -168,3 +170,5 @@ void listHelpTopics(Board& b, std::string_view typed) {
     }
     b.call.outputState = OUT_NORMAL;
 }
+
+}  // namespace vlmr

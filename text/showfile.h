@@ -7,6 +7,8 @@
 
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr int FILE_PATH = 0;   // `name` is a complete path
@@ -24,3 +26,5 @@ Status readShowableFile(const std::string& path, std::string& text);
 // The help topics whose names start with `typed`, each with its description from the help
 // directory's description file ("dir.dir"); the main help file is left out.
 void listHelpTopics(Board& b, std::string_view typed);
+
+}  // namespace vlmr

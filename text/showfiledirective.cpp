@@ -2,6 +2,8 @@
 
 #include "core/stringutil.h"
 
+namespace vlmr {
+
 MarginDirective marginDirective(std::string_view line, int& value) {
     value = 0;
     if (line.empty() || line[0] != '~') return MarginDirective::None;
@@ -18,3 +20,5 @@ MarginDirective marginDirective(std::string_view line, int& value) {
     if (value > 255) value = 255;  // a margin is one byte
     return which == 1 ? MarginDirective::Left : MarginDirective::First;
 }
+
+}  // namespace vlmr

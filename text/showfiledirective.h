@@ -4,7 +4,11 @@
 
 #include <string_view>
 
+namespace vlmr {
+
 enum class MarginDirective { None, Left, First };
 
 // What the file line `line` (without its line end) directs, with the number in `value`.
 MarginDirective marginDirective(std::string_view line, int& value);
+
+}  // namespace vlmr

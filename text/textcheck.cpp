@@ -5,6 +5,8 @@
 #include "core/stringutil.h"
 #include "text/expandcodes.h"
 
+namespace vlmr {
+
 namespace {
 
 // The widest field or precision a conversion may ask for.
@@ -101,3 +103,5 @@ Status checkTextFits(std::string_view text, const TextUse& use) {
     }
     return {};
 }
+
+}  // namespace vlmr

@@ -7,5 +7,9 @@
 #include "platform/status.h"
 #include "text/textuses.h"
 
+namespace vlmr {
+
 // Ok when `text` (as written in the file, codes included) fits `use`; otherwise why not.
 Status checkTextFits(std::string_view text, const TextUse& use);
+
+}  // namespace vlmr

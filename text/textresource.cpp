@@ -11,6 +11,8 @@
 #include "text/expandcodes.h"
 #include "text/textcheck.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr long kMaxTextFileSize = 32767;  // the size is a signed 16-bit number on the file's first reader
@@ -98,3 +100,5 @@ std::string formatText(Board& b, int n, const TextValue& arg) {
                          kMaxFormattedText));
     return out;
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 
 #include "text/textuses.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kTextFileName = "vlmrtext.sys";
@@ -54,3 +56,5 @@ void showText(Board& b, int n, const A&... args) {
     static_assert(sizeof...(A) <= 1, "a numbered text takes at most one argument");
     showFormattedText(b, formatText(b, n, textdetail::toValue(args...)));
 }
+
+}  // namespace vlmr

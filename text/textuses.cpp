@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace vlmr {
+
 namespace {
 
 // Texts shown with a number as their argument: a crash code, minutes to an event.
@@ -34,3 +36,5 @@ TextUse textUse(int n) {
     use.systemAuthor = n == 143;
     return use;
 }
+
+}  // namespace vlmr

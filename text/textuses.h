@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 constexpr int kTextCount = 148;
 
 // The author name of the board's own notices; text 143 must name it.
@@ -24,3 +26,5 @@ struct TextUse {
 
 // The use of text n (0 <= n < kTextCount).
 TextUse textUse(int n);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "core/stringutil.h"
 #include "text/textuses.h"
 
+namespace vlmr {
+
 namespace {
 constexpr size_t kMaxName = 19;
 }  // namespace
@@ -26,3 +28,5 @@ std::string nameProblem(std::string_view name) {
     if (allDigits(name)) return "a name of digits only is a log number";
     return {};
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 // Why `name` cannot name a new account; empty when it can. Refused: empty or longer than 19
 // characters; anything but printable ASCII; "Sysop" anywhere (callers type that word to reach the
 // sysop); the system's author word (the name of its notices); exactly "new"; an at sign (it addresses
@@ -13,3 +15,5 @@
 std::string nameProblem(std::string_view name);
 
 inline bool nameOk(std::string_view name) { return nameProblem(name).empty(); }
+
+}  // namespace vlmr

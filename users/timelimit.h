@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+namespace vlmr {
+
 struct Board;
 struct UserRecord;
 
 // Minutes a day `u` may be on line; 0 = no limit.
 uint8_t dailyMinutes(const Board& b, const UserRecord& u);
+
+}  // namespace vlmr

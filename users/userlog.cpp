@@ -14,6 +14,8 @@
 #include "formats/bytes.h"
 #include "formats/roomrecord.h"
 
+namespace vlmr {
+
 namespace {
 
 // Oldest and newest message numbers of a base, from its 17-byte header.
@@ -280,3 +282,5 @@ Status rebuildLogTab(Board& b) {
     b.usernames = std::move(names);
     return {};
 }
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 struct Board;
 
 constexpr const char* kUserLogFile = "vlmrlog.sys";
@@ -78,3 +80,5 @@ std::vector<uint8_t> newUserLog(Board& b);
 // Rebuilds logtab (in order of last call, the most recent first) and usernames from the open user log
 // when the table file is lost. A log shorter than cfg.logSlots records is reported, nothing changed.
 Status rebuildLogTab(Board& b);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 int runProgram(const std::string& program, const std::string& args, const std::string& input, std::string& output) {
     std::string inputFile = ".program-input";
     {
@@ -34,3 +36,5 @@ int makeBoard(const std::string& settings, const std::string& extraArgs) {
     std::string output;
     return runProgram(builtProgram("tools/vlmrcnfg/vlmrcnfg"), extraArgs + " .", "", output);
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 struct CallerBoard {
     explicit CallerBoard(LocalTime now = LocalTime{2026, 3, 14, 12, 0, 0, 0, 6}) : clock(now) {
         b.line = &line;
@@ -20,3 +22,5 @@ struct CallerBoard {
     Board b{clock};
     PairLine line;
 };
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 
 #include "tests/support/pairline.h"
 
+namespace vlmr {
+
 // The caller's side as a script run in a thread: each step waits until the board's output (since the
 // previous step) holds `waitFor`, then types `keys`. Keys typed during output would be read as output
 // keys; a script types them when the board is waiting. A prompt that does not come within
@@ -51,3 +53,5 @@ private:
     std::string missed_;
     std::thread thread_;
 };
+
+}  // namespace vlmr

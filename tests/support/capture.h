@@ -7,6 +7,8 @@
 #include "core/exit.h"
 #include "platform/console.h"
 
+namespace vlmr {
+
 struct CapturedConsole : Console {
     std::string text;
     void write(std::string_view t) override { text += t; }
@@ -20,3 +22,5 @@ int crashCode(F&& f) {
     } catch (const CrashRequest& c) { return c.code; }
     return -1;
 }
+
+}  // namespace vlmr

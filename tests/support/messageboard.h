@@ -17,6 +17,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 struct MessageBoard : CallerBoard {
     // Small rings and logs unless `settings` say otherwise (lines of vlmrcnfg.sys).
     explicit MessageBoard(const std::string& settings = "") {
@@ -103,3 +105,5 @@ struct MessageBoard : CallerBoard {
         return b.nodeBuf;
     }
 };
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <thread>
 
+namespace vlmr {
+
 PairLine::PairLine() { reconnect(); }
 
 void PairLine::reconnect() {
@@ -179,3 +181,5 @@ void PairLine::hangUpCaller() {
         callerFd_ = -1;
     }
 }
+
+}  // namespace vlmr

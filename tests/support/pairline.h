@@ -9,6 +9,8 @@
 
 #include "platform/line.h"
 
+namespace vlmr {
+
 class PairLine final : public Line {
 public:
     PairLine();
@@ -62,3 +64,5 @@ private:
     bool outputRefused_ = false;
     std::string inbox_;  // read from the socket, not yet taken by the board
 };
+
+}  // namespace vlmr

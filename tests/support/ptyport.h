@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace vlmr {
+
 struct PtyPort {
     int master = -1;
     std::string slave;
@@ -40,3 +42,5 @@ struct PtyPort {
         return got;
     }
 };
+
+}  // namespace vlmr

@@ -13,6 +13,8 @@
 
 #include "platform/process.h"
 
+namespace vlmr {
+
 namespace {
 
 const telnet_telopt_t kCallerTelopts[] = {
@@ -157,3 +159,5 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
     if (heard) *heard = s.heard;
     return result;
 }
+
+}  // namespace vlmr

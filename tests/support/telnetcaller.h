@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+namespace vlmr {
+
 struct TelnetCallerScript {
     // each prompt is waited for in what the board sends, then its keys are typed
     std::vector<std::pair<std::string, std::string>> answers;
@@ -26,3 +28,5 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
 
 // A TCP connection to 127.0.0.1:port, or -1.
 int connectLoopback(unsigned short port);
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace vlmr {
+
 TempDir::TempDir() {
     char tmpl[] = "/tmp/vlmrtest.XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -45,3 +47,5 @@ std::string binaryDir() {
     const char* s = std::getenv("VLMR_BINARY_DIR");
     return s ? s : VLMR_BINARY_DIR_DEFAULT;
 }
+
+}  // namespace vlmr

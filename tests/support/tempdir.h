@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 class TempDir {
 public:
     TempDir();
@@ -25,3 +27,5 @@ std::string readText(const std::string& path);
 // The source tree and the build tree of the project (set by the test runner).
 std::string sourceDir();
 std::string binaryDir();
+
+}  // namespace vlmr

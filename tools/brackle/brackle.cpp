@@ -16,6 +16,8 @@
 #include "platform/filegroup.h"
 #include "rooms/boardcheck.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr size_t kRegistrationSize = 150;
@@ -136,3 +138,5 @@ int runBrackle(Board& b, const AskSize& askSize, FILE* out) {
     say(out, "(this is your FINAL warning!)\n");
     return 0;
 }
+
+}  // namespace vlmr

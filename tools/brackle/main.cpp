@@ -12,6 +12,8 @@
 #include "platform/runlock.h"
 #include "tools/brackle/brackle.h"
 
+using namespace vlmr;
+
 namespace {
 
 constexpr size_t kAnswerChars = 19;

@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "tools/quarrow/quarrow.h"
 
+using namespace vlmr;
+
 namespace {
 
 // Keys from the terminal one at a time, without echo; the terminal is put back as it was.

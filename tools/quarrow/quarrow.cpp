@@ -11,6 +11,8 @@
 #include "core/tablefile.h"
 #include "formats/calllogrecord.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kCtrlA = 1;
@@ -83,3 +85,5 @@ int runQuarrow(Board& b, std::FILE* out, const ViewerKeys& keys) {
     }
     return listCallLog(b, out, keys, sizeFromFile);
 }
+
+}  // namespace vlmr

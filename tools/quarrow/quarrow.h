@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace vlmr {
+
 struct Board;
 
 // A key waiting at the console, -1 when none; with `wait` it blocks for the next key.
@@ -15,3 +17,5 @@ using ViewerKeys = std::function<int(bool wait)>;
 // the whole listing or a stop by key, 2 when the call log (or a table file that is there) cannot be
 // read, 1 when a record cannot be read.
 int runQuarrow(Board& b, std::FILE* out, const ViewerKeys& keys);
+
+}  // namespace vlmr

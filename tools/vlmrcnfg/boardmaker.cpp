@@ -25,6 +25,8 @@
 #include "users/namerule.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -468,3 +470,5 @@ MakeResult makeOrUpdateBoard(const MakeOptions& options) {
     if (r.status.ok() && options.sysopName) r.status = makeSysopAccount(options, r);
     return r;
 }
+
+}  // namespace vlmr

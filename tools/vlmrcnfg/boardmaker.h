@@ -8,6 +8,8 @@
 
 #include "tools/vlmrcnfg/settings.h"
 
+namespace vlmr {
+
 struct Board;
 
 struct MakeOptions {
@@ -36,3 +38,5 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& result);
 // Refuses a name for the sysop's account that the board refuses for any new account (users/namerule.h):
 // the board could never log the sysop in by it.
 Status checkSysopName(const std::string& name);
+
+}  // namespace vlmr

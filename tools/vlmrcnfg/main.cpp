@@ -15,6 +15,8 @@
 #include "platform/runlock.h"
 #include "tools/vlmrcnfg/boardmaker.h"
 
+using namespace vlmr;
+
 namespace {
 
 void usage(std::ostream& out) {

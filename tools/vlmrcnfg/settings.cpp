@@ -9,6 +9,8 @@
 #include "core/stringutil.h"
 #include "formats/bytes.h"
 
+namespace vlmr {
+
 namespace {
 
 struct Value {
@@ -445,3 +447,5 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
     }
     return Status::error(message);
 }
+
+}  // namespace vlmr

@@ -19,6 +19,8 @@
 #include "formats/netblock.h"
 #include "platform/status.h"
 
+namespace vlmr {
+
 struct BoardSettings {
     ConfigRecord cfg;
     ModCfgRecord modcfg;
@@ -36,3 +38,5 @@ Status parseSettings(const std::string& text, const std::string& source, BoardSe
 
 // The names of all settings, in the order the documented skeleton file lists them.
 std::vector<std::string> settingNames();
+
+}  // namespace vlmr

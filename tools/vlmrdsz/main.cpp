@@ -27,6 +27,8 @@
 #include "platform/process.h"
 #include "tools/vlmrdsz/receivednames.h"
 
+using namespace vlmr;
+
 namespace {
 
 // lrzsz's receiver gives up on a sender that has gone quiet (or never starts) after 40 of its time-outs

@@ -6,6 +6,8 @@
 #include "files/fileenum.h"
 #include "files/upload.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int kCounters = 1000;
@@ -60,3 +62,5 @@ std::string freeBatchName(const std::string& dir, std::string_view given) {
     }
     return "";
 }
+
+}  // namespace vlmr

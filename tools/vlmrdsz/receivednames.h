@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace vlmr {
+
 // `given` with every control character (below 20h, and 7Fh) and a leading dot made '_'; an empty name
 // becomes "_".
 std::string cleanReceivedName(std::string_view given);
@@ -23,3 +25,5 @@ std::string freeReceivedName(const std::string& dir, std::string_view given);
 // that is taken ends its first part in "~1", "~2", ... instead. So a name of the list never needs
 // cutting, and never names another file.
 std::string freeBatchName(const std::string& dir, std::string_view given);
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "tests/support/tempdir.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -139,3 +141,5 @@ TEST_F(BrackleTest, StoppingLeavesEveryFileAsItWas) {
         EXPECT_EQ(boardFiles(), files) << "the table file and every data file as before";
     }
 }
+
+}  // namespace vlmr

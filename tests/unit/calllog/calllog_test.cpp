@@ -23,6 +23,8 @@
 #include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 struct CallLogTest : ::testing::Test {
@@ -390,3 +392,5 @@ TEST_F(CallLogTest, AHolderOfTheLockIsWaitedForTenTriesAtMostAndTheWaitIsTold) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

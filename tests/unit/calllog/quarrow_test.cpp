@@ -13,6 +13,8 @@
 #include "msgs/msgring.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 struct ViewerRun {
@@ -136,3 +138,5 @@ TEST_F(QuarrowTest, WhileTheBoardRunsTheSizeComesFromTheFile) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "core/board.h"
 #include "msgs/msgring.h"
 
+namespace vlmr {
+
 namespace {
 
 TEST(Status, UpTimeCountsDaysAndWrapsAtMidnight) {
@@ -54,3 +56,5 @@ TEST(Status, MessageFigures) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

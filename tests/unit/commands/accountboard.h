@@ -17,6 +17,8 @@
 #include "text/textresource.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 class AccountBoard : public ::testing::Test, protected CallerBoard {
 protected:
     // Extra lines for vlmrcnfg.sys (the defaults otherwise).
@@ -79,3 +81,5 @@ protected:
 };
 
 inline bool has(const std::string& out, const std::string& what) { return out.find(what) != std::string::npos; }
+
+}  // namespace vlmr

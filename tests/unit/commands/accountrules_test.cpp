@@ -3,6 +3,8 @@
 
 #include "core/password.h"
 
+namespace vlmr {
+
 TEST(AccountRules, Passwords) {
     struct Case {
         const char* password;
@@ -22,3 +24,5 @@ TEST(AccountRules, Passwords) {
     };
     for (const Case& c : cases) EXPECT_EQ(passwordOk(c.password), c.ok) << c.password;
 }
+
+}  // namespace vlmr

@@ -28,6 +28,8 @@
 #include "text/menurules.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 using Steps = std::vector<std::pair<std::string, std::string>>;
@@ -787,3 +789,5 @@ TEST_F(AideTest, MoveUploadsMovesHeldFilesIntoTheRoomsTheAideNames) {
     out = run({}, [&] { aideCommand(b, 116); });
     EXPECT_TRUE(contains(out, formatText(b, 23, {}))) << out;
 }
+
+}  // namespace vlmr

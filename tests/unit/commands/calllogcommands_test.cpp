@@ -8,6 +8,8 @@
 #include "msgs/msgring.h"
 #include "tests/support/callerboard.h"
 
+namespace vlmr {
+
 namespace {
 
 struct CallLogCommandTest : ::testing::Test, CallerBoard {
@@ -90,3 +92,5 @@ TEST_F(CallLogCommandTest, StatusShowsTheBoardAndTheCaller) {
           "0 messages, average length 0 bytes", "10k message space, 20k mail space, 50 room slots, 300 entry log"})
         EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
 }
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "term/output.h"
 #include "tests/unit/commands/accountboard.h"
 
+namespace vlmr {
+
 namespace {
 
 using Script = std::vector<PairLine::Step>;
@@ -105,3 +107,5 @@ TEST_F(ConfigureTest, AGuestsChangesTakeEffectAtOnceForTheCall) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

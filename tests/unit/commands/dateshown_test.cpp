@@ -18,6 +18,8 @@
 #include "tests/support/tempdir.h"
 #include "text/expandcodes.h"
 
+namespace vlmr {
+
 namespace {
 
 void setFileTime(const std::string& path, const LocalTime& t) {
@@ -98,3 +100,5 @@ TEST(DateShown, DayZeroIsNoDate) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -28,6 +28,8 @@
 #include "term/carrier.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 // Follows `keys` through the tables as typed (the key compared with bit 7 removed, as the menu does
@@ -505,3 +507,5 @@ TEST(Login, SysopMeansTheSysopsNameAndWordsAreCapitalised) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -18,6 +18,8 @@
 #include "tests/support/messageboard.h"
 #include "tests/support/telnetcaller.h"
 
+namespace vlmr {
+
 namespace {
 
 std::vector<uint8_t> pattern(size_t size, uint32_t seed) {
@@ -202,3 +204,5 @@ TEST(TelnetBatch, ANameWithAnEscapeSequenceIsStoredWithoutIt) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

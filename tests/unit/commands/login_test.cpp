@@ -13,6 +13,8 @@
 #include "tests/support/tempdir.h"
 #include "tests/unit/commands/accountboard.h"
 
+namespace vlmr {
+
 namespace {
 
 using Script = std::vector<PairLine::Step>;
@@ -480,3 +482,5 @@ TEST_F(LoginTest, LoginWhileLoggedInShowsText4) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

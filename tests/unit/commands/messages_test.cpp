@@ -24,6 +24,8 @@
 #include "term/carrier.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
@@ -660,3 +662,5 @@ TEST_F(MessagesTest, ANetMessageInANetworkRoomGoesToEverySystemSharingItWithItsO
     EXPECT_EQ(b.call.curMsg.originId, "VL 000 0001");
     EXPECT_EQ(b.call.curMsg.msgText, "Over the net\n");
 }
+
+}  // namespace vlmr

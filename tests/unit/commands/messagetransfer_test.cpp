@@ -19,6 +19,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr int READ_FORWARD = 80, READ_REVERSE = 83;
@@ -151,3 +153,5 @@ TEST(MessageTransfer, AReceiverThatCancelsOrALineThatDropsEndsTheRead) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

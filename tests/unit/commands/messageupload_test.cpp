@@ -12,6 +12,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 struct UploadBoard : MessageBoard {
@@ -75,3 +77,5 @@ TEST(MessageUpload, ByXmodemAndYmodemFromLrzsz) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "tests/support/callerboard.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 class PickUserTest : public ::testing::Test, protected CallerBoard {
@@ -74,3 +76,5 @@ TEST_F(PickUserTest, ListsOnlyTheNamesThatFitMostRecentFirst) {
     EXPECT_EQ(pick("xyz?\r\x03", out, rec), -3) << "control-C aborts";
     EXPECT_NE(out.find("Nobody."), std::string::npos) << out;
 }
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 #include "tests/support/tempdir.h"
 #include "tests/unit/commands/accountboard.h"
 
+namespace vlmr {
+
 namespace {
 
 using Script = std::vector<PairLine::Step>;
@@ -131,3 +133,5 @@ TEST_F(RegistrationTest, QuitKeepsNothingAndAnEntryForATakenNameIsDropped) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -17,6 +17,8 @@
 #include "tests/support/tempdir.h"
 #include "tests/unit/commands/accountboard.h"
 
+namespace vlmr {
+
 namespace {
 
 class RoomNavTest : public AccountBoard {
@@ -342,3 +344,5 @@ TEST_F(RoomNavTest, NamePromptsListWhatFitsAQuestionMarkAndKeepTheText) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "core/accountthrottle.h"
 #include "platform/clock.h"
 
+namespace vlmr {
+
 TEST(AccountThrottle, HoldsTheAccountLongerWithEachWrongPassword) {
     ManualClock clock(LocalTime{2026, 3, 14, 23, 58, 0, 0, 6});  // the holds run across midnight
     AccountThrottle t;
@@ -66,3 +68,5 @@ TEST(AccountThrottle, ARecycledSlotIsANewAccount) {
     EXPECT_EQ(t.verdict(7, "Hugo", clock).failures, 1);
     EXPECT_EQ(t.verdict(7, "Grace", clock).failures, 0);
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 #include "core/addressthrottle.h"
 #include "platform/clock.h"
 
+namespace vlmr {
+
 TEST(AddressThrottle, SlowsThenRefusesOnlyTheFailingAddress) {
     ManualClock clock(LocalTime{2026, 3, 14, 12, 0, 0, 0, 6});
     AddressThrottle t;
@@ -65,3 +67,5 @@ TEST(AddressThrottle, KeepsABoundedNumberOfAddresses) {
     EXPECT_FALSE(t.verdict("first", clock).refuse) << "the oldest address made room";
     EXPECT_EQ(t.verdict("addr0", clock).failures, 1);
 }
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+namespace vlmr {
+
 namespace {
 
 uint8_t byteOf(uint64_t w, int i) { return static_cast<uint8_t>(w >> (8 * i)); }
@@ -52,3 +54,5 @@ TEST(ByteScan, WordAtTakesTheEightBytesFromItsPlace) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

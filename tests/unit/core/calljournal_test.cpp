@@ -10,6 +10,8 @@
 #include "core/calljournal.h"
 #include "platform/clock.h"
 
+namespace vlmr {
+
 namespace {
 
 struct JournalCase {
@@ -118,3 +120,5 @@ TEST(CallJournalOutsideACall, WritesNothingAndTakesNoName) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

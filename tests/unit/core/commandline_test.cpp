@@ -11,6 +11,8 @@
 #include "core/commandline.h"
 #include "core/exit.h"
 
+namespace vlmr {
+
 namespace {
 
 struct Parsed {
@@ -121,3 +123,5 @@ TEST(CommandLine, HelpExplainsAndEnds) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 #include "core/stringutil.h"
 #include "core/timer.h"
 
+namespace vlmr {
+
 TEST(PackedDates, KnownDaysAndRoundTrips) {
     struct Case {
         int y, m, d;
@@ -115,3 +117,5 @@ TEST(StringRoutines, NormalizeAndSearch) {
     EXPECT_EQ(containsIgnoreCase("ab", "abc"), std::string_view::npos);
     EXPECT_EQ(containsIgnoreCase("abc", ""), 0u);
 }
+
+}  // namespace vlmr

@@ -14,6 +14,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 struct ExitPathTest : ::testing::Test {
@@ -159,3 +161,5 @@ TEST_F(ExitPathTest, ProgramExitEndsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

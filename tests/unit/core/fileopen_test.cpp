@@ -14,6 +14,8 @@
 #include "core/fileopen.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 // A child process that opens `name` denying writes, tells the parent, then holds it for `holdMs`.
@@ -173,3 +175,5 @@ TEST(Paths, MakePathAndPlainFiles) {
     EXPECT_EQ(resolveName("vlmrdoor.sys"), "VLMRDOOR.SYS") << "fixed names are found without regard to case";
     EXPECT_TRUE(openFile("vlmrdoor.sys", "rb", Share::None));
 }
+
+}  // namespace vlmr

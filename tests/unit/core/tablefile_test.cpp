@@ -14,6 +14,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 struct TableFileTest : ::testing::Test {
@@ -278,3 +280,5 @@ TEST_F(TableFileTest, AWriteThatFailsHalfWayLeavesThePreviousFileWhole) {
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
             << "a temporary was left: " << e.path();
 }
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 // A board directory made by the configuration tool, so that the data files close and open again.
@@ -125,3 +127,5 @@ TEST(RunOutside, OverlongTextsCrash) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "tests/support/callerboard.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 std::string joined(const std::vector<std::string>& v) {
@@ -150,3 +152,5 @@ TEST_F(RoomFiles, NoMatchShowsText45AndTooManyListsNothing) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -20,6 +20,8 @@
 #include "tests/unit/files/transferpeer.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 struct RoomBoard : CallerBoard {
@@ -195,3 +197,5 @@ TEST(ArchiveListing, ShippedTableWithBsdtar) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "tests/support/capture.h"
 #include "tests/unit/files/transferpeer.h"
 
+namespace vlmr {
+
 namespace {
 
 struct DownloadCase {
@@ -119,3 +121,5 @@ INSTANTIATE_TEST_SUITE_P(Lrzsz, LrzszUpload,
                          [](const auto& param) { return std::string(param.param.label); });
 
 }  // namespace
+
+}  // namespace vlmr

@@ -26,6 +26,8 @@
 #include "tests/unit/files/transferpeer.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 struct ZmodemBoard : FilesBoard {
@@ -343,3 +345,5 @@ INSTANTIATE_TEST_SUITE_P(Zmodem, CutUpload, testing::Values('Z', 'z'),
                          [](const auto& p) { return p.param == 'z' ? "Batch" : "Single"; });
 
 }  // namespace
+
+}  // namespace vlmr

@@ -18,6 +18,8 @@
 #include "tests/support/tempdir.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 // A caller in a directory room "Files" on the directory room/, with the board's texts.
 struct FilesBoard : CallerBoard {
     FilesBoard() {
@@ -87,3 +89,5 @@ inline std::string answering(CallerBoard& cb, std::vector<std::pair<std::string,
     caller.join();
     return seen;
 }
+
+}  // namespace vlmr

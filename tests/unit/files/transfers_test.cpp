@@ -25,6 +25,8 @@
 #include "tests/unit/files/transferpeer.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 TEST(TransferTime, Estimates) {
@@ -297,3 +299,5 @@ TEST(Upload, BytesAfterTheControlZOfAPlainTextUploadAreDropped) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

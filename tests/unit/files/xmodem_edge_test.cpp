@@ -14,6 +14,8 @@
 #include "tests/support/capture.h"
 #include "tests/unit/files/transferpeer.h"
 
+namespace vlmr {
+
 namespace {
 
 // The scripted peer's raw access to the caller's end.
@@ -230,3 +232,5 @@ TEST(Crc16Xmodem, KnownValue) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -2,6 +2,8 @@
 
 #include "formats/noderecord.h"
 
+namespace vlmr {
+
 TEST(NodeRecord, FieldsAtTheirOffsetsAndWrittenBackAsRead) {
     std::array<uint8_t, NodeRecord::kSize> b{};
     for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(0x80 | (i % 61));
@@ -50,3 +52,5 @@ TEST(NodeIds, HashIgnoresPunctuationAndCase) {
     EXPECT_EQ(idHashOf("AAAAAAAAA"), h);
     EXPECT_EQ(idHashOf("\x80"), 0xFF80) << "a high character enters sign-extended";
 }
+
+}  // namespace vlmr

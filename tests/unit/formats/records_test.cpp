@@ -15,6 +15,8 @@
 #include "formats/nettab.h"
 #include "formats/roomtab.h"
 
+namespace vlmr {
+
 namespace {
 
 template <size_t N>
@@ -211,3 +213,5 @@ TEST(TableEntries, LayoutsPinnedWithRealBytes) {
     n.encode(ntOut);
     EXPECT_EQ(ntOut, nt);
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "formats/roomrecord.h"
 #include "formats/roomtab.h"
 
+namespace vlmr {
+
 TEST(RoomRecordLayout, FieldsSitAtTheirOffsets) {
     static_assert(RoomRecord::kSize == 1688);
     std::array<uint8_t, RoomRecord::kSize> b{};
@@ -79,3 +81,5 @@ TEST(RoomTabEntryLayout, FieldsAndRoundTrip) {
     e.encode(out);
     EXPECT_EQ(out, b);
 }
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 
 #include "formats/spoolrecords.h"
 
+namespace vlmr {
+
 namespace {
 // `text` at `at` in a zeroed record of `size` bytes.
 void put(std::vector<uint8_t>& b, size_t at, const std::string& text) {
@@ -41,3 +43,5 @@ TEST(SpoolRecords, ARequestIsFourZeroPaddedFieldsAndASendOneSpec) {
     EXPECT_EQ(std::vector<uint8_t>(s.begin(), s.end()), send);
     EXPECT_EQ(FileSendRecord::decode(s).fileSpec, "/srv/files/*.zip");
 }
+
+}  // namespace vlmr

@@ -8,6 +8,8 @@
 #include "formats/logtab.h"
 #include "formats/userrecord.h"
 
+namespace vlmr {
+
 TEST(UserRecordLayout, FieldsSitAtTheirOffsets) {
     std::array<uint8_t, UserRecord::kSize> b{};
     static_assert(UserRecord::kSize == 929);
@@ -72,3 +74,5 @@ TEST(LogTabEntryLayout, FiveBytes) {
     e.encode(out);
     EXPECT_EQ(out, b);
 }
+
+}  // namespace vlmr

@@ -13,6 +13,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 // A string literal with the NULs inside it.
@@ -380,3 +382,5 @@ TEST(MsgPointerLayout, SixBytesLittleEndian) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "rooms/roomfile.h"
 #include "tests/unit/net/netboard.h"
 
+namespace vlmr {
+
 namespace {
 
 struct NetAddressTest : ::testing::Test, NetBoard {
@@ -105,3 +107,5 @@ TEST_F(NetAddressTest, TheNodePromptListsWithQuestionMarkAndTakesAllLocalSystems
     out = talk({{ask, "\x03"}}, [&] { r = askNodeName(b, "system", name); });
     EXPECT_EQ(r, -3);
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "tests/support/messageboard.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 struct NetBoard : MessageBoard {
     NetBoard() : MessageBoard("networkOn = yes\n") {}
 
@@ -31,3 +33,5 @@ struct NetBoard : MessageBoard {
 };
 
 inline bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
+
+}  // namespace vlmr

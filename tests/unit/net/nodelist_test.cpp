@@ -7,6 +7,8 @@
 #include "net/nodedisplay.h"
 #include "tests/unit/net/netboard.h"
 
+namespace vlmr {
+
 namespace {
 
 const std::string kNoDate = "?\?-?\?\?-?\?";  // formatDate(0), written so that it is no trigraph
@@ -32,7 +34,7 @@ TEST_F(NodeListTest, TheStatusTellsTheStrongestReasonFirst) {
     EXPECT_TRUE(contains(out, text(100))) << "no nodes: text 100 and no header";
     EXPECT_FALSE(contains(out, "Systems"));
 
-    const uint16_t today = ::today(clock);
+    const uint16_t today = vlmr::today(clock);
     addNode(0, "Disabled", "US 100 0001");
     set(0, NODE_DISABLED | NODE_NEVER_CALL | NODE_MAIL_WAITING);
     addNode(1, "Nevercall", "US 100 0002");
@@ -111,3 +113,5 @@ TEST_F(NodeListTest, TheRoomsANodeSharesAsTheTableHoldsThem) {
     EXPECT_TRUE(contains(out, "Backbones             We are a Backbone (last sent=88, highest=90)\r\n")) << out;
     EXPECT_FALSE(contains(out, "Renamed")) << "an item whose room slot holds another room is not listed";
 }
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 struct NodeBoard {
     NodeBoard() {
         b.netFile = openUnbuffered(clock, kNodeFile, "w+b", Share::None);  // as the board keeps it
@@ -41,3 +43,5 @@ struct NodeBoard {
     ManualClock clock{LocalTime{2026, 3, 14, 12, 0, 0, 0, 6}};
     Board b{clock};
 };
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include "core/exit.h"
 #include "tests/unit/netdata/nodefixture.h"
 
+namespace vlmr {
+
 namespace {
 
 struct NodeTableTest : ::testing::Test, NodeBoard {};
@@ -79,7 +81,7 @@ TEST_F(NodeTableTest, NodeIdsMatchWhateverTheirBlanksPunctuationAndCase) {
 }
 
 TEST_F(NodeTableTest, WhoNeedsACallByKindWaitingWorkAndTheOnceADayRule) {
-    const uint16_t today = ::today(clock);
+    const uint16_t today = vlmr::today(clock);
     b.roomtab[3].roomId = 40;
     b.roomtab[3].lastNetMsgNo = 500;
     b.roomtab[4].roomId = 41;  // room slot 4 now holds another room than the item names
@@ -244,3 +246,5 @@ TEST_F(NodeTableTest, TheNodeFileMustMirrorNettabAndHoldPrintableNamesAndIds) {
     b.nettab.clear();
     EXPECT_TRUE(checkNodeFile(b).ok()) << "with the network off nothing is compared";
 }
+
+}  // namespace vlmr

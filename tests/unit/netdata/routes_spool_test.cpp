@@ -14,6 +14,8 @@
 #include "platform/file.h"
 #include "tests/unit/netdata/nodefixture.h"
 
+namespace vlmr {
+
 namespace {
 
 struct RoutesTest : ::testing::Test, NodeBoard {
@@ -197,3 +199,5 @@ TEST_F(RoutesTest, ARecordThatDoesNotFitIsTakenBackOut) {
     EXPECT_FALSE(full.ok()) << "a full disk";
     EXPECT_NE(full.message().find("spool/1.ml"), std::string::npos) << full.message();
 }
+
+}  // namespace vlmr

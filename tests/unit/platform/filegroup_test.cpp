@@ -11,6 +11,8 @@
 #include "platform/filegroup.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,3 +78,5 @@ TEST(FileGroup, AnInterruptedGroupIsFinishedOrUndone) {
     EXPECT_FALSE(finishFileGroup().ok()) << "a commit file that cannot be read is named, never guessed at";
     EXPECT_TRUE(fs::exists(kCommitFile));
 }
+
+}  // namespace vlmr

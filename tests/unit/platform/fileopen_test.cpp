@@ -5,6 +5,8 @@
 #include "platform/file.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 // "wbx" makes a new file or fails: an existing file, or a link (even one to nowhere), is left as it is.
@@ -24,3 +26,5 @@ TEST(OpenFile, ExclusiveCreateNeverTouchesWhatIsThere) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <stdexcept>
 
+namespace vlmr {
+
 namespace {
 using Clock = std::chrono::steady_clock;
 int msLeft(Clock::time_point end) {
@@ -106,3 +108,5 @@ void answerCall(Line& modem) {
     drain(modem);
     ASSERT_TRUE(modem.status().carrier);
 }
+
+}  // namespace vlmr

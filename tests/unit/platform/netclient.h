@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+namespace vlmr {
+
 class NetClient {
 public:
     // `receiveBuffer` > 0 fixes the socket's receive buffer (and so the window it offers).
@@ -36,3 +38,5 @@ std::string drain(Line& line);
 void sendText(Line& line, std::string_view text);
 // Waits for the first ring of a virtual modem, answers with ATA and returns with carrier up.
 void answerCall(Line& modem);
+
+}  // namespace vlmr

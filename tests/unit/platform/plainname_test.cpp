@@ -6,6 +6,8 @@
 
 #include "platform/file.h"
 
+namespace vlmr {
+
 TEST(PlainName, OnlyNamesThatStayInTheirDirectory) {
     struct Case {
         std::string name;
@@ -29,3 +31,5 @@ TEST(PlainName, OnlyNamesThatStayInTheirDirectory) {
     };
     for (const Case& c : cases) EXPECT_EQ(isPlainName(c.name), c.plain) << '"' << c.name << '"';
 }
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 
 #include <fstream>
 
+namespace vlmr {
+
 TEST(PortMap, ParsesTelnetAndSerialLines) {
     PortMap map;
     Status parsed = parsePortMap(
@@ -166,3 +168,5 @@ TEST(PortMap, RawLineIsTheModemWithoutTelnet) {
     line->flush();
     EXPECT_EQ(c.read(1000, 3), "hi\xff");
 }
+
+}  // namespace vlmr

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace vlmr {
+
 using namespace std::string_literals;
 
 namespace {
@@ -115,3 +117,5 @@ TEST(RawLine, OneCallerAtATimeAndHangUpsFromEitherSide) {
     EXPECT_EQ(heard, "\r\nBUSY\r\n");
     EXPECT_EQ(turnedAway.size(), 3u);
 }
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 TEST(SerialLine, RawDataPathBothWays) {
     PtyPort port;
     SerialLine line(port.slave);
@@ -124,3 +126,5 @@ TEST(SerialLine, MissingDeviceIsReported) {
     EXPECT_FALSE(notTty.init());
     EXPECT_NE(notTty.error().find("not a terminal"), std::string::npos);
 }
+
+}  // namespace vlmr

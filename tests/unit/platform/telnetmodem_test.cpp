@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+namespace vlmr {
+
 using namespace std::string_literals;
 
 namespace {
@@ -467,3 +469,5 @@ TEST(TelnetModem, SystemTelnetClientTellsItsWindowAndType) {
     EXPECT_EQ(m->terminalInfo().height, 30);
     m->setDtr(false);
 }
+
+}  // namespace vlmr

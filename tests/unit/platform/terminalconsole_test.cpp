@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace vlmr {
+
 namespace {
 
 struct Pty {
@@ -154,3 +156,5 @@ TEST(TerminalConsole, TerminalGoingAwayMakesItHeadless) {
     EXPECT_FALSE(con.keyWaiting());
     EXPECT_EQ(con.waitFd(), -1) << "a hung-up terminal must not wake the key wait for ever";
 }
+
+}  // namespace vlmr

@@ -22,6 +22,8 @@
 #include "posting/notices.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 bool contains(const std::string& hay, std::string_view needle) { return hay.find(needle) != std::string::npos; }
@@ -383,3 +385,5 @@ TEST_F(StoringTest, APostInARoomWithAJournalIsAppendedToIt) {
     ASSERT_TRUE(post("Third entry"));
     EXPECT_EQ(fetch(MsgBase::Msg, liveList(room(3)).back()).msgText, "Third entry");
 }
+
+}  // namespace vlmr

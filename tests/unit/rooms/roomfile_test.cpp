@@ -12,6 +12,8 @@
 #include "tests/support/capture.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 bool containsText(const std::vector<uint8_t>& hay, std::string_view needle) {
@@ -353,3 +355,5 @@ TEST(RoomMarker, ByKind) {
     EXPECT_EQ(roomMarker(ROOM_DIRECTORY | ROOM_NETWORK), ':');
     EXPECT_EQ(roomMarker(ROOM_NETWORK), ')');
 }
+
+}  // namespace vlmr

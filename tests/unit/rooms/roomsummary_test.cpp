@@ -10,6 +10,8 @@
 #include "rooms/roomsummary.h"
 #include "tests/support/messageboard.h"
 
+namespace vlmr {
+
 namespace {
 
 struct RoomSummaryTest : ::testing::Test, MessageBoard {
@@ -143,3 +145,5 @@ TEST_F(RoomSummaryTest, SharingTakesTheRoomsOwnItemOrAFreeOneAndRefusesAFullNode
     unshareRoomWith(b, 0, r.roomId);
     EXPECT_FALSE(nodeSharesRoom(b.nettab[0], r.roomId));
 }
+
+}  // namespace vlmr

@@ -9,6 +9,8 @@
 #include "tests/support/callerscript.h"
 #include "tests/support/pairline.h"
 
+namespace vlmr {
+
 namespace {
 
 void boardSays(PairLine& line, const std::string& text) {
@@ -44,3 +46,5 @@ TEST(CallerHelpers, EachAnswerIsTypedOnceItsPromptCame) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -6,6 +6,8 @@
 #include "term/keywait.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 TEST(CallerTerminal, WhichReportedTypesAreAnsi) {
@@ -92,3 +94,5 @@ TEST_F(CallerTerminalTest, KeyWaitFollowsAWindowResizedDuringTheCall) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

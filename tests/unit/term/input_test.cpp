@@ -4,6 +4,8 @@
 #include "term/output.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 class InputTest : public TermTest {};
@@ -214,3 +216,5 @@ TEST_F(InputTest, FormatNumberAndDateTime) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -7,6 +7,8 @@
 #include "term/modem.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 class KeyWaitTest : public TermTest {};
@@ -176,3 +178,5 @@ TEST_F(KeyWaitTest, CaptureFileIsNamedByPort) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

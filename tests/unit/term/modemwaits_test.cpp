@@ -28,6 +28,8 @@
 #include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 void configure(Board& b) {
@@ -187,3 +189,5 @@ TEST(ModemWaits, AnExitSignalEndsEveryWaitWithinASecond) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

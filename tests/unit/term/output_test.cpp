@@ -6,6 +6,8 @@
 #include "term/output.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 class OutputTest : public TermTest {};
@@ -265,3 +267,5 @@ TEST_F(OutputTest, RoomPromptShowsStatusLinesHintAndRoomName) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

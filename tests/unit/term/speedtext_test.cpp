@@ -3,8 +3,12 @@
 
 #include "term/modem.h"
 
+namespace vlmr {
+
 TEST(SpeedText, TableEntriesThenTheIndexItself) {
     const std::pair<int, const char*> cases[] = {{0, "30"},  {2, "240"}, {11, "3840"},
                                                  {12, "12"}, {13, "13"}, {99, "99"}};
     for (auto [index, text] : cases) EXPECT_EQ(speedText(index), text) << index;
 }
+
+}  // namespace vlmr

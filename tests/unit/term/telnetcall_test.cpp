@@ -23,6 +23,8 @@
 #include "term/output.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 namespace {
 
 constexpr uint8_t IAC = 255, DO = 253, WILL = 251, SB = 250, SE = 240;
@@ -320,3 +322,5 @@ TEST_F(TelnetCallTest, SystemTelnetClientCallsIn) {
     close(master);
 }
 }  // namespace
+
+}  // namespace vlmr

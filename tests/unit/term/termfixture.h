@@ -15,6 +15,8 @@
 #include "tests/support/pairline.h"
 #include "tests/support/tempdir.h"
 
+namespace vlmr {
+
 class CaptureConsole final : public Console {
 public:
     void write(std::string_view text) override { shown += text; }
@@ -49,3 +51,5 @@ protected:
     CaptureConsole console;
     HookLog hooks;
 };
+
+}  // namespace vlmr

@@ -13,6 +13,8 @@
 #include "term/output.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 class TextRunTest : public TermTest {};
@@ -159,3 +161,5 @@ TEST_F(TextRunTest, StopKeyEndsALongTextWithinALine) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

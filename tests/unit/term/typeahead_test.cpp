@@ -9,6 +9,8 @@
 #include "term/output.h"
 #include "tests/unit/term/termfixture.h"
 
+namespace vlmr {
+
 namespace {
 
 class TypeAheadTest : public TermTest {};
@@ -74,3 +76,5 @@ TEST_F(TypeAheadTest, NothingTypedInOneCallReachesTheNext) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -10,6 +10,8 @@
 #include "tests/support/tempdir.h"
 #include "text/expandcodes.h"
 
+namespace vlmr {
+
 namespace {
 
 struct ExpandCodesTest : ::testing::Test {
@@ -96,3 +98,5 @@ TEST_F(ExpandCodesTest, CommasGroupThreeDigits) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -18,6 +18,8 @@
 #include "tests/support/pairline.h"
 #include "text/menu.h"
 
+namespace vlmr {
+
 namespace {
 
 // The board gave up waiting for a key (the idle time-out logs the caller out): a key typed was lost,
@@ -335,3 +337,5 @@ TEST(MenuKey, ASecretArgumentIsEchoedAsStars) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -5,6 +5,8 @@
 #include "text/menurules.h"
 #include "text/showfiledirective.h"
 
+namespace vlmr {
+
 namespace {
 
 const KeyRow kTable[] = {
@@ -99,3 +101,5 @@ TEST(ShowFileDirective, MarginLinesAndLinesShownWhole) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -12,6 +12,8 @@
 #include "text/showfile.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 struct CapturedConsole : Console {
@@ -194,3 +196,5 @@ TEST_F(ShowFileTest, DamagedFilesAreShownToNobody) {
     EXPECT_NE(console.text.find("Bold"), std::string::npos) << console.text;
     EXPECT_NE(console.text.find("Next page"), std::string::npos) << console.text;
 }
+
+}  // namespace vlmr

@@ -14,6 +14,8 @@
 #include "text/textcheck.h"
 #include "text/textresource.h"
 
+namespace vlmr {
+
 namespace {
 
 struct CapturedConsole : Console {
@@ -206,3 +208,5 @@ TEST_F(TextResourceTest, BeforeTheTextsAreLoadedACrashStillHasItsText) {
 }
 
 }  // namespace
+
+}  // namespace vlmr

@@ -4,6 +4,8 @@
 
 #include "users/namerule.h"
 
+namespace vlmr {
+
 TEST(NameRule, NewAccountNames) {
     struct Case {
         const char* name;
@@ -34,3 +36,5 @@ TEST(NameRule, NewAccountNames) {
         if (c.reason) { EXPECT_NE(why.find(c.reason), std::string::npos) << c.name << ": " << why; }
     }
 }
+
+}  // namespace vlmr

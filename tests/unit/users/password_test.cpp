@@ -3,6 +3,8 @@
 
 #include "core/password.h"
 
+namespace vlmr {
+
 TEST(Password, HashFitsTheFieldAndIsSalted) {
     std::string h1 = hashPassword("Tulip42"), h2 = hashPassword("Tulip42");
     EXPECT_EQ(h1.size(), kPasswordFieldChars);
@@ -34,3 +36,5 @@ TEST(Password, ChecksAgainstEachKindOfStoredValue) {
         EXPECT_EQ(r.needsRehash, c.rehash) << c.stored << " / " << c.typed;
     }
 }
+
+}  // namespace vlmr

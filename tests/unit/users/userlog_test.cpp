@@ -14,6 +14,8 @@
 #include "tests/support/tempdir.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace {
 
 // The tables below write a lookup's outcome as the slot, -1 for none and -2 for several accounts.
@@ -324,3 +326,5 @@ TEST_F(UserLogTest, NameIndexWithANonPrintableByteCrashes) {
     b.usernames[2] = std::string("Bo\x01", 3);
     EXPECT_EQ(crashCode([&] { checkUserNames(b); }), 1);
 }
+
+}  // namespace vlmr

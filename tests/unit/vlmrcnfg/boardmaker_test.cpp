@@ -18,6 +18,8 @@
 #include "tests/support/tempdir.h"
 #include "users/userlog.h"
 
+namespace vlmr {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -233,3 +235,5 @@ TEST(Vlmrcnfg, TurningTheNetworkOnAgainTakesTheNodeTableFromTheNodeFile) {
     EXPECT_TRUE(checkBoardFiles(b).ok()) << checkBoardFiles(b).message();
     closeDataFiles(b);
 }
+
+}  // namespace vlmr

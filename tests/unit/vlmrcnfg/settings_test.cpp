@@ -5,6 +5,8 @@
 #include "tests/support/tempdir.h"
 #include "tools/vlmrcnfg/settings.h"
 
+namespace vlmr {
+
 namespace {
 
 BoardSettings parseOk(const std::string& text) {
@@ -134,3 +136,5 @@ TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
         EXPECT_NE(message.find(c.says), std::string::npos) << c.text << " -> " << message;
     }
 }
+
+}  // namespace vlmr
