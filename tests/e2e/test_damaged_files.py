@@ -60,7 +60,8 @@ def damage(path, how):
         with open(path, "wb") as f:
             f.write(bytes(size))
     elif how == "random":
-        rng = random.Random(path + how)
+        # seeded by the name alone: the same bytes on every run, wherever the board directory is
+        rng = random.Random(os.path.basename(path) + how)
         with open(path, "wb") as f:
             f.write(bytes(rng.randrange(256) for _ in range(size)))
     elif how == "huge":
