@@ -264,15 +264,7 @@ def make_sysop(board, name):
 
 def settings_say(board, name, value):
     """Puts `name = value` into the board's vlmrcnfg.sys and the board (which is down)."""
-    path = board.path("vlmrcnfg.sys")
-    with open(path) as f:
-        text = f.read()
-    text, n = re.subn(r"(?m)^%s = .*$" % name, "%s = %s" % (name, value), text)
-    assert n == 1, name
-    with open(path, "w") as f:
-        f.write(text)
-    r = subprocess.run([VLMRCNFG, board.dir], stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
-    assert r.returncode == 0, r.stdout + r.stderr
+    change_settings(board.dir, {name: value})
 
 
 def login(t, name, password):
@@ -287,12 +279,7 @@ def login(t, name, password):
 def first_use(t):
     """The questions of an account's first use, answered as an expert, the policy and the Lobby's
     messages: on to the Lobby prompt."""
-    t.expect_exact("expert")
-    keys(t, "y")
-    t.expect_exact("Configure: ")
-    keys(t, "q")
-    t.expect_exact("Confirm save? (Y/N): ")
-    keys(t, "y")
+    first_call_questions(t)
     t.expect_exact("Please read the following carefully!")
     t.expect_exact("Press any key to continue")
     keys(t, " ")

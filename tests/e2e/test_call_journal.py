@@ -11,7 +11,7 @@ import time
 
 import pexpect
 
-from boardtest import VELLMOR, VLMRCNFG, keys, run_tests, stop
+from boardtest import VELLMOR, keys, make_sysop, run_tests, stop
 
 LINE = re.compile(r"^call \d{4}-\d\d-\d\d \d\d:\d\d:\d\d line 0 from (\S+) name (-|\"[^\"]+\") "
                   r"duration (\d+):(\d\d):(\d\d) ended: (.+)$")
@@ -35,13 +35,6 @@ def journal(path, count, timeout=20):
         calls.append((address, name.strip('"'), int(h) * 3600 + int(mi) * 60 + int(s), ended))
     assert len(calls) == count, calls
     return calls
-
-
-def make_account(board, name):
-    r = subprocess.run([VLMRCNFG, "--sysop", name, board.dir], stdin=subprocess.DEVNULL, capture_output=True,
-                       text=True, timeout=60)
-    assert r.returncode == 0, r.stdout + r.stderr
-    return r.stdout.split("its password is ")[1].split()[0]
 
 
 def start_with_errors_to(board, path):
@@ -80,12 +73,12 @@ def three_wrong_passwords(board, name):
 
 
 def test_a_call_a_busy_call_and_a_refused_address(board):
-    password = make_account(board, "Ann Admin")
+    password = make_sysop(board, "Ann Admin")
     # one account per guessing call: three wrong passwords hold an account, and a held account's
     # login is refused before its password is asked
     guessed = ["Bob Baker", "Cy Cole", "Di Dane"]
     for name in guessed:
-        make_account(board, name)
+        make_sysop(board, name)
     errors = board.path("errors.txt")
     con = start_with_errors_to(board, errors)
     t = board.call()

@@ -8,11 +8,10 @@ import os
 import re
 import struct
 import time
-import subprocess
 
 import pexpect
 
-from boardtest import VELLMOR, VLMRCNFG, keys, run_tests, snapshot, stop
+from boardtest import VELLMOR, VLMRCNFG, keys, make_sysop, run_tests, snapshot, stop
 
 NODE = 419
 NETTAB = 319
@@ -36,13 +35,6 @@ def set_up(board, settings):
         f.write(text)
     out, status = pexpect.run(VLMRCNFG + " " + board.dir, withexitstatus=True, encoding="latin-1", timeout=60)
     assert status == 0, out
-
-
-def make_sysop(board, name):
-    r = subprocess.run([VLMRCNFG, "--sysop", name, board.dir], stdin=subprocess.DEVNULL, capture_output=True,
-                       text=True, timeout=60)
-    assert r.returncode == 0, r.stdout + r.stderr
-    return r.stdout.split("its password is ")[1].split()[0]
 
 
 def ask(t, prompt, answer):

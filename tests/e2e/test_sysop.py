@@ -7,7 +7,7 @@ import subprocess
 
 import pexpect
 
-from boardtest import VLMRCNFG, first_call_questions, keys, run_tests, sign_up, stop, to_prompt
+from boardtest import VLMRCNFG, first_call_questions, keys, login, run_tests, sign_up, stop, to_prompt
 
 RECORD = 929
 USER_PERM, USER_AIDE, USER_SYSOP, USER_INUSE, USER_NOWRITE = 0x1, 0x2, 0x4, 0x100, 0x8000
@@ -39,14 +39,6 @@ def text(board, n):
     """Numbered text n of the board's text file (its first line is the count)."""
     with open(board.path("vlmrtext.sys"), encoding="latin-1") as f:
         return f.read().split("\n")[n + 1]
-
-
-def log_in(t, name, password):
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, name + "\r")
-    t.expect_exact("password")
-    keys(t, password + "\r")
 
 
 def sysop_menu(board):
@@ -146,9 +138,9 @@ def test_an_account_edited_at_the_console_reaches_the_user_log(board):
     keys(con, "m")                     # Modem mode: callers get through again
     con.expect_exact("MODEM mode")
     t = board.call()
-    log_in(t, "Bob", old_password)
+    login(t, "Bob", old_password)
     t.expect_exact(text(board, 2))     # the old password no longer works
-    log_in(t, "Bob", "secret9")
+    login(t, "Bob", "secret9")
     first_call_questions(t, screen=(80, 24))  # the account the sysop made: its first login
     to_prompt(t, "Lobby> ")
     keys(t, ".rs")
@@ -236,7 +228,7 @@ def test_an_account_made_after_an_outside_command_is_kept_by_the_exit(board):
     con = board.start()                # the table file knows the account, so the board starts
     assert con.expect_exact(["MODEM mode; ^L for CONSOLE mode", pexpect.EOF]) == 0, con.before
     t = board.call()
-    log_in(t, "Grace Hopper", "cobol1959")
+    login(t, "Grace Hopper", "cobol1959")
     t.expect_exact("(Grace Hopper)")
     t.close()
     assert stop(con) == 3

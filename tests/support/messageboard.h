@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/datafiles.h"
 #include "core/tablefile.h"
 #include "msgs/msgring.h"
 #include "netdata/nodetable.h"
 #include "rooms/roomfile.h"
+#include "term/carrier.h"
 #include "tests/support/boarddir.h"
 #include "tests/support/callerboard.h"
 #include "text/textresource.h"
@@ -31,6 +34,19 @@ struct MessageBoard : CallerBoard {
         b.modcfg.idleTimeout = 50;  // a wait for a key that never comes ends the test's call
     }
     ~MessageBoard() { closeDataFiles(b); }
+
+    // The caller answers prompts while `boardSide` runs (keys typed during output would be taken for
+    // output keys); everything the board sent.
+    std::string talk(const std::vector<PairLine::Step>& steps, const std::function<void()>& boardSide) {
+        bool dropped = false;
+        std::string out = line.converse(steps, [&] {
+            try {
+                boardSide();
+            } catch (const CarrierLost&) { dropped = true; }  // the board waited for a key not typed
+        });
+        EXPECT_FALSE(dropped) << "the board waited for more keys after:\n" << out;
+        return out;
+    }
 
     // A new account; returns its slot.
     int addUser(const std::string& name, uint16_t flags = 0) {

@@ -49,17 +49,6 @@ protected:
         line.send(keys);
         return line.receivedDuring(boardSide);
     }
-    // The caller answers prompts (keys typed during output would be taken for output keys).
-    std::string talk(const std::vector<PairLine::Step>& steps, const std::function<void()>& boardSide) {
-        bool dropped = false;
-        std::string out = line.converse(steps, [&] {
-            try {
-                boardSide();
-            } catch (const CarrierLost&) { dropped = true; }  // the board waited for a key not typed
-        });
-        EXPECT_FALSE(dropped) << "the board waited for more keys after:\n" << out;
-        return out;
-    }
 
     // Posts `text` as the caller in the current room without the editor.
     MsgPointer post(const std::string& text, const std::string& recipient = "", MailAddressee to = {}) {

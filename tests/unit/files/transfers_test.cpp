@@ -94,19 +94,6 @@ TEST(TransferTime, ALineIsPricedAtWhatItCarries) {
     EXPECT_EQ(zmodemSeconds(240, 100u << 20), 458751u);
 }
 
-struct FilesBoard : CallerBoard {
-    FilesBoard() {
-        loadTexts(b, sourceDir() + "/skel/vlmrtext.sys");
-        b.console = &console;
-        b.call.curUser.userName = "Ann Caller";
-        b.call.curUser.userFlags = USER_EXPERT;
-        b.call.roombuf.name = "Files";
-        b.call.roombuf.dirPath = "room";
-        mkdir("room", 0700);
-    }
-    CapturedConsole console;
-};
-
 TEST(Download, NotEnoughTimeLeftSendsNothing) {
     FilesBoard fb;
     fb.b.call.lineRate10 = 240;

@@ -15,17 +15,6 @@ namespace vlmr {
 struct NetBoard : MessageBoard {
     NetBoard() : MessageBoard("networkOn = yes\n") {}
 
-    // The caller answers prompts while `boardSide` runs; everything the board sent.
-    std::string talk(const std::vector<PairLine::Step>& steps, const std::function<void()>& boardSide) {
-        bool dropped = false;
-        std::string out = line.converse(steps, [&] {
-            try {
-                boardSide();
-            } catch (const CarrierLost&) { dropped = true; }  // the board waited for a key not typed
-        });
-        EXPECT_FALSE(dropped) << "the board waited for more keys after:\n" << out;
-        return out;
-    }
     // Text n as the board shows it.
     std::string text(int n, std::string_view arg = {}) {
         return arg.empty() ? formatText(b, n, {}) : formatText(b, n, arg);
