@@ -1,0 +1,54 @@
+// The network program's own settings (vorozu.cfg in the board directory): this board's FTN address,
+// each node of vlmrnet.sys with its FTN address and how to reach it, the echo area each shared room
+// is carried as, and the limits of a session. The node's password stays in its node record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "netdata/ftnaddress.h"
+#include "platform/status.h"
+
+namespace vlmr {
+
+constexpr const char* kNetLinksFile = "vorozu.cfg";
+
+// How a node is reached: a binkp listener, or a board's telnet line where the session runs after the
+// three-character signal, inside the telnet escaping.
+enum class LinkVia : uint8_t { Binkp, Telnet };
+
+struct NetLink {
+    std::string nodeId;  // the node ID of its record in vlmrnet.sys
+    FtnAddress address;
+    LinkVia via = LinkVia::Binkp;
+    std::string host;  // empty: the node only calls us
+    uint16_t port = 24554;
+};
+
+// A shared room and the echo area tag it travels as.
+struct AreaLink {
+    std::string tag;       // upper case, as FTN area tags are
+    std::string roomName;  // the room on this board
+};
+
+struct NetLinks {
+    FtnAddress own;
+    std::vector<NetLink> links;
+    std::vector<AreaLink> areas;
+    int idleLimitSeconds = 60;      // a peer silent this long ends the session
+    int sessionLimitSeconds = 900;  // no session lasts longer
+
+    const NetLink* byNodeId(std::string_view nodeId) const;
+    const NetLink* byAddress(const FtnAddress& address) const;
+    const AreaLink* areaByTag(std::string_view tag) const;
+    const AreaLink* areaByRoom(std::string_view roomName) const;
+};
+
+// Reads DIR/vorozu.cfg. A missing file is an error naming it; so is a line that is not understood
+// (with its number), an address that does not parse, a node ID or area given twice.
+Status loadNetLinks(const std::string& boardDir, NetLinks& out);
+
+}  // namespace vlmr
