@@ -1,6 +1,7 @@
 #include "extern/runoutside.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,16 +78,19 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     spec.args = argumentList(b, viaShell, prog, arguments, args);
     // The child changes to the program's directory; the board never leaves its own.
     spec.directory = dir;
-    // What the board closed for the program it takes back, also when the caller hangs up while it runs
-    // (the call then ends through CarrierLost, and the logout that follows writes the user log).
-    auto takeBack = [&] {
+    // What the board closed for the program it takes back, also when the caller hangs up while it runs:
+    // the end of the call writes the call log and the user log.
+    bool takenBack = false;
+    std::function<void()> takeBack = [&] {
+        if (takenBack) return;
+        takenBack = true;
         if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
         openDataFiles(b);
     };
     int result;
     try {
         if (withLine) {
-            result = runWithLine(b, spec);
+            result = runWithLine(b, spec, OnCancel::Relay, takeBack);
         } else {
             Process p = startProcess(spec);
             result = p.pid < 0 ? -p.error : waitProcess(p);
