@@ -2,7 +2,7 @@
 # for its transfer program), the skeleton of a new board directory into share/vellmor/skel (where the
 # installed vlmrcnfg finds it), and the systemd unit template vellmor@.service, one instance per board
 # directory (dist/vellmor@.service.in says how).
-install(TARGETS vellmor vlmrcnfg brackle quarrow vlmrdsz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vellmor vlmrcnfg brackle quarrow vintry vlmrdsz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skel/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmor/skel)
 
 # The unit names the installed programs, so it is made at install time, for the prefix installed to

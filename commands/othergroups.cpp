@@ -8,6 +8,7 @@
 #include "commands/readmessages.h"
 #include "core/board.h"
 #include "core/textnumbers.h"
+#include "extern/opendoor.h"
 #include "term/output.h"
 #include "text/commandcodes.h"
 #include "text/textresource.h"
@@ -52,6 +53,6 @@ void readCommand(Board& b, int code) {
             break;
     }
 }
-void doorCommand(Board& b, int) { notAvailable(b); }
+void doorCommand(Board& b, int) { openDoor(b); }
 
 }  // namespace vlmr

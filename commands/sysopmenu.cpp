@@ -120,8 +120,6 @@ void modemMode(Board& b) {
 
 }  // namespace
 
-bool outsideProgramsAllowed(const Board& b) { return b.call.consoleMode || (b.cfg.flags3 & CFG3_OUTSIDEFROMLINE) != 0; }
-
 void killAccount(Board& b) {
     UserRecord rec;
     int slot = pickUser(b, rec);

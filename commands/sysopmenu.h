@@ -11,11 +11,6 @@ struct Board;
 // closed (nothing shown) to anyone but a logged-in sysop.
 void sysopMenu(Board& b);
 
-// Whether the sysop's outside programs may run in this session: always at the console; from the
-// caller's line only when cfg.flags3 CFG3_OUTSIDEFROMLINE allows it, since a password guessed
-// over the line would otherwise be a shell on the machine.
-bool outsideProgramsAllowed(const Board& b);
-
 // "Kill account": the account chosen is cleared; a logged-in caller is logged out first.
 void killAccount(Board& b);
 // "lIst users in room": the accounts whose access entry for the room chosen is its current id.

@@ -18,6 +18,7 @@
 #include "core/termstate.h"
 #include "formats/archiverentry.h"
 #include "formats/configrecord.h"
+#include "formats/doorentry.h"
 #include "formats/evententry.h"
 #include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
@@ -93,6 +94,8 @@ struct Board {
 
     // --- archiver table VLMRARC.SYS (extern/archivertable.h), read at start-up
     std::vector<ArchiverEntry> arctab;
+    // --- door table VLMRDOOR.SYS (extern/doortable.h), read at start-up; door n is doortab[n - 1]
+    std::vector<DoorEntry> doortab;
 
     // --- text resource (text/textresource.h)
     std::vector<std::string> texts;  // the 148 numbered texts as loaded, codes not yet expanded

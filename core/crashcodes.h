@@ -63,6 +63,9 @@ constexpr uint16_t CRASH_ARC_MEMORY = 0x0801;   // no memory for the table
 constexpr uint16_t CRASH_ARC_READ = 0x0802;     // a record could not be read
 
 // --- 09 doors and outside commands
+constexpr uint16_t CRASH_DOOR_MISSING = 0x0900;          // VLMRDOOR.SYS is missing
+constexpr uint16_t CRASH_DOOR_MEMORY = 0x0901;           // no memory for the door table
+constexpr uint16_t CRASH_DOOR_READ = 0x0902;             // a door record could not be read
 constexpr uint16_t CRASH_RUN_TEXT_TOO_LONG = 0x0903;     // an expanded directory or argument text over 128
 constexpr uint16_t CRASH_RUN_PROGRAM_TOO_LONG = 0x0904;  // an expanded program text over 125
 constexpr uint16_t CRASH_REDIRECTOR_KIND = 0x0906;       // redirection with an unknown redirectorKind

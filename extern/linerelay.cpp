@@ -30,13 +30,15 @@ constexpr auto kAfterCancel = std::chrono::seconds(5);
 
 class Relay {
 public:
-    Relay(Board& b, int fd, Process& p, OnCancel onCancel) : b_(b), fd_(fd), p_(p), onCancel_(onCancel) {}
+    Relay(Board& b, int fd, Process& p, OnCancel onCancel, const std::function<void()>& beforeCallEnds)
+        : b_(b), fd_(fd), p_(p), onCancel_(onCancel), beforeCallEnds_(beforeCallEnds) {}
 
     int run() {
         std::vector<uint8_t> buf(kRelayBlock);
         for (;;) {
             if (b_.call.online && !haveCarrier(b_)) {
                 hangUpChild();
+                if (beforeCallEnds_) beforeCallEnds_();
                 carrierLost(b_);
             }
             pushToLine();
@@ -158,6 +160,7 @@ private:
     int fd_;
     Process& p_;
     OnCancel onCancel_;
+    const std::function<void()>& beforeCallEnds_;
     std::vector<uint8_t> toLine_, toChild_;
     size_t lineSent_ = 0;
     bool childClosed_ = false;
@@ -168,7 +171,7 @@ private:
 
 }  // namespace
 
-int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel) {
+int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel, const std::function<void()>& beforeCallEnds) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -errno;
     spec.stdioFd = pair[1];
@@ -190,7 +193,7 @@ int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel) {
     } bulk(b.line);
     int code;
     try {
-        code = Relay(b, pair[0], p, onCancel).run();
+        code = Relay(b, pair[0], p, onCancel, beforeCallEnds).run();
     } catch (...) {
         close(pair[0]);
         throw;

@@ -4,6 +4,8 @@
 // (the line does the telnet escaping). A lost carrier hangs the program up and ends the call.
 #pragma once
 
+#include <functional>
+
 #include "platform/process.h"
 
 namespace vlmr {
@@ -17,7 +19,10 @@ struct Board;
 enum class OnCancel { Relay, StopOutput };
 
 // Starts `spec` with the caller's line on its standard input and output, relays until it ends, and
-// returns its exit code; negative (minus errno) when it could not start.
-int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel = OnCancel::Relay);
+// returns its exit code; negative (minus errno) when it could not start. When the carrier goes, the
+// program is hung up, `beforeCallEnds` runs (the runner of outside programs takes back the data files
+// there, which the end of the call writes to) and the call ends.
+int runWithLine(Board& b, ProcessSpec spec, OnCancel onCancel = OnCancel::Relay,
+                const std::function<void()>& beforeCallEnds = {});
 
 }  // namespace vlmr

@@ -1,6 +1,7 @@
 #include "extern/runoutside.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ std::string commandProcessor() {
 }
 
 // The argument list: for the command processor "/c TEXT" becomes "-c" "TEXT"; any other program gets
-// the text split into words, so that what a caller controls can add words but never commands.
-std::vector<std::string> argumentList(bool viaShell, const std::string& program, const std::string& args) {
+// the text split into words, what each expansion code stands for staying inside its word, so that
+// what a caller controls (his name) is one argument and never adds words, options or commands.
+std::vector<std::string> argumentList(Board& b, bool viaShell, const std::string& program,
+                                      std::string_view argumentText, const std::string& args) {
     std::vector<std::string> list{program};
     if (viaShell) {
         if (startsWithIgnoreCase(args, "/c ")) {
@@ -42,7 +45,7 @@ std::vector<std::string> argumentList(bool viaShell, const std::string& program,
         }
         return list;
     }
-    for (auto& w : splitWords(args)) list.push_back(w);
+    for (auto& w : expandWords(b, argumentText)) list.push_back(std::move(w));
     return list;
 }
 
@@ -57,8 +60,8 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     if (dir.size() > kMaxDirectoryText || args.size() > kMaxArgumentText) crash(CRASH_RUN_TEXT_TOO_LONG);
     if (prog.size() > kMaxProgramText) crash(CRASH_RUN_PROGRAM_TOO_LONG);
 
-    bool redirect = b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT);
-    if (redirect && !b.call.consoleMode && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
+    const bool withLine = runGetsLine(b, flags);
+    if (withLine && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
 
     // The program may change the data files, so the tables on disk must be current while it runs; when
     // they cannot be written (a full disk, a read-only directory) the program is not started, since
@@ -72,23 +75,42 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     closeDataFiles(b);
 
     ProcessSpec spec;
-    spec.args = argumentList(viaShell, prog, args);
+    spec.args = argumentList(b, viaShell, prog, arguments, args);
     // The child changes to the program's directory; the board never leaves its own.
     spec.directory = dir;
+    // What the board closed for the program it takes back, also when the caller hangs up while it runs:
+    // the end of the call writes the call log and the user log.
+    bool takenBack = false;
+    std::function<void()> takeBack = [&] {
+        if (takenBack) return;
+        takenBack = true;
+        if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
+        openDataFiles(b);
+    };
     int result;
-    if (redirect && !b.call.consoleMode) {
-        result = runWithLine(b, spec);
-    } else {
-        Process p = startProcess(spec);
-        result = p.pid < 0 ? -p.error : waitProcess(p);
+    try {
+        if (withLine) {
+            result = runWithLine(b, spec, OnCancel::Relay, takeBack);
+        } else {
+            Process p = startProcess(spec);
+            result = p.pid < 0 ? -p.error : waitProcess(p);
+        }
+    } catch (...) {
+        takeBack();
+        throw;
     }
 
     if (b.call.online) setLineRate(b, b.call.lineRate10);
-    if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
-    openDataFiles(b);
+    takeBack();
     if (result < 0) printOut(b, "run err %d for %s %s\n", -result, prog, args);
     if (flags & RUN_MODEM_RESET) resetModem(b);
     return result;
 }
+
+bool runGetsLine(const Board& b, uint8_t flags) {
+    return b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT) && !b.call.consoleMode;
+}
+
+bool outsideProgramsAllowed(const Board& b) { return b.call.consoleMode || (b.cfg.flags3 & CFG3_OUTSIDEFROMLINE) != 0; }
 
 }  // namespace vlmr

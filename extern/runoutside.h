@@ -29,4 +29,14 @@ constexpr int kNotRun = -1000;  // below every negated error number a failed sta
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
                uint8_t flags);
 
+// Whether a run with `flags` gets the caller's line as its standard input and output: RUN_REDIRECT
+// with a caller on the line (not at the console, and not while output goes to the console only).
+bool runGetsLine(const Board& b, uint8_t flags);
+
+// Whether the sysop's own outside programs (the outside command, doors open only to sysops) may run
+// in this session: always at the console; from the caller's line only when cfg.flags3
+// CFG3_OUTSIDEFROMLINE allows it, since a sysop password guessed over the line would otherwise be a
+// shell on the machine.
+bool outsideProgramsAllowed(const Board& b);
+
 }  // namespace vlmr

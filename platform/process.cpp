@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 namespace vlmr {
 
@@ -117,24 +118,39 @@ int pollProcess(Process& p) {
 }
 
 std::vector<std::string> splitWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false, quoted = false;
+    WordBuilder words;
+    words.literal(text);
+    return words.finish();
+}
+
+void WordBuilder::literal(std::string_view text) {
     for (char c : text) {
         if (c == '"') {
-            quoted = !quoted;
-            inWord = true;
-        } else if (c == ' ' && !quoted) {
-            if (inWord) words.push_back(word);
-            word.clear();
-            inWord = false;
+            quoted_ = !quoted_;
+            inWord_ = true;
+        } else if (c == ' ' && !quoted_) {
+            if (inWord_) words_.push_back(word_);
+            word_.clear();
+            inWord_ = false;
         } else {
-            word += c;
-            inWord = true;
+            word_ += c;
+            inWord_ = true;
         }
     }
-    if (inWord) words.push_back(word);
-    return words;
+}
+
+void WordBuilder::verbatim(std::string_view text) {
+    word_.append(text);
+    inWord_ = true;
+}
+
+std::vector<std::string> WordBuilder::finish() {
+    if (inWord_) words_.push_back(word_);
+    word_.clear();
+    inWord_ = quoted_ = false;
+    std::vector<std::string> out = std::move(words_);
+    words_.clear();
+    return out;
 }
 
 std::string ownProgramDirectory() {

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlmr {
@@ -36,6 +37,21 @@ int pollProcess(Process& p);
 // Splits an argument text into words at blanks, as a command line without a shell: double quotes
 // group blanks into one word and are removed; nothing else is special.
 std::vector<std::string> splitWords(const std::string& text);
+
+// The words of an argument text built piece by piece: literal pieces are split as splitWords splits
+// them, a verbatim piece (what an expansion code stands for: a caller's name, say) joins the word it
+// stands in whole, blanks and quotes included, so that it can never become two arguments.
+class WordBuilder {
+public:
+    void literal(std::string_view text);
+    void verbatim(std::string_view text);
+    std::vector<std::string> finish();
+
+private:
+    std::vector<std::string> words_;
+    std::string word_;
+    bool inWord_ = false, quoted_ = false;
+};
 
 // The directory of the running program (for helpers shipped beside it), with a final '/'.
 std::string ownProgramDirectory();

@@ -19,6 +19,15 @@ bool RunLock::acquire(const std::string& dir) {
     return true;
 }
 
+bool boardRunning(const std::string& dir) {
+    std::string path = dir + "/" + kRunLockFile;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool running = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return running;
+}
+
 void RunLock::release() {
     if (fd_ < 0) return;
     ::close(fd_);

@@ -8,6 +8,10 @@ namespace vlmr {
 
 constexpr const char* kRunLockFile = "vlmrrun.lck";
 
+// Whether a board runs in `dir` now: its lock is held. Looks without creating the lock file, and
+// holds nothing afterwards (a viewer changes nothing in the board directory).
+bool boardRunning(const std::string& dir = ".");
+
 class RunLock {
 public:
     RunLock() = default;

@@ -8,6 +8,7 @@
 
 #include "core/board.h"
 #include "core/dates.h"
+#include "platform/process.h"
 
 namespace vlmr {
 
@@ -165,6 +166,14 @@ bool mayHoldCodes(std::string_view s) {
 std::string expandCodes(Board& b, std::string_view s) { return expand(b, s, false); }
 
 std::string expandCodesForFormat(Board& b, std::string_view s) { return expand(b, s, true); }
+
+std::vector<std::string> expandWords(Board& b, std::string_view s) {
+    WordBuilder words;
+    walkCodes(
+        s, [&](std::string_view text) { words.literal(text); },
+        [&](Code code, std::string_view name) { words.verbatim(codeValue(b, code, name)); });
+    return words.finish();
+}
 
 std::string maskCodes(std::string_view s, char mark) {
     std::string out;

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlmr {
 
@@ -16,6 +17,11 @@ struct Board;
 
 // `s` with its codes replaced, for showing or running as it stands.
 std::string expandCodes(Board& b, std::string_view s);
+
+// The words of an outside program's argument text with its codes replaced: the text is split at
+// blanks (double quotes group them) and what each code stands for stays inside the word it stands in,
+// so that a caller's name (@n) is always one argument, never several, whatever blanks it holds.
+std::vector<std::string> expandWords(Board& b, std::string_view s);
 
 // False when `s` holds none of the characters that start a code or escape: it expands to itself.
 bool mayHoldCodes(std::string_view s);

@@ -15,6 +15,7 @@
 #include "core/stringutil.h"
 #include "core/tablefile.h"
 #include "formats/calllogrecord.h"
+#include "formats/doorentry.h"
 #include "formats/eventrecord.h"
 #include "formats/noderecord.h"
 #include "formats/roomrecord.h"
@@ -95,6 +96,15 @@ std::vector<uint8_t> eventFileBytes(const BoardSettings& s) {
     std::vector<uint8_t> bytes;
     for (const EventDetail& d : s.eventDetails) {
         std::vector<uint8_t> rec = d.encode();
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> doorFileBytes(const BoardSettings& s) {
+    std::vector<uint8_t> bytes;
+    for (const DoorEntry& d : s.doors) {
+        auto rec = d.encode();
         bytes.insert(bytes.end(), rec.begin(), rec.end());
     }
     return bytes;
@@ -262,6 +272,7 @@ Status createBoard(const BoardSettings& s, const MakeOptions& options, MakeResul
     group.add(kCallLogFile, emptyCallLog(b.cfg.callLogSize));
     group.add("vlmrnet.sys", {});
     group.add(kEventFile, eventFileBytes(s));
+    group.add(resolveName(kDoorFile), doorFileBytes(s));
     if (!fileExists("vlmrflor.sys")) group.add("vlmrflor.sys", bytesOf("00Main Floor\n"));
     group.add(kTableFile, encodeTables(b));
     group.add(kUserIndexFile, encodeUserIndex(b));
@@ -310,6 +321,7 @@ Status rebuildTableFile(const BoardSettings& s, MakeResult& r) {
                         "The files win.",
                         b.cfg.logSlots, b.cfg.roomSlots, kSettingsFile, s.cfg.logSlots, s.cfg.roomSlots));
     group.add(kEventFile, eventFileBytes(s));
+    group.add(resolveName(kDoorFile), doorFileBytes(s));
     group.add(kTableFile, encodeTables(b));
     group.add(kUserIndexFile, encodeUserIndex(b));
     if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");
@@ -347,6 +359,7 @@ Status updateSettings(const BoardSettings& s, MakeResult& r) {
     }
     FileGroup group;
     group.add(kEventFile, eventFileBytes(s));
+    group.add(resolveName(kDoorFile), doorFileBytes(s));
     group.add(kTableFile, encodeTables(b));
     group.add(kUserIndexFile, encodeUserIndex(b));
     if (Status committed = group.commit(); !committed.ok()) return committed.withContext("cannot make ");

@@ -230,6 +230,25 @@ std::string addEvent(const std::vector<Value>& v, BoardSettings& s) {
     return "";
 }
 
+// door = name, flags, program, arguments[, directory]
+std::string addDoor(const std::vector<Value>& v, BoardSettings& s) {
+    if (v.size() != 4 && v.size() != 5) return "expects name, flags, program, arguments[, directory]";
+    if (s.doors.size() >= 255) return "more than 255 doors";
+    DoorEntry d;
+    long flags;
+    std::string e;
+    if (!(e = text(v[0], DoorEntry::kNameField, d.name)).empty() || !(e = number(v[1], 0, 0xFF, flags)).empty() ||
+        !(e = text(v[2], DoorEntry::kTextField, d.program)).empty() ||
+        !(e = text(v[3], DoorEntry::kTextField, d.arguments)).empty() ||
+        (v.size() == 5 && !(e = text(v[4], DoorEntry::kTextField, d.directory)).empty()))
+        return e;
+    if (d.name.empty()) return "a door needs its name";
+    if (d.program.empty()) return "a door needs its program";
+    d.flags = static_cast<uint8_t>(flags);
+    s.doors.push_back(d);
+    return "";
+}
+
 const std::vector<Setting>& settingsTable() {
     using S = BoardSettings;
     static const std::vector<Setting> table = {
@@ -342,6 +361,8 @@ const std::vector<Setting>& settingsTable() {
         {"poll", {}, true, addPoll},
         // events
         {"event", {}, true, addEvent},
+        // doors
+        {"door", {}, true, addDoor},
     };
     return table;
 }
@@ -436,6 +457,14 @@ Status parseSettings(const std::string& fileText, const std::string& source, Boa
         if (!e.empty()) errors.push_back({l.number, fmt::format("{} {}", l.name, e)});
     }
     s.cfg.eventCount = static_cast<uint8_t>(s.events.size());
+    // The door lines make the door table. doorCount, which older files give (as 0, the door table
+    // then being empty), must not say another number.
+    if (auto given = seenAt.find(byName["doorcount"]);
+        given != seenAt.end() && s.cfg.doorCount != 0 && s.cfg.doorCount != s.doors.size())
+        errors.push_back({given->second, fmt::format("doorCount is {}, but {} door lines are given: the door lines "
+                                                     "make VLMRDOOR.SYS (delete this line)",
+                                                     s.cfg.doorCount, s.doors.size())});
+    s.cfg.doorCount = static_cast<uint8_t>(s.doors.size());
     if (errors.empty()) {
         out = std::move(s);
         return {};

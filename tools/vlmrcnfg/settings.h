@@ -1,9 +1,9 @@
 // The settings of a board as the configuration tool reads them from vlmrcnfg.sys: the configuration
-// records, the sizes of the data files, the events and the three program paths.
+// records, the sizes of the data files, the events, the doors and the three program paths.
 //
 // The file holds one setting a line, `name = value`; `#` starts a comment. A value is a number
 // (decimal or 0x hex), yes/no, a word, or a double-quoted string with the escapes \r \n \t \\ \" and \xNN.
-// The list settings (resultCode, poll, event) take several values separated by commas and may be given
+// The list settings (resultCode, poll, event, door) take several values separated by commas and may be given
 // more than once; given at all, they replace their defaults. Every setting has a default, so an empty
 // file makes a working board.
 #pragma once
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/configrecord.h"
+#include "formats/doorentry.h"
 #include "formats/evententry.h"
 #include "formats/eventrecord.h"
 #include "formats/modcfgrecord.h"
@@ -28,6 +29,7 @@ struct BoardSettings {
     std::string dszPath, redirPath, doorwayPath;
     std::vector<EventEntry> events;
     std::vector<EventDetail> eventDetails;
+    std::vector<DoorEntry> doors;  // the door table VLMRDOOR.SYS, in the order of the door lines
     uint32_t messageRingSectors = 0;
     uint32_t mailRingSectors = 0;
 };

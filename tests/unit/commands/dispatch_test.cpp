@@ -465,7 +465,7 @@ TEST_F(DispatchBoard, EveryCodeReachesItsOwnHandler) {
         route(".h", "Rooms and floors").arg("rooms"),
         route("l", "Enter name").before(loggedOut),
         route(".l", "Enter password").arg("Bob").before(loggedOut),
-        route(".o", "That command is not available yet."),
+        route(".o", "No doors are open to you."),
         route("t", "").answer("Confirm? (Y/N): ", "y").after("Goodbye, and thanks for calling!").then(loggedOutNow),
         route(".ts", "").after("Ann logoff").notBefore("Goodbye").then(loggedOutNow),
         route(".tq", "").after("Goodbye, and thanks for calling!").then(loggedOutNow),

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include "core/board.h"
@@ -114,6 +115,31 @@ TEST(RunOutside, AProgramIsNotRunWhenTheTablesCannotBeSaved) {
         EXPECT_FALSE(fileExists(kTableFile)) << c.name << ": read back, the table file is gone while the board runs";
         EXPECT_TRUE(cb.b.logFile) << c.name;
         EXPECT_EQ(cb.b.usernames, names) << c.name;
+    }
+}
+
+// What an expansion code brings in stays inside its argument: a caller's name with blanks, quotes,
+// dashes or codes of its own is one argument as it stands, never more words, options or codes.
+TEST(RunOutside, ACallersNameIsOneArgumentAsItStands) {
+    struct Case {
+        std::string name, arguments, argv;
+    } cases[] = {
+        {"Ann Admin", "@n", R"(["Ann Admin"])"},
+        {"Ann -x", "--user=@n tail", R"(["--user=Ann -x", "tail"])"},
+        {R"(Bo "B" ~HOME~ @n)", "@n", R"(["Bo \"B\" ~HOME~ @n"])"},
+        {"", "a @n b", R"(["a", "", "b"])"},
+        {"Cy", "\"one @n\" ~~x", R"(["one Cy", "~x"])"},
+    };
+    for (const Case& c : cases) {
+        RunnerBoard cb;
+        cb.b.call.curUser.userName = c.name;
+        std::remove("argv.json");
+        EXPECT_EQ(runOutside(
+                      cb.b, "", "python3",
+                      "-c \"import sys,json;open('argv.json','w').write(json.dumps(sys.argv[1:]))\" " + c.arguments, 0),
+                  0)
+            << c.name;
+        EXPECT_EQ(readText("argv.json"), c.argv) << c.name;
     }
 }
 

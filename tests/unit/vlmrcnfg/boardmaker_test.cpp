@@ -10,6 +10,7 @@
 #include "core/board.h"
 #include "core/datafiles.h"
 #include "core/tablefile.h"
+#include "formats/doorentry.h"
 #include "formats/noderecord.h"
 #include "platform/runlock.h"
 #include "rooms/boardcheck.h"
@@ -63,6 +64,14 @@ TEST(Vlmrcnfg, MakesABoardThatLoads) {
     EXPECT_TRUE(b.callLogFile);
     EXPECT_TRUE(b.eventFile);
     closeDataFiles(b);
+    // The door that comes with the board: its record, and the program it runs
+    EXPECT_EQ(b.cfg.doorCount, 1);
+    std::vector<uint8_t> doors = readBytes(kDoorFile);
+    ASSERT_EQ(doors.size(), DoorEntry::kSize);
+    DoorEntry wall = DoorEntry::decode(std::span<const uint8_t, DoorEntry::kSize>(doors.data(), DoorEntry::kSize));
+    EXPECT_EQ(wall.name, "The Wall");
+    EXPECT_EQ(wall.directory, "doors/wall");
+    EXPECT_TRUE(isPlainFile("doors/wall/wall.py"));
 }
 
 TEST(Vlmrcnfg, MakesTheSysopsAccountWithAMadeUpPasswordShownOnce) {

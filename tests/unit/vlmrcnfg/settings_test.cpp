@@ -50,6 +50,12 @@ TEST(Settings, AnEmptyFileGivesAWorkingBoard) {
 TEST(Settings, TheShippedFileStatesTheDefaults) {
     BoardSettings shipped = parseOk(readText(sourceDir() + "/skel/vlmrcnfg.sys"));
     BoardSettings defaults = parseOk("");
+    // Beyond the defaults (no doors), the shipped file gives the door that comes with the board.
+    ASSERT_EQ(shipped.doors.size(), 1u);
+    EXPECT_EQ(shipped.doors[0].name, "The Wall");
+    EXPECT_EQ(shipped.cfg.doorCount, 1);
+    EXPECT_EQ(defaults.cfg.doorCount, 0);
+    shipped.cfg.doorCount = 0;
     EXPECT_EQ(shipped.cfg.encode(), defaults.cfg.encode());
     EXPECT_EQ(shipped.modcfg.encode(), defaults.modcfg.encode());
     EXPECT_EQ(shipped.netBlock.encode(), defaults.netBlock.encode());
@@ -103,6 +109,24 @@ TEST(Settings, ValuesOfEveryKind) {
     EXPECT_EQ(detail[196], 'n');
 }
 
+// Door lines make the door table in their order; the count follows them.
+TEST(Settings, DoorLinesMakeTheDoorTable) {
+    BoardSettings s = parseOk(
+        "doorCount = 0\n"  // what older files say
+        "door = \"The Wall\", 0x08, \"python3\", \"wall.py $;door32.sys\", \"doors/wall\"\n"
+        "door = Disk space, 0x0C, df, -h\n");
+    ASSERT_EQ(s.doors.size(), 2u);
+    EXPECT_EQ(s.cfg.doorCount, 2);
+    EXPECT_EQ(s.doors[0].name, "The Wall");
+    EXPECT_EQ(s.doors[0].flags, 0x08);
+    EXPECT_EQ(s.doors[0].program, "python3");
+    EXPECT_EQ(s.doors[0].arguments, "wall.py $;door32.sys");
+    EXPECT_EQ(s.doors[0].directory, "doors/wall");
+    EXPECT_EQ(s.doors[1].name, "Disk space");
+    EXPECT_EQ(s.doors[1].directory, "") << "no directory: the board's own";
+    EXPECT_EQ(parseOk("").cfg.doorCount, 0);
+}
+
 TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
     struct Case {
         std::string text;
@@ -126,6 +150,12 @@ TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
         {"anytimeNetStart = 25:00\n", 1, "not a number"},
         {"event = 1, 2, 3\n", 1, "expects flags"},
         {"transferReadyWait = 255\n", 1, "out of range"},  // 255 tenths would read as none
+        {"door = Wall, 8, wall\n", 1, "expects name, flags"},
+        {"door = \"\", 8, wall, \"\"\n", 1, "needs its name"},
+        {"door = Wall, 8, \"\", \"\"\n", 1, "needs its program"},
+        {"door = Wall, 0x100, wall, \"\"\n", 1, "out of range"},
+        {"door = A name far too long for it, 8, wall, \"\"\n", 1, "longer than 19"},
+        {"door = Wall, 8, wall, \"\"\ndoorCount = 2\n", 2, "doorCount is 2, but 1 door lines"},
     };
     for (const Case& c : cases) {
         Status parsed = parseBad(c.text);
