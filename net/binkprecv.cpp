@@ -88,6 +88,7 @@ Status BinkpReceiver::onFile(std::string_view argument, std::vector<uint8_t>& re
         resumeAsked_ = true;
         BinkpFileArgs get = *args;
         get.offset = have;
+        note_ = fmt::format("{} was cut off at {} of {} bytes: asking for the rest (M_GET)", plainName_, have, args->size);
         appendCommand(reply, BinkpCommand::Get, fileArgsText(get, true));
         return {};
     }
