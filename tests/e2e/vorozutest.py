@@ -217,3 +217,69 @@ def put_file(directory, name, data):
 def read_file(directory, name):
     with open(os.path.join(directory, name), "rb") as f:
         return f.read()
+
+
+class Peer:
+    """The calling side of binkp spoken by hand, to send what no mailer sends: garbage, a frame cut
+    short, a name that is a path. Frames as bytes; the CRAM-MD5 answer with Python's own hmac."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+        self.buf = b""
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def send(self, command, text=b""):
+        body = bytes([command]) + text
+        self.sock.sendall(struct.pack(">H", 0x8000 | len(body)) + body)
+
+    def send_data(self, data):
+        self.sock.sendall(struct.pack(">H", len(data)) + data)
+
+    def frame(self):
+        """(is command, command or None, bytes); None when the line closed."""
+        while True:
+            if len(self.buf) >= 2:
+                n = struct.unpack(">H", self.buf[:2])[0] & 0x7FFF
+                if len(self.buf) >= 2 + n:
+                    hdr, body, self.buf = self.buf[0], self.buf[2:2 + n], self.buf[2 + n:]
+                    if hdr & 0x80:
+                        return True, body[0], body[1:].rstrip(b"\0")
+                    return False, None, body
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                return None
+            self.buf += chunk
+
+    def commands_until(self, wanted):
+        """The command frames up to and with the first of `wanted` (or the end of the line)."""
+        seen = []
+        while True:
+            f = self.frame()
+            if f is None:
+                return seen
+            if f[0]:
+                seen.append((f[1], f[2]))
+                if f[1] in wanted:
+                    return seen
+
+    def login(self, own, password):
+        import hashlib
+        import hmac
+        frames = self.commands_until({1, 7})
+        challenge = None
+        for c, text in frames:
+            m = re.match(rb"OPT .*CRAM-MD5-([0-9a-f]+)", text)
+            if c == 0 and m:
+                challenge = bytes.fromhex(m.group(1).decode())
+        self.send(1, own.encode())
+        digest = hmac.new(password.encode(), challenge, hashlib.md5).hexdigest()
+        self.send(2, b"CRAM-MD5-" + digest.encode())
+        return self.commands_until({4, 7})[-1]
+
+    def close(self):
+        self.sock.close()
+
+
+M_NUL, M_ADR, M_PWD, M_FILE, M_OK, M_EOB, M_GOT, M_ERR, M_BSY, M_GET, M_SKIP = range(11)
