@@ -15,17 +15,17 @@
 namespace vlmr {
 
 enum class BinkpCommand : uint8_t {
-    Nul = 0,   // M_NUL: information ("SYS ...", "OPT ...")
-    Adr = 1,   // M_ADR: the sender's addresses
-    Pwd = 2,   // M_PWD: the originator's password
-    File = 3,  // M_FILE: "name size time offset", the data frames of that file follow
-    Ok = 4,    // M_OK: the password is accepted
-    Eob = 5,   // M_EOB: no more files from this side
-    Got = 6,   // M_GOT: "name size time", the file arrived whole
-    Err = 7,   // M_ERR: a fatal error, the session ends
-    Bsy = 8,   // M_BSY: busy, try later
-    Get = 9,   // M_GET: "name size time offset", send the file from the offset
-    Skip = 10, // M_SKIP: "name size time", not now
+    Nul = 0,    // M_NUL: information ("SYS ...", "OPT ...")
+    Adr = 1,    // M_ADR: the sender's addresses
+    Pwd = 2,    // M_PWD: the originator's password
+    File = 3,   // M_FILE: "name size time offset", the data frames of that file follow
+    Ok = 4,     // M_OK: the password is accepted
+    Eob = 5,    // M_EOB: no more files from this side
+    Got = 6,    // M_GOT: "name size time", the file arrived whole
+    Err = 7,    // M_ERR: a fatal error, the session ends
+    Bsy = 8,    // M_BSY: busy, try later
+    Get = 9,    // M_GET: "name size time offset", send the file from the offset
+    Skip = 10,  // M_SKIP: "name size time", not now
 };
 constexpr uint8_t kLastBinkpCommand = 10;
 
@@ -41,8 +41,8 @@ std::vector<uint8_t> encodeDataFrame(std::span<const uint8_t> bytes);
 struct BinkpFrame {
     bool isCommand = false;
     BinkpCommand command = BinkpCommand::Nul;
-    std::string argument;        // a command's text, a trailing NUL taken off
-    std::vector<uint8_t> data;   // a data frame's bytes
+    std::string argument;       // a command's text, a trailing NUL taken off
+    std::vector<uint8_t> data;  // a data frame's bytes
 };
 
 // Takes the frames out of the bytes a peer sends, whatever pieces they come in.

@@ -88,7 +88,8 @@ Status BinkpReceiver::onFile(std::string_view argument, std::vector<uint8_t>& re
         resumeAsked_ = true;
         BinkpFileArgs get = *args;
         get.offset = have;
-        note_ = fmt::format("{} was cut off at {} of {} bytes: asking for the rest (M_GET)", plainName_, have, args->size);
+        note_ =
+            fmt::format("{} was cut off at {} of {} bytes: asking for the rest (M_GET)", plainName_, have, args->size);
         appendCommand(reply, BinkpCommand::Get, fileArgsText(get, true));
         return {};
     }
@@ -111,8 +112,7 @@ Status BinkpReceiver::onFile(std::string_view argument, std::vector<uint8_t>& re
 Status BinkpReceiver::onData(std::span<const uint8_t> data, std::vector<uint8_t>& reply) {
     if (resumeAsked_) return {};  // the rest of a file we asked to have from an offset
     if (fd_ < 0) {
-        if (!plainName_.empty() || current_.name.empty())
-            return Status::error("a data frame without a file announced");
+        if (!plainName_.empty() || current_.name.empty()) return Status::error("a data frame without a file announced");
         return {};  // the rest of a file we refused
     }
     if (have_ + static_cast<int64_t>(data.size()) > current_.size)

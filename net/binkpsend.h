@@ -43,8 +43,8 @@ private:
     void dropCurrent();
 
     std::string dir_;
-    std::deque<OutFile> queue_;    // not begun
-    std::vector<OutFile> waiting_; // sent whole, awaiting the peer's answer
+    std::deque<OutFile> queue_;     // not begun
+    std::vector<OutFile> waiting_;  // sent whole, awaiting the peer's answer
     OutFile current_;
     int fd_ = -1;
     int64_t sent_ = 0;  // offset in the current file

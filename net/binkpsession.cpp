@@ -3,9 +3,9 @@
 #include <openssl/crypto.h>
 #include <poll.h>
 
+#include <fmt/format.h>
 #include <chrono>
 #include <ctime>
-#include <fmt/format.h>
 #include <memory>
 
 #include "net/binkpframe.h"
@@ -19,8 +19,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kOutputAhead = 65536;   // queued for the line before the next file data is read
-constexpr int kFarewellSeconds = 5;      // for an M_ERR to leave before the line is closed
+constexpr size_t kOutputAhead = 65536;  // queued for the line before the next file data is read
+constexpr int kFarewellSeconds = 5;     // for an M_ERR to leave before the line is closed
 constexpr std::string_view kVersion = "vorozu/1.0 binkp/1.0";
 
 std::string peerKey(const FtnAddress& a) { return fmt::format("{}.{}.{}.{}", a.zone, a.net, a.node, a.point); }
@@ -78,8 +78,8 @@ private:
     BinkpSessionResult r_;
     State state_ = State::WaitAdr;
     BinkpFrameReader reader_;
-    std::vector<uint8_t> challenge_;                  // answering: what we offered
-    std::optional<std::vector<uint8_t>> offered_;     // calling: the answering side's challenge
+    std::vector<uint8_t> challenge_;               // answering: what we offered
+    std::optional<std::vector<uint8_t>> offered_;  // calling: the answering side's challenge
     std::optional<BinkpPeer> peer_;
     std::unique_ptr<BinkpSender> sender_;
     std::unique_ptr<BinkpReceiver> receiver_;
@@ -179,7 +179,10 @@ void Session::onCommand(const BinkpFrame& f) {
         case BinkpCommand::Nul:
             if (text.starts_with("OPT ")) offered_ = offered_ ? offered_ : cramChallengeOffered(text.substr(4));
             return;
-        case BinkpCommand::Err: r_.failure = "the peer: " + text; state_ = State::Done; return;
+        case BinkpCommand::Err:
+            r_.failure = "the peer: " + text;
+            state_ = State::Done;
+            return;
         case BinkpCommand::Bsy:
             r_.busy = true;
             r_.failure = "the peer is busy: " + text;
@@ -193,11 +196,13 @@ void Session::onCommand(const BinkpFrame& f) {
             return onPwd(text);
         case BinkpCommand::Ok:
             if (!s_.originating || state_ != State::WaitOk) return fail("M_OK out of turn");
-            if (text.find("non-secure") != std::string::npos) return fail("the peer holds no password for us: not secure");
+            if (text.find("non-secure") != std::string::npos)
+                return fail("the peer holds no password for us: not secure");
             return beginTransfer();
         default: break;
     }
-    if (state_ != State::Transfer) return fail(fmt::format("{} before the password was accepted", binkpCommandName(f.command)));
+    if (state_ != State::Transfer)
+        return fail(fmt::format("{} before the password was accepted", binkpCommandName(f.command)));
     std::vector<uint8_t> reply;
     Status handled;
     if (f.command == BinkpCommand::File) {

@@ -43,13 +43,13 @@ struct BinkpSessionSettings {
 };
 
 struct BinkpSessionResult {
-    bool secure = false;     // the peer was known and proved the password
-    bool completed = false;  // both sides said M_EOB and every file was answered
-    bool busy = false;       // the peer said M_BSY
-    std::string nodeId;      // the peer's node, once known
-    std::string failure;     // why the session ended early
+    bool secure = false;                // the peer was known and proved the password
+    bool completed = false;             // both sides said M_EOB and every file was answered
+    bool busy = false;                  // the peer said M_BSY
+    std::string nodeId;                 // the peer's node, once known
+    std::string failure;                // why the session ended early
     std::vector<std::string> received;  // names of the whole files in the inbound
-    int filesSent = 0;       // files the peer acknowledged
+    int filesSent = 0;                  // files the peer acknowledged
     uint64_t bytesSent = 0, bytesReceived = 0;
 };
 

@@ -178,8 +178,8 @@ Status parseNetLinks(std::string_view text, const std::string& fileName, NetLink
 }
 
 Status loadNetLinks(const std::string& boardDir, NetLinks& out) {
-    std::string name = boardDir.empty() || boardDir == "." ? std::string(kNetLinksFile)
-                                                            : boardDir + "/" + kNetLinksFile;
+    std::string name =
+        boardDir.empty() || boardDir == "." ? std::string(kNetLinksFile) : boardDir + "/" + kNetLinksFile;
     std::string text;
     if (Status read = readTextFile(name, kMaxLinksFile, text); !read.ok()) return read;
     return parseNetLinks(text, name, out);

@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
     vlmr::restrictNewFiles();
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error of the write, not the end
     if (argc != 2) {
-        std::fputs("usage: vorozu callout|callout_ld|callout_local|callout_mail|callout_mail_ld|"
-                   "callout_mail_local|NUMBER (in the board directory)\n",
-                   stderr);
+        std::fputs(
+            "usage: vorozu callout|callout_ld|callout_local|callout_mail|callout_mail_ld|"
+            "callout_mail_local|NUMBER (in the board directory)\n",
+            stderr);
         return 2;
     }
     return vlmr::runVorozu(argv[1], STDIN_FILENO, STDOUT_FILENO);

@@ -2,15 +2,15 @@
 
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fmt/format.h>
 
 #include "calllog/calllog.h"
 #include "core/board.h"
-#include "core/dates.h"
 #include "core/datafiles.h"
+#include "core/dates.h"
 #include "core/exit.h"
 #include "core/tablefile.h"
 #include "net/binkpsession.h"
@@ -231,9 +231,7 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
     } catch (const CrashRequest& c) {
         say(fmt::format("a board file is damaged (code {:04X}h); nothing more was done", c.code));
         return kBrokenInstallation;
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
+    } catch (const ProgramExit& e) { return e.code; }
     return 0;
 }
 
