@@ -245,6 +245,7 @@ void Session::onBytes(std::vector<uint8_t>& bytes) {
         bytes.assign(at - 2, skipped_.end());
         skipped_.clear();
         skipping_ = false;
+        greet();
     }
     reader_.feed(bytes);
     BinkpFrame frame;
@@ -270,8 +271,10 @@ void Session::farewell() {
 BinkpSessionResult Session::run() {
     auto sessionEnd = Clock::now() + std::chrono::seconds(s_.sessionLimitSeconds);
     auto idleEnd = Clock::now() + std::chrono::seconds(s_.idleLimitSeconds);
+    // Over a board's line our frames wait for the answering program's first one: what comes before it
+    // started is the board's to read, and lost.
     skipping_ = s_.skipUntilFirstFrame;
-    greet();
+    if (!skipping_) greet();
     while (state_ != State::Done) {
         fillOutput();
         if (state_ == State::Done) break;

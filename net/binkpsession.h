@@ -37,7 +37,7 @@ struct BinkpSessionSettings {
     // Answering: the node among ours that has one of the addresses the caller presents.
     std::function<std::optional<BinkpPeer>(const std::vector<FtnAddress>&)> findPeer;
     // Calling over a board's telnet line: what the line shows before the answering program starts
-    // (the board's texts) is skipped until its first frame.
+    // (the board's texts) is skipped until its first frame, and only then is our greeting sent.
     bool skipUntilFirstFrame = false;
     std::function<void(const std::string&)> log;
 };

@@ -343,12 +343,112 @@ def test_names_that_are_paths():
         b.finish()
 
 
+class TelnetLine:
+    """Stands in for a board's telnet line until the board's own signal detector is merged: telnet
+    negotiation, the modem's CONNECT text and a banner, then, on BEL CR "E", `vorozu 0` in `board` on
+    the line with telnet's escaping undone towards it and done towards the caller (IAC doubled)."""
+
+    def __init__(self, board):
+        self.board = board
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(1)
+        self.port = self.sock.getsockname()[1]
+        self.result = None
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    @staticmethod
+    def _decode(state, data):
+        out = bytearray()
+        for c in data:
+            if state["skip"]:
+                state["skip"] -= 1
+            elif state["sb"]:
+                state["sb"] = not (state["iac"] and c == 240)
+                state["iac"] = c == 255 and not state["iac"]
+            elif state["iac"]:
+                state["iac"] = False
+                if c == 255:
+                    out.append(255)
+                elif 251 <= c <= 254:
+                    state["skip"] = 1
+                elif c == 250:
+                    state["sb"] = True
+            elif c == 255:
+                state["iac"] = True
+            else:
+                out.append(c)
+        return bytes(out)
+
+    def _serve(self):
+        conn, _ = self.sock.accept()
+        conn.sendall(bytes([255, 251, 1, 255, 251, 3, 255, 253, 0]) + b"\r\nCONNECT 38400\r\n")
+        conn.sendall(b"Welcome to the board\r\n\xff\xff\x80\x10 not a frame\r\nLobby> ")
+        state = {"skip": 0, "sb": False, "iac": False}
+        seen = b""
+        while not seen.endswith(b"\x07\rE"):
+            data = conn.recv(4096)
+            if not data:
+                return
+            seen = (seen + self._decode(state, data))[-3:]
+        ours, theirs = socket.socketpair()
+        p = subprocess.Popen([vt.VORZU, "0"], cwd=self.board.dir, stdin=theirs, stdout=theirs, stderr=subprocess.PIPE)
+        theirs.close()
+
+        def to_caller():
+            while True:
+                data = ours.recv(65536)
+                if not data:
+                    break
+                conn.sendall(data.replace(b"\xff", b"\xff\xff"))
+            conn.shutdown(socket.SHUT_WR)
+
+        t = threading.Thread(target=to_caller, daemon=True)
+        t.start()
+        while True:
+            data = conn.recv(65536)
+            if not data:
+                break
+            ours.sendall(self._decode(state, data))
+        ours.shutdown(socket.SHUT_WR)
+        err = p.stderr.read().decode("latin-1")
+        self.result = (p.wait(), err)
+        t.join(5)
+        conn.close()
+
+
+def test_over_a_telnet_line():
+    b = board()
+    line = TelnetLine(b)
+    a = None
+    try:
+        a = vt.NetBoard([("FN 502 0001", "Other", PASSWORD, PASSWORD)],
+                        "address = %s\nnode \"FN 502 0001\" %s telnet 127.0.0.1:%d\n" % (PEER, OWN, line.port))
+        # IAC is 0xFF: files full of it, and frames whose length bytes are 0xFF
+        ones, mixed = b"\xff" * 70000, payload(11, 32767 * 2) + b"\xff\xfe\xfd\xfc\xfb\xfa\xf0" * 999
+        vt.put_file(a.outbound(OWN), "ff.pkt", ones)
+        vt.put_file(b.outbound(PEER), "mixed.pkt", mixed)
+        code, err = a.run("callout")
+        assert code == 0 and "telnet line" in err and "done" in err, err
+        end = time.time() + 20
+        while line.result is None and time.time() < end:
+            time.sleep(0.05)
+        assert line.result and line.result[0] == 0 and "done" in line.result[1], line.result
+        assert vt.read_file(b.inbound(), "ff.pkt") == ones
+        assert vt.read_file(a.inbound(), "mixed.pkt") == mixed
+    finally:
+        line.sock.close()
+        b.finish()
+        if a:
+            a.finish()
+
+
 def run():
     failed = 0
     only = os.environ.get("VLMR_ONLY")
     for t in (test_calls_binkd_server, test_binkd_polls_vorozu, test_refused_passwords, test_two_vorozu,
               test_connection_refused, test_silent_peer, test_killed_mid_file_resumes, test_garbage_and_cut_frames,
-              test_names_that_are_paths):
+              test_names_that_are_paths, test_over_a_telnet_line):
         if only and only not in t.__name__:
             continue
         try:
