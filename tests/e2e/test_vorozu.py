@@ -5,9 +5,11 @@ that are paths. Every session ends with exit code 0; each runs on loopback ports
 Arguments: vellmor, vlmrcnfg, vorozu."""
 import os
 import random
+import shutil
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import traceback
@@ -443,12 +445,94 @@ def test_over_a_telnet_line():
             a.finish()
 
 
+class CountingListener:
+    """Counts the connections made to it, each closed at once."""
+
+    def __init__(self):
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(4)
+        self.port = self.sock.getsockname()[1]
+        self.count = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            try:
+                conn, _ = self.sock.accept()
+            except OSError:
+                return
+            self.count += 1
+            conn.close()
+
+
+def test_callout_calls_the_nodes_the_word_asks_for():
+    b = board()
+    ans = vt.Answerer(b)
+    other = CountingListener()
+    a = None
+    try:
+        every = vt.NODE_IN_USE | vt.NODE_LOCAL | vt.NODE_CALL_EVERY_SESSION
+        nodes = [("FN 502 0001", "Needs", PASSWORD, PASSWORD, every),
+                 ("FN 502 0003", "Nothing waits", PASSWORD, PASSWORD, vt.NODE_IN_USE | vt.NODE_LOCAL),
+                 ("FN 502 0004", "They call", PASSWORD, PASSWORD, every | vt.NODE_NEVER_CALL),
+                 ("FN 502 0005", "Long distance", PASSWORD, PASSWORD, vt.NODE_IN_USE | vt.NODE_CALL_EVERY_SESSION),
+                 ("FN 502 0006", "No reach", PASSWORD, PASSWORD, every)]
+        a = vt.NetBoard(nodes, "address = %s\nidleLimit = 5\n"
+                        "node \"FN 502 0001\" %s binkp 127.0.0.1:%d\n"
+                        "node FN5020003 2:5020/3 binkp 127.0.0.1:%d\n"
+                        "node FN5020004 2:5020/4 binkp 127.0.0.1:%d\n"
+                        "node FN5020005 2:5020/5 binkp 127.0.0.1:%d\n"
+                        "node FN5020006 2:5020/6\n" % (PEER, OWN, ans.port, other.port, other.port, other.port))
+        code, err = a.run("callout_local")
+        assert code == 0, err
+        assert ans.wait_sessions(1)[0] == 0
+        assert other.count == 0, err  # nothing waits for 3, 4 calls us, 5 is long distance
+        assert "node FN 502 0006 needs a call, but vorozu.cfg gives no way to reach it" in err, err
+        code, err = a.run("callout_ld")
+        assert code == 0 and other.count == 1, (other.count, err)  # 5 only
+        assert a.node_last_call_day(0) != 0 and a.node_last_call_day(1) == 0
+    finally:
+        ans.close()
+        other.sock.close()
+        b.finish()
+        if a:
+            a.finish()
+
+
+def test_a_broken_installation_is_the_only_failure():
+    empty = tempfile.mkdtemp(prefix="vlmr-vorozu-empty-")
+    try:
+        p = subprocess.run([vt.VORZU, "callout"], cwd=empty, capture_output=True, timeout=30)
+        assert p.returncode != 0 and b"vlmrtabl.sys" in p.stderr, p.stderr
+        assert os.listdir(empty) == []
+    finally:
+        shutil.rmtree(empty, ignore_errors=True)
+    b = board()
+    try:
+        for cfg, said in (("# no address yet\n", "vorozu.cfg: no address line"),
+                          ("address = 2:5020/1\nnode X 2:5020\n", "vorozu.cfg line 2:")):
+            b.write_cfg(cfg)
+            before = boardtest.snapshot(b.dir)
+            code, err = b.run("0")
+            assert code != 0 and said in err, err
+            assert boardtest.snapshot(b.dir) == before
+        code, err = b.run("callout_everything")
+        assert code != 0 and "no session word" in err, err
+        boardtest.change_settings(b.dir, {"networkOn": "no"})
+        code, err = b.run("callout")
+        assert code == 0 and "the network is off" in err, err
+    finally:
+        b.finish()
+
+
 def run():
     failed = 0
     only = os.environ.get("VLMR_ONLY")
     for t in (test_calls_binkd_server, test_binkd_polls_vorozu, test_refused_passwords, test_two_vorozu,
               test_connection_refused, test_silent_peer, test_killed_mid_file_resumes, test_garbage_and_cut_frames,
-              test_names_that_are_paths, test_over_a_telnet_line):
+              test_names_that_are_paths, test_over_a_telnet_line,
+              test_callout_calls_the_nodes_the_word_asks_for, test_a_broken_installation_is_the_only_failure):
         if only and only not in t.__name__:
             continue
         try:

@@ -21,6 +21,7 @@ NODE_IN_USE, NODE_LOCAL, NODE_CALL_EVERY_SESSION, NODE_NEVER_CALL = 0x1, 0x8, 0x
 
 
 def node_record(node_id, name, our_pw, their_pw, flags=NODE_IN_USE | NODE_LOCAL | NODE_CALL_EVERY_SESSION):
+    """The 419 bytes of a node's record in vlmrnet.sys."""
     rec = bytearray(419)
     for at, text in ((0, node_id), (20, name), (40, our_pw), (60, their_pw)):
         b = text.encode()
