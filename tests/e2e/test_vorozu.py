@@ -296,6 +296,8 @@ def test_garbage_and_cut_frames():
         (b"\xff\xff\x01" + b"2:5020/2 " * 10, "nothing from the peer for 5 seconds"),  # 32767 promised, 93 sent
         (b"GET / HTTP/1.0\r\n\r\n", "nothing from the peer for 5 seconds"),  # a data frame of 18245 bytes
         (random.Random(10).randbytes(5000), "session with ? failed"),
+        # the peer's own error text reaches the log with its control characters shown, not sent
+        (b"\x80\x0d\x07\x1b[2Jhi\x07there", "the peer: \\x1b[2Jhi\\x07there"),
     ]
     b = board()
     ans = vt.Answerer(b)

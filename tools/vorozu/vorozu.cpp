@@ -27,7 +27,16 @@ namespace {
 constexpr int kBrokenInstallation = 2;
 constexpr size_t kLogText = 19;  // a call-log record's text
 
-void say(const std::string& text) { std::fprintf(stderr, "vorozu: %s\n", text.c_str()); }
+// A line for the operator's log. Much of it is the peer's text (its M_ERR, a name it sent): a control
+// character or escape sequence in it must not reach the terminal or the journal that shows the log.
+void say(const std::string& text) {
+    std::string shown;
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        shown += c < 0x20 || c == 0x7f ? fmt::format("\\x{:02x}", c) : std::string(1, ch);
+    }
+    std::fprintf(stderr, "vorozu: %s\n", shown.c_str());
+}
 
 // The session kind of `word`: 1-6 for the callout words, 0 for a number (with the number in
 // `number`); nothing for anything else.
