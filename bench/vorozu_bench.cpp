@@ -34,7 +34,7 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int kFiles = 1000;
 constexpr size_t kFileSize = 2048;
-constexpr const char* kPassword = "Bench-pw-1";
+constexpr const char* kNodePassword = "Bench-pw-1";
 
 std::string readAll(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -83,7 +83,7 @@ bool makeNetBoard(const std::string& dir, const std::string& own, const std::str
     NodeRecord node;
     node.nodeId = "FN 502 0009";
     node.nodeName = "Peer";
-    node.ourPassword = node.theirPassword = kPassword;
+    node.ourPassword = node.theirPassword = kNodePassword;
     node.nodeFlags = NODE_IN_USE | NODE_LOCAL | NODE_CALL_EVERY_SESSION;
     node.nodeCounter = 1;
     auto bytes = node.encode();
@@ -156,7 +156,7 @@ void writeBinkdConfig(const std::string& dir, const std::string& own, const std:
                          "try 1\ncall-delay 1\nrescan-delay 1\n"
                          "node {peer}@fidonet {reach} {pw} i {d}/obox -\n",
                          fmt::arg("own", own), fmt::arg("d", dir), fmt::arg("port", port), fmt::arg("peer", peer),
-                         fmt::arg("reach", reach), fmt::arg("pw", kPassword)));
+                         fmt::arg("reach", reach), fmt::arg("pw", kNodePassword)));
 }
 
 double binkdSession(const std::string& root) {
