@@ -287,6 +287,43 @@ def test_killed_mid_file_resumes():
             a.finish()
 
 
+def test_binkd_resumes_a_file_vorozu_was_killed_sending():
+    bk = vt.Binkd(PEER, OWN, "- " + PASSWORD)
+    b = proxy = None
+    try:
+        bk.serve()
+        proxy = SlowProxy(bk.port, 400000)
+        b = board("binkp 127.0.0.1:%d" % proxy.port)
+        big = payload(12, 3 * 1024 * 1024)
+        vt.put_file(b.outbound(PEER), "big.zip", big)
+        p = subprocess.Popen([vt.VORZU, "callout"], cwd=b.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        tmp = os.path.join(bk.dir, "tmp")
+        end = time.time() + 30
+        while time.time() < end:
+            if sum(os.path.getsize(os.path.join(tmp, n)) for n in os.listdir(tmp)) > 300000:
+                break
+            time.sleep(0.02)
+        proxy.cut()
+        p.kill()
+        p.wait()
+        assert os.listdir(b.outbound(PEER)) == ["big.zip"] and os.listdir(bk.inbound) == []
+        time.sleep(1)  # binkd notices the line went
+        b.write_cfg("address = %s\nidleLimit = 5\nnode \"%s\" %s binkp 127.0.0.1:%d\n" % (OWN, PEER_ID, PEER, bk.port))
+        code, err = b.run("callout")
+        assert code == 0 and "done" in err, err
+        assert vt.read_file(bk.inbound, "big.zip") == big
+        assert os.listdir(b.outbound(PEER)) == []
+        # binkd asked for the rest, and only the rest went
+        sent = int(err.split("files sent, 0 received (")[1].split(" ")[0])
+        assert 0 < sent < len(big), err
+    finally:
+        if proxy:
+            proxy.close()
+        bk.finish()
+        if b:
+            b.finish()
+
+
 def test_garbage_and_cut_frames():
     # (what the peer sends, what vorozu logs); each before any password
     cases = [
@@ -532,7 +569,8 @@ def run():
     failed = 0
     only = os.environ.get("VLMR_ONLY")
     for t in (test_calls_binkd_server, test_binkd_polls_vorozu, test_refused_passwords, test_two_vorozu,
-              test_connection_refused, test_silent_peer, test_killed_mid_file_resumes, test_garbage_and_cut_frames,
+              test_connection_refused, test_silent_peer, test_killed_mid_file_resumes,
+              test_binkd_resumes_a_file_vorozu_was_killed_sending, test_garbage_and_cut_frames,
               test_names_that_are_paths, test_over_a_telnet_line,
               test_callout_calls_the_nodes_the_word_asks_for, test_a_broken_installation_is_the_only_failure):
         if only and only not in t.__name__:
