@@ -42,7 +42,7 @@ struct NetLinks {
     bool hasOwnAddress = false;  // the file gave an address line
     std::vector<NetLink> links;
     std::vector<AreaLink> areas;
-    int idleLimitSeconds = 60;      // a peer silent this long ends the session
+    int idleLimitSeconds = 60;      // a session this long without a byte either way ends
     int sessionLimitSeconds = 900;  // no session lasts longer
 
     const NetLink* byNodeId(std::string_view nodeId) const;
@@ -55,7 +55,7 @@ struct NetLinks {
 // (with its number), an address that does not parse, a node ID or area given twice. The format, one
 // item a line, '#' to the end of the line a comment, a value with blanks in double quotes:
 //   address = 2:292/854@fidonet      this board's own address
-//   idleLimit = 60                   seconds without a byte from the peer (5..3600)
+//   idleLimit = 60                   seconds a session may pass without a byte either way (5..3600)
 //   sessionLimit = 900               seconds for a whole session (10..86400)
 //   node ID ADDRESS [binkp|telnet HOST:PORT] [plain]
 //   area TAG ROOM NAME

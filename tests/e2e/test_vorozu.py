@@ -18,7 +18,7 @@ import boardtest
 import vorozutest as vt
 from vorozutest import M_ADR, M_EOB, M_ERR, M_FILE, M_GET, M_GOT, M_OK, M_SKIP
 
-vt.VORZU = os.path.abspath(sys.argv[3])
+vt.VOROZU = os.path.abspath(sys.argv[3])
 
 OWN, PEER = "2:5020/1", "2:5020/2"
 PEER_ID = "FN 502 0002"
@@ -252,7 +252,7 @@ def test_killed_mid_file_resumes():
                         "address = %s\nnode \"FN 502 0001\" %s binkp 127.0.0.1:%d\n" % (PEER, OWN, proxy.port))
         big = payload(9, 3 * 1024 * 1024)
         vt.put_file(a.outbound(OWN), "big.zip", big)
-        p = subprocess.Popen([vt.VORZU, "callout"], cwd=a.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = subprocess.Popen([vt.VOROZU, "callout"], cwd=a.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         tmp = b.path("spool", "inbound", "tmp")
         end = time.time() + 30
         while time.time() < end:
@@ -296,7 +296,7 @@ def test_binkd_resumes_a_file_vorozu_was_killed_sending():
         b = board("binkp 127.0.0.1:%d" % proxy.port)
         big = payload(12, 3 * 1024 * 1024)
         vt.put_file(b.outbound(PEER), "big.zip", big)
-        p = subprocess.Popen([vt.VORZU, "callout"], cwd=b.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = subprocess.Popen([vt.VOROZU, "callout"], cwd=b.dir, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         tmp = os.path.join(bk.dir, "tmp")
         end = time.time() + 30
         while time.time() < end:
@@ -433,7 +433,7 @@ class TelnetLine:
                 return
             seen = (seen + self._decode(state, data))[-3:]
         ours, theirs = socket.socketpair()
-        p = subprocess.Popen([vt.VORZU, "0"], cwd=self.board.dir, stdin=theirs, stdout=theirs, stderr=subprocess.PIPE)
+        p = subprocess.Popen([vt.VOROZU, "0"], cwd=self.board.dir, stdin=theirs, stdout=theirs, stderr=subprocess.PIPE)
         theirs.close()
 
         def to_caller():
@@ -542,7 +542,7 @@ def test_callout_calls_the_nodes_the_word_asks_for():
 def test_a_broken_installation_is_the_only_failure():
     empty = tempfile.mkdtemp(prefix="vlmr-vorozu-empty-")
     try:
-        p = subprocess.run([vt.VORZU, "callout"], cwd=empty, capture_output=True, timeout=30)
+        p = subprocess.run([vt.VOROZU, "callout"], cwd=empty, capture_output=True, timeout=30)
         assert p.returncode != 0 and b"vlmrtabl.sys" in p.stderr, p.stderr
         assert os.listdir(empty) == []
     finally:

@@ -15,7 +15,7 @@ import time
 import boardtest
 from boardtest import free_port
 
-VORZU = None  # set by the test from its arguments
+VOROZU = None  # set by the test from its arguments
 
 NODE_IN_USE, NODE_LOCAL, NODE_CALL_EVERY_SESSION, NODE_NEVER_CALL = 0x1, 0x8, 0x10, 0x40
 
@@ -77,7 +77,7 @@ class NetBoard:
 
     def run(self, word, timeout=60, **kw):
         """vorozu WORD in the board directory: (exit code, its stderr)."""
-        p = subprocess.run([VORZU, word], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+        p = subprocess.run([VOROZU, word], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, timeout=timeout, **kw)
         return p.returncode, p.stderr.decode("latin-1")
 
@@ -124,7 +124,7 @@ class Answerer:
                 conn, _ = self.sock.accept()
             except OSError:
                 return
-            p = subprocess.Popen([VORZU, "0"], cwd=self.board.dir, stdin=conn, stdout=conn, stderr=subprocess.PIPE)
+            p = subprocess.Popen([VOROZU, "0"], cwd=self.board.dir, stdin=conn, stdout=conn, stderr=subprocess.PIPE)
             conn.close()
             self.procs.append(p)
             err = p.stderr.read().decode("latin-1")
