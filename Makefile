@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # What `make run`, `make install` and `make bench` build in $(BUILD): a release build of the programs
 # alone, without the tests.
-PROGRAMS := vellmor vlmrcnfg brackle quarrow vintry vlmrdsz
+PROGRAMS := vellmor vlmrcnfg brackle quarrow vintry vlmrdsz vorozu
 # The fuzz build (clang, libFuzzer): `make fuzz` runs every target (or those FUZZ_TARGETS names, e.g.
 # "telnet msgring") FUZZ_SECONDS, all at once, keeping what they find in $(FUZZBUILD)/corpus;
 # `make test` runs each for a few seconds after the unit tests.

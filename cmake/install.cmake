@@ -1,8 +1,8 @@
-# `make install` (cmake --install): the programs into bin/ (vlmrdsz beside vellmor, where the board looks
-# for its transfer program), the skeleton of a new board directory into share/vellmor/skel (where the
-# installed vlmrcnfg finds it), and the systemd unit template vellmor@.service, one instance per board
+# `make install` (cmake --install): the programs into bin/ (vlmrdsz and vorozu beside vellmor, where the
+# board looks for its transfer and network programs), the skeleton of a new board directory into
+# share/vellmor/skel (where the installed vlmrcnfg finds it), and the systemd unit template vellmor@.service, one instance per board
 # directory (dist/vellmor@.service.in says how).
-install(TARGETS vellmor vlmrcnfg brackle quarrow vintry vlmrdsz RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vellmor vlmrcnfg brackle quarrow vintry vlmrdsz vorozu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skel/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmor/skel)
 
 # The unit names the installed programs, so it is made at install time, for the prefix installed to

@@ -14,7 +14,7 @@ from boardtest import VELLMOR, keys, run_tests, stop
 
 BUILD = os.path.dirname(os.path.dirname(VELLMOR))  # BUILD/app/vellmor
 PREFIX = "/usr/local"
-PROGRAMS = ["vellmor", "vlmrcnfg", "brackle", "quarrow", "vintry", "vlmrdsz"]
+PROGRAMS = ["vellmor", "vlmrcnfg", "brackle", "quarrow", "vintry", "vlmrdsz", "vorozu"]
 UNIT = "lib/systemd/system/vellmor@.service"
 
 

@@ -20,6 +20,7 @@
 #include "formats/noderecord.h"
 #include "formats/roomrecord.h"
 #include "msgs/msgring.h"
+#include "netdata/netlinks.h"
 #include "platform/filegroup.h"
 #include "rooms/boardcheck.h"
 #include "rooms/roomfile.h"
@@ -462,6 +463,20 @@ Status makeSysopAccount(const MakeOptions& options, MakeResult& r) {
     return {};
 }
 
+namespace {
+
+// With the network on, the network program's settings must load as it reads them; a board without
+// them yet is fine (the network program then refuses to run and says why).
+Status checkNetLinks(const BoardSettings& s) {
+    if (!(s.netBlock.netFlags & NET_ON) || !fileExists(kNetLinksFile)) return {};
+    NetLinks links;
+    if (Status loaded = loadNetLinks(".", links); !loaded.ok())
+        return Status::error(loaded.message() + "\nnothing was written");
+    return {};
+}
+
+}  // namespace
+
 MakeResult makeOrUpdateBoard(const MakeOptions& options) {
     MakeResult r;
     // What a run, a start or a tool cut short left part-way is completed or undone first.
@@ -474,6 +489,8 @@ MakeResult makeOrUpdateBoard(const MakeOptions& options) {
     }
     BoardSettings s;
     r.status = readSettings(options, r, s);
+    if (!r.status.ok()) return r;
+    r.status = checkNetLinks(s);
     if (!r.status.ok()) return r;
     switch (boardState()) {
         case BoardState::New: r.status = createBoard(s, options, r); break;

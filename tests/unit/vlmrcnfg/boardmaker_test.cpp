@@ -245,4 +245,21 @@ TEST(Vlmrcnfg, TurningTheNetworkOnAgainTakesTheNodeTableFromTheNodeFile) {
     closeDataFiles(b);
 }
 
+TEST(Vlmrcnfg, AWrongLineOfTheNetworkProgramsSettingsWritesNothing) {
+    TempDir dir;
+    ASSERT_EQ(makeBoard("networkOn = yes\n"), 0);
+    std::string out;
+    ASSERT_TRUE(fileExists("vorozu.cfg")) << "the skeleton's commented example";
+    ASSERT_EQ(runProgram(vlmrcnfg(), ".", "", out), 0) << out;
+    std::ofstream("vorozu.cfg") << "address = 1:1/1\nnode A123 1:1/2 carrier pigeon\n";
+    auto files = snapshot();
+    EXPECT_EQ(runProgram(vlmrcnfg(), ".", "", out), 1);
+    EXPECT_NE(out.find("vorozu.cfg line 2: \"carrier\" is not understood on a node line"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing was written"), std::string::npos) << out;
+    EXPECT_EQ(snapshot(), files);
+    // with the network off the file is not the board's concern
+    std::ofstream(kSettingsFileForTest) << "networkOn = no\n";
+    EXPECT_EQ(runProgram(vlmrcnfg(), ".", "", out), 0) << out;
+}
+
 }  // namespace vlmr
