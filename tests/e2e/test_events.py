@@ -2,7 +2,8 @@
 just before an event's minute and runs it ten times as fast. An exit event ends the board with exit
 code 1 and a table file it starts again from (and the start in the event's own minute does not end it
 again); an external event waits while a caller is on, then runs its program with the board's files
-closed and its tables written, and the board answers the next caller."""
+closed and its tables written, and the board answers the next caller; a preemptive event warns a
+caller on the line once, then tells him and hangs up."""
 import glob
 import os
 import subprocess
@@ -98,8 +99,23 @@ def test_an_external_event_waits_for_the_caller_then_runs_and_the_board_answers_
     assert "brought up" in log[at:], log
 
 
+def test_a_preemptive_event_warns_the_caller_once_then_tells_him_and_hangs_up(board):
+    add_events(board, ['0x28, 0x7F, 23:59, 0, 0, 0, "", "", "The check"'])
+    con = start_at(board, "2026-12-26 23:57:30")
+    t = board.call()
+    t.expect(r"the system will be busy in [1-5] minutes", timeout=30)
+    t.expect_exact("The check is starting now, so you will be logged off.", timeout=60)
+    assert "busy in" not in t.before, "warned twice: " + t.before
+    t.expect(pexpect.EOF, timeout=30)
+    assert "check exit 26-Dec-26 23:59" in call_log(board), call_log(board)
+    t = board.call()  # the board is there for the next caller
+    t.close()
+    assert stop(con) == 3
+
+
 if __name__ == "__main__":
     run_tests([
         test_an_exit_event_ends_the_board_with_code_1_and_a_table_file_it_starts_again_from,
         test_an_external_event_waits_for_the_caller_then_runs_and_the_board_answers_the_next,
+        test_a_preemptive_event_warns_the_caller_once_then_tells_him_and_hangs_up,
     ])
