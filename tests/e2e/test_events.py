@@ -59,7 +59,7 @@ def wait_for(predicate, seconds, what):
 
 def test_an_exit_event_ends_the_board_with_code_1_and_a_table_file_it_starts_again_from(board):
     add_events(board, ['0x02, 0x7F, 23:59, 0, 0, 0, "", "", "the nightly restart"'])
-    con = start_at(board, "2026-12-26 23:58:50")
+    con = start_at(board, "2026-12-26 23:58:00")
     con.expect(pexpect.EOF, timeout=30)
     con.wait()
     assert con.exitstatus == 1, (con.exitstatus, con.before)
@@ -81,10 +81,10 @@ def test_an_external_event_waits_for_the_caller_then_runs_and_the_board_answers_
         f.write("if [ -e vlmrtabl.sys ]; then echo tables >> ran.txt; else echo no-tables >> ran.txt; fi\n")
     add_events(board, ['0x04, 0x7F, 23:59, 0, 0, 0, "/bin/sh", "note.sh", "the note"'])
     ran = board.path("ran.txt")
-    con = start_at(board, "2026-12-26 23:58:00")
+    con = start_at(board, "2026-12-26 23:57:00")
     t = board.call()  # on when the event falls due: it waits
-    assert time.time() - board.started < 50 / SPEED, "the call came too late for the test"
-    time.sleep(max(0, board.started + 75 / SPEED - time.time()))  # the board's clock is past 23:59:15
+    assert time.time() - board.started < 110 / SPEED, "the call came too late for the test"
+    time.sleep(max(0, board.started + 135 / SPEED - time.time()))  # the board's clock is past 23:59:15
     assert not os.path.exists(ran), "the event ran while the caller was on"
     t.close()  # the caller hangs up
     wait_for(lambda: os.path.exists(ran), 30, "the event did not run after the caller left")
@@ -101,7 +101,7 @@ def test_an_external_event_waits_for_the_caller_then_runs_and_the_board_answers_
 
 def test_a_preemptive_event_warns_the_caller_once_then_tells_him_and_hangs_up(board):
     add_events(board, ['0x28, 0x7F, 23:59, 0, 0, 0, "", "", "The check"'])
-    con = start_at(board, "2026-12-26 23:57:30")
+    con = start_at(board, "2026-12-26 23:56:30")
     t = board.call()
     t.expect(r"the system will be busy in [1-5] minutes", timeout=30)
     t.expect_exact("The check is starting now, so you will be logged off.", timeout=60)
