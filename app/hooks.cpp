@@ -8,6 +8,7 @@
 #include "core/textnumbers.h"
 #include "files/listing.h"
 #include "files/xmodem.h"
+#include "net/scheduler.h"
 #include "netdata/routes.h"
 #include "rooms/floors.h"
 #include "rooms/roomfile.h"
@@ -49,6 +50,8 @@ void installHooks(Board& b) {
     };
     // --- messages read by Xmodem and Ymodem: the output goes into the running send
     h.transferPutChar = [](Board& x, uint8_t c) { queueOutputByte(x, c); };
+    // --- the scheduler at the idle points
+    h.schedulerTick = [](Board& x) { schedulerTick(x); };
 }
 
 }  // namespace vlmr

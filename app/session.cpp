@@ -20,6 +20,9 @@ void resetSession(Board& b) {
     b.call.inTransfer = false;
     resetModem(b);
     if (b.call.loggedIn) callHook(b.hooks.logout, b, LogoutMode::Stay);
+    // However the call ended, the next caller has not had the warning of a preemptive event; an event
+    // that became due during the call stays pending.
+    clearEventMarks(b.eventtab, EVENT_WARNED);
 
     // Everything else of the call starts afresh; the line's mode and the room shown at the idle
     // prompt carry over to the next call.

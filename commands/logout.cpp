@@ -56,6 +56,9 @@ void logout(Board& b, LogoutMode mode) {
     // Logged out, the caller may see only what a guest sees: the room he was in may be private.
     if (wasLoggedIn) loadRoom(b, LOBBY);
     if (mode != LogoutMode::Leave) return;
+    // The caller leaves: the next one has not had the warning of a preemptive event. An event that
+    // became due during the call stays pending: it runs now that the line is free.
+    clearEventMarks(b.eventtab, EVENT_WARNED);
     if (call.consoleMode)
         leaveConsoleMode(b);
     else

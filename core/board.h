@@ -118,6 +118,12 @@ struct Board {
     uint16_t lastEventTime = 0;    // 3-second units, without the seconds
     uint16_t lastCheckMinute = 0;  // minute of the day
 
+    // --- events (net/events.h): the minute of the last event check on one timeline across days (day
+    // number x 1440 + minute; -1 before the first check), so that every minute is looked at once, also
+    // over midnight; and whether a check is running (an event's own output may wait for a key)
+    int64_t lastEventCheck = -1;
+    bool eventCheckRunning = false;
+
     // --- floors (rooms/floors.h): the names of floors 0..15 from vlmrflor.sys; empty = unnamed
     std::array<std::string, kFloorCount> floorNames;
 

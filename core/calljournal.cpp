@@ -26,6 +26,7 @@ const char* endText(CallEnd end) {
         case CallEnd::Refused: return "refused, too many wrong passwords from the address";
         case CallEnd::Busy: return "busy";
         case CallEnd::BoardStopped: return "board stopped";
+        case CallEnd::Event: return "timed event";
     }
     return "hung up";
 }

@@ -31,6 +31,7 @@ enum class CallEnd : uint8_t {
     Refused,         // the address gave too many wrong passwords lately: refused before any prompt
     Busy,            // the line was in use: the caller heard busy
     BoardStopped,    // the board ended (a signal, the sysop's exit) with the caller on
+    Event,           // a timed event needed the line and dropped the caller
 };
 
 // What the journal keeps of the current call (Call::journal).

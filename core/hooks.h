@@ -46,6 +46,10 @@ struct BoardHooks {
     std::function<void(Board&)> hangUp;                        // hang the caller's line up
     std::function<void(Board&, const std::string& s)> modemSendString;
     std::function<void(Board&)> saveMailRoutes;  // the mail routing table, at exit
+
+    // --- the scheduler (net/scheduler.h): its check, made at the idle points (the key wait, the
+    // command loop)
+    std::function<void(Board&)> schedulerTick;
 };
 
 template <typename F, typename... Args>

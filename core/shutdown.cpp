@@ -110,7 +110,7 @@ int shutdownSteps(Board& b, int code) {
         if (!started) {
             restoreHeldTables(b);  // the table file is put back as it was
         } else if (code != 2) {
-            for (EventEntry& e : b.eventtab) e.flags &= static_cast<uint8_t>(~EVENT_STATUS_BITS);
+            clearEventMarks(b.eventtab, EVENT_STATUS_BITS);
             // A failed write has told the operator; the previous table file stays whole.
             (void)writeTables(b, true);
         } else {

@@ -14,7 +14,9 @@ constexpr uint8_t EVENT_EXTERNAL = 0x04;
 constexpr uint8_t EVENT_CHECK = 0x08;
 constexpr uint8_t EVENT_ONCE_A_MINUTE = 0x10;
 constexpr uint8_t EVENT_PREEMPTIVE = 0x20;
-constexpr uint8_t EVENT_STATUS_BITS = 0xC0;  // run-time status, cleared at an orderly exit
+constexpr uint8_t EVENT_WARNED = 0x40;   // run-time: the caller on the line has had the warning
+constexpr uint8_t EVENT_PENDING = 0x80;  // run-time: due while the line was busy, runs once it is free
+constexpr uint8_t EVENT_STATUS_BITS = EVENT_WARNED | EVENT_PENDING;  // cleared at an orderly exit
 
 struct EventEntry {
     static constexpr size_t kSize = 4;
@@ -33,5 +35,10 @@ struct EventEntry {
     }
     bool operator==(const EventEntry&) const = default;
 };
+
+// Clears the run-time `marks` (EVENT_WARNED, EVENT_PENDING) of every event of the table.
+inline void clearEventMarks(std::span<EventEntry> events, uint8_t marks) {
+    for (EventEntry& e : events) e.flags &= static_cast<uint8_t>(~marks);
+}
 
 }  // namespace vlmr

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct EventDetail {
     std::string arguments;    // 68, 128
     std::string name;         // 196, 64
 
+    static EventDetail decode(std::span<const uint8_t> b);
     std::vector<uint8_t> encode() const;
 };
 

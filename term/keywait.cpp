@@ -100,6 +100,10 @@ void idleWarning(Board& b, uint32_t tenthsLeft) {
     carrierLost(b);
 }
 
+// Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
+// idle wait wakes once a minute for it.
+int msToNextMinute(const LocalTime& t) { return (60 - t.second) * 1000 - t.hundredths * 10; }
+
 }  // namespace
 
 void leaveConsoleMode(Board& b) {
@@ -190,7 +194,8 @@ int waitForNewKey(Board& b) {
             }
         }
 
-        // e. block until something happens
+        // e. the scheduler, then block until something happens
+        callHook(b.hooks.schedulerTick, b);
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
         // Wake only when something is due: the idle time-out (awake for its warning first), or what the
         // line asks for (rings); keys, callers and signals wake the wait through their descriptors.
@@ -199,6 +204,10 @@ int waitForNewKey(Board& b) {
             uint32_t left = tenthsLeft(b.clock, call.idleTimer);
             uint32_t until = warned || left <= warningLead ? left : left - warningLead;
             ms = static_cast<int>(until) * 100;
+        }
+        if (b.hooks.schedulerTick) {
+            int minute = msToNextMinute(b.clock.now());
+            if (ms < 0 || minute < ms) ms = minute;
         }
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);

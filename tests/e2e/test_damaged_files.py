@@ -55,7 +55,12 @@ def damage(path, how):
     if how in ("truncated", "zeroed", "random") and size == 0:
         return False
     if how == "truncated":
-        os.truncate(path, size // 2)
+        cut = size // 2
+        if os.path.basename(path) == "vlmrcnfg.sys":
+            # cut at a line end, as HARMLESS says, whatever line the middle falls in
+            with open(path, "rb") as f:
+                cut = f.read(cut).rfind(b"\n") + 1
+        os.truncate(path, cut)
     elif how == "zeroed":
         with open(path, "wb") as f:
             f.write(bytes(size))

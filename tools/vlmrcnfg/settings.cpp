@@ -221,6 +221,11 @@ std::string addEvent(const std::vector<Value>& v, BoardSettings& s) {
         !(e = text(v[6], 64, d.program)).empty() || !(e = text(v[7], 128, d.arguments)).empty() ||
         !(e = text(v[8], 64, d.name)).empty())
         return e;
+    if ((flags & EVENT_EXTERNAL) && !(flags & EVENT_EXIT)) {
+        // Exit code 2 is the crash's: the board would end without its table file and not start again.
+        if (code == 2) return "may not end the board with exit code 2: that is the crash code";
+        if (code == 0 && d.program.empty()) return "runs a program (exit code 0) but names none";
+    }
     s.events.push_back(
         EventEntry{static_cast<uint8_t>(flags), static_cast<uint8_t>(days), static_cast<uint16_t>(time)});
     d.number = static_cast<uint16_t>(num);

@@ -9,6 +9,7 @@
 
 #include "formats/configrecord.h"
 #include "formats/evententry.h"
+#include "formats/eventrecord.h"
 #include "formats/logtab.h"
 #include "formats/modcfgrecord.h"
 #include "formats/netblock.h"
@@ -212,6 +213,28 @@ TEST(TableEntries, LayoutsPinnedWithRealBytes) {
     std::array<uint8_t, NetTabEntry::kSize> ntOut{};
     n.encode(ntOut);
     EXPECT_EQ(ntOut, nt);
+}
+
+// A record of vlmrevnt.sys as the board reads it: number, exit code, network type, then the program,
+// arguments and name fields at 4, 68 and 196.
+TEST(EventDetail, FieldsSitAtTheirOffsets) {
+    std::array<uint8_t, EventDetail::kSize> b{};
+    b[0] = 0x39;
+    b[1] = 0x30;  // number 12345
+    b[2] = 5;     // exit code
+    b[3] = 0x10;  // network type
+    putText(b, 4, "/usr/local/bin/nightly");
+    putText(b, 68, "--quiet ~HOME~");
+    putText(b, 196, "The nightly run");
+    EventDetail d = EventDetail::decode(b);
+    EXPECT_EQ(d.number, 12345);
+    EXPECT_EQ(d.exitCode, 5);
+    EXPECT_EQ(d.networkType, 0x10);
+    EXPECT_EQ(d.program, "/usr/local/bin/nightly");
+    EXPECT_EQ(d.arguments, "--quiet ~HOME~");
+    EXPECT_EQ(d.name, "The nightly run");
+    std::vector<uint8_t> out = d.encode();
+    EXPECT_EQ(out, std::vector<uint8_t>(b.begin(), b.end()));
 }
 
 }  // namespace vlmr

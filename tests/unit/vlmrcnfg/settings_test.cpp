@@ -149,6 +149,10 @@ TEST(Settings, BadLinesAreReportedWithTheirNumbers) {
         {"answerString = \"A\\q\"\n", 1, "unknown escape"},
         {"anytimeNetStart = 25:00\n", 1, "not a number"},
         {"event = 1, 2, 3\n", 1, "expects flags"},
+        // an external event may not end the board with the crash's exit code, nor run no program
+        {"\nevent = 0x04, 0x7F, 04:00, 0, 2, 0, \"\", \"\", \"two\"\n", 2, "exit code 2"},
+        {"event = 0x24, 0x7F, 04:00, 0, 0, 0, \"\", \"\", \"none\"\n", 1, "names none"},
+        {"event = 0x40, 0x7F, 04:00, 0, 0, 0, \"\", \"\", \"marks\"\n", 1, "out of range"},
         {"transferReadyWait = 255\n", 1, "out of range"},  // 255 tenths would read as none
         {"door = Wall, 8, wall\n", 1, "expects name, flags"},
         {"door = \"\", 8, wall, \"\"\n", 1, "needs its name"},
