@@ -13,6 +13,7 @@ import struct
 import sys
 import time
 
+import pexpect
 import pexpect.popen_spawn
 
 from boardtest import VELLMOR, keys, run_tests, sign_up, to_prompt
@@ -42,7 +43,7 @@ def browser(board):
 def command(t, line):
     t.send("\x1c" + line + "\n")
     t.expect("\x1c(\"[a-z]+\"|\\{.*?\\})\x1c")
-    return json.loads(t.match.group(1))
+    return json.loads(t.match.group(1).encode("latin-1").decode("utf-8"))  # the answer is UTF-8
 
 
 def screen_until(t, text, timeout=10):
@@ -64,6 +65,12 @@ def type_message(t, text):
 
 
 def test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work(board):
+    # The welcome blurb begins with CP437 line art in colour.
+    path = board.path(os.path.join("blurbs", "welcome.blb"))
+    with open(path, "rb") as f:
+        blurb = f.read()
+    with open(path, "wb") as f:
+        f.write(b"\x1b[1;33m\xc9\xcd\xcd\xbb \x1b[31mVellmor\x1b[0m\n" + blurb)
     board = web_board_of(board)
     t = browser(board)
     t.expect("Welcome to")
@@ -71,6 +78,8 @@ def test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work
     screen = screen_until(t, "Lobby> ")
     shown = "\n".join(screen["rows"])
     assert "Welcome to" in shown and "Lobby> " in shown, shown
+    assert "\u2554\u2550\u2550\u2557 Vellmor" in shown, shown
+    assert {"xterm-fg-11", "xterm-fg-9"} <= set(screen["colours"]), screen["colours"]  # bold: the bright ones
     assert max(len(r.rstrip()) for r in screen["rows"]) <= 80 and len(screen["rows"]) == 25, screen["rows"]
 
     # Alice signs up and posts in the Lobby, with two letters CP437 has: typed in the page, they go
@@ -84,11 +93,13 @@ def test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work
     t.expect_exact("Alice logoff")
     t.expect(r"\w> ")
 
-    # Bob signs up and reads it: the board's bytes come back, and the page shows them as CP437.
+    # Bob signs up (the Lobby's new messages pass by) and reads it again, newest first: the board's
+    # bytes come back, and the page shows them as CP437.
     sign_up(t, "bob", "builder42")
     to_prompt(t, "Lobby> ")
     keys(t, "r")
-    t.expect("from Alice")
+    while t.expect(["from Alice", "Msg: "]) == 1:
+        keys(t, "n")
     t.expect_exact("Hello from the browser, caf\x82 \x8e ok.")
     t.expect_exact("Msg: ")
     keys(t, "s")
@@ -111,7 +122,8 @@ def test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work
 
     keys(t, ".tq")  # Terminate quit
     t.expect("\x1c\"closed\"\x1c")
-    command(t, "quit")
+    t.send("\x1cquit\n")
+    t.expect(pexpect.EOF)
 
 
 # --- WebSocket and HTTP by hand ---
