@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <libwebsockets.h>
 #include <linux/sockios.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -196,7 +197,10 @@ WebTransport::~WebTransport() {
     for (auto& s : arrived_) s->owner = nullptr;
     if (context_) lws_context_destroy(context_);
     if (loop_) {
-        // The loop closes what libwebsockets left on it, in a few turns.
+        // The loop closes what libwebsockets left on it, in a few turns; on a loop of the caller's, the
+        // context is freed by a second destroy once its handles are closed.
+        for (int i = 0; i < 1000 && uv_loop_alive(loop_.get()); ++i) uv_run(loop_.get(), UV_RUN_NOWAIT);
+        if (context_) lws_context_destroy(context_);
         for (int i = 0; i < 1000 && uv_loop_close(loop_.get()) == UV_EBUSY; ++i) uv_run(loop_.get(), UV_RUN_NOWAIT);
     }
     if (tickFd_ >= 0) close(tickFd_);
@@ -270,7 +274,7 @@ std::unique_ptr<ModemConnection> WebTransport::accept() {
     uint64_t ticks = 0;
     (void)!read(tickFd_, &ticks, sizeof ticks);
     acceptSockets();
-    uv_run(loop_.get(), UV_RUN_NOWAIT);  // what is ready and what is due, without waiting
+    runLoop();
     updateTick();
     while (!arrived_.empty()) {
         std::shared_ptr<WebSession> s = std::move(arrived_.front());
@@ -293,6 +297,22 @@ void WebTransport::acceptSockets() {
         }
         if (lws* wsi = lws_adopt_socket_vhost(vhost_, fd)) connections_.insert(wsi);
     }
+}
+
+// The loop runs what is ready and due without waiting. What its callbacks change (a socket to be
+// watched for room to write, say) reaches the system only at the loop's next turn, so it turns until
+// a turn finds nothing ready and calls back nothing: then nothing it asked for waits unapplied.
+void WebTransport::runLoop() {
+    constexpr int kMaxTurns = 16;
+    int turn = 0;
+    for (; turn < kMaxTurns; ++turn) {
+        pollfd p{uv_backend_fd(loop_.get()), POLLIN, 0};
+        bool ready = poll(&p, 1, 0) > 0;
+        uint64_t before = callbacks_;
+        uv_run(loop_.get(), UV_RUN_NOWAIT);
+        if (!ready && callbacks_ == before) break;
+    }
+    if (turn == kMaxTurns) kick();  // still busy: the next wait goes on at once
 }
 
 void WebTransport::kick() {
@@ -322,6 +342,7 @@ void WebTransport::updateTick() {
 }
 
 int WebTransport::event(lws* wsi, int reason, void* user, void* in, size_t len) {
+    ++callbacks_;
     auto* c = static_cast<PerConnection*>(user);
     switch (reason) {
         case LWS_CALLBACK_WSI_DESTROY: connections_.erase(wsi); return 0;
@@ -446,7 +467,9 @@ int WebTransport::writeable(lws* wsi, WebSession& s) {
         return 0;
     }
     if (s.letGo) {
-        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, nullptr, 0);
+        static const char kEnded[] = "the call has ended";
+        lws_close_reason(wsi, LWS_CLOSE_STATUS_NORMAL, reinterpret_cast<unsigned char*>(const_cast<char*>(kEnded)),
+                         sizeof kEnded - 1);
         return -1;
     }
     return 0;

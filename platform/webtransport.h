@@ -64,6 +64,7 @@ private:
     };
 
     Status loadPage();
+    void runLoop();
     void acceptSockets();
     int httpRequest(lws* wsi, void* user, const char* path);
     int httpWriteable(lws* wsi, void* user);
@@ -77,6 +78,7 @@ private:
     int tickFd_ = -1;  // becomes readable when the event loop's next timer is due
     bool ticking_ = false;
     std::unique_ptr<uv_loop_s> loop_;
+    uint64_t callbacks_ = 0;  // libwebsockets' calls so far
     lws_context* context_ = nullptr;
     lws_vhost* vhost_ = nullptr;
     std::set<lws*> connections_;                            // the sockets handed to libwebsockets
