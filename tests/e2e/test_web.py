@@ -16,7 +16,7 @@ import time
 import pexpect
 import pexpect.popen_spawn
 
-from boardtest import VELLMOR, keys, run_tests, sign_up, to_prompt
+from boardtest import VELLMOR, keys, make_sysop, run_tests, sign_up, to_prompt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.dirname(os.path.dirname(VELLMOR))
@@ -380,9 +380,46 @@ def test_bad_input_leaves_the_board_up_and_answering(board):
     assert grown < 64 * 1024, "the board grew by %d kB" % grown
 
 
+def ws_type(s, text):
+    for c in text:
+        s.sendall(frame(2, c.encode("latin-1")))
+
+
+def test_wrong_passwords_get_the_address_refused_as_on_telnet(board):
+    """The login's address throttle works on the address the web line gives: three calls that end on
+    three wrong passwords each, and the address's next call is refused."""
+    names = ["Bob Baker", "Cy Cole", "Di Dane"]  # three wrong passwords hold an account
+    for name in names:
+        make_sysop(board, name)
+    board = web_board_of(board)
+    for name in names:
+        s = call(board)
+        for i in range(3):
+            ws_type(s, "l")
+            read_until(s, "name")
+            ws_type(s, name.lower() + "\r")
+            read_until(s, "password")
+            ws_type(s, "Wrong%dGuess\r" % i)
+            if i < 2:
+                read_until(s, "Lobby> ")
+        assert ws_read(s, 20)[-1][0] == 8, "the third wrong password ends the call"
+        s.close()
+    board.proc.expect_exact("wrong passwords from 127.0.0.1: its calls are refused")
+    end = time.time() + 30
+    while True:
+        s = ws_open(board)
+        heard = text_of(ws_read(s, 10))
+        s.close()
+        if "BUSY" not in heard or time.time() > end:
+            break
+        time.sleep(0.5)
+    assert "Too many wrong passwords" in heard, heard
+
+
 if __name__ == "__main__":
     run_tests([
         test_only_the_page_is_served,
         test_bad_input_leaves_the_board_up_and_answering,
+        test_wrong_passwords_get_the_address_refused_as_on_telnet,
         test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work,
     ])
