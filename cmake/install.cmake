@@ -4,6 +4,8 @@
 # directory (dist/vellmor@.service.in says how).
 install(TARGETS vellmor vlmrcnfg brackle quarrow vintry vlmrdsz vorozu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skel/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmor/skel)
+# The web line's page and its terminal emulator (cmake/webpage.cmake), where the installed board finds them.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/web/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vellmor/web)
 
 # The unit names the installed programs, so it is made at install time, for the prefix installed to
 # (`cmake --install --prefix` included); DESTDIR only stages it.

@@ -1,9 +1,51 @@
 #include "commands/dispatch.h"
 
 #include "commands/handlers.h"
+#include "core/board.h"
 #include "core/exit.h"
+#include "platform/line.h"
+#include "term/output.h"
+#include "text/commandcodes.h"
 
 namespace vlmr {
+
+namespace {
+
+// The commands that run a transfer protocol: messages and files sent or received by Xmodem, Ymodem
+// or Zmodem.
+bool runsProtocol(int code) {
+    switch (code) {
+        case ENTER_XMODEM:
+        case ENTER_YMODEM:
+        case ENTER_NET_XMODEM:
+        case ENTER_NET_YMODEM:
+        case ENTER_LOCAL_XMODEM:
+        case ENTER_LOCAL_YMODEM:
+        case ENTER_XMODEM_FILE:
+        case ENTER_YMODEM_FILE:
+        case ENTER_ZMODEM_FILE:
+        case ENTER_ZMODEM_BATCH:
+        case READ_XMODEM_1K_FILE:
+        case READ_XMODEM_FILE:
+        case READ_YMODEM_FILE:
+        case READ_ZMODEM_FILE: return true;
+        default:
+            return (code >= READ_XMODEM_FIRST && code <= READ_XMODEM_LAST) ||
+                   (code >= READ_YMODEM_FIRST && code <= READ_YMODEM_LAST);
+    }
+}
+
+// A line that cannot carry a transfer (the web page) says so instead of starting one.
+bool transferRefused(Board& b, int code) {
+    if (!b.line || !runsProtocol(code)) return false;
+    std::string refusal = b.line->transferRefusal();
+    if (refusal.empty()) return false;
+    atLineStart(b);
+    putLine(b, refusal);
+    return true;
+}
+
+}  // namespace
 
 CommandGroup commandGroup(int code) {
     if (code >= 40 && code <= 79) return CommandGroup::Enter;
@@ -36,6 +78,7 @@ CommandGroup commandGroup(int code) {
 }
 
 void dispatch(Board& b, int code) {
+    if (transferRefused(b, code)) return;
     switch (commandGroup(code)) {
         case CommandGroup::Enter: enterCommand(b, code); break;
         case CommandGroup::Read: readCommand(b, code); break;

@@ -86,6 +86,9 @@ public:
         static const TerminalInfo none;
         return none;
     }
+    // What a caller is told who asks for a file transfer (Xmodem, Ymodem, Zmodem) on a line that cannot
+    // carry one (a terminal in a web page), as one paragraph; empty on a line that can.
+    virtual std::string transferRefusal() const { return {}; }
     // Why the line last failed to come up (init), for the operator; empty when it cannot say.
     virtual const std::string& error() const {
         static const std::string none;

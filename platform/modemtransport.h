@@ -104,6 +104,8 @@ public:
     virtual int fd() const = 0;
     // Does the transport's work and returns the next caller who has arrived, or null when none waits.
     virtual std::unique_ptr<ModemConnection> accept() = 0;
+    // Why the line's callers cannot have file transfers (see Line); empty when they can.
+    virtual std::string transferRefusal() const { return {}; }
 };
 
 }  // namespace vlmr

@@ -4,6 +4,7 @@
 #include "platform/serialline.h"
 #include "platform/socketconnection.h"
 #include "platform/telnetmodem.h"
+#include "platform/webtransport.h"
 
 #include <sys/stat.h>
 #include <cerrno>
@@ -107,19 +108,25 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
     long port = 0;
     if (!parseNumber(w[0], 254, port)) { return Status::error("\"" + w[0] + "\" is not a port number from 0 to 254"); }
     e.port = static_cast<int>(port);
-    if (w.size() < 3) { return Status::error("a port needs a kind (telnet, raw or serial) and where it is"); }
+    if (w.size() < 3) { return Status::error("a port needs a kind (telnet, raw, web or serial) and where it is"); }
     if (w[1] == "serial") {
         if (w.size() > 3) { return Status::error("a serial port takes only its device"); }
         e.kind = PortMapEntry::Kind::Serial;
         e.device = w[2];
         return {};
     }
-    if (w[1] != "telnet" && w[1] != "raw") {
-        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw or serial)");
+    if (w[1] != "telnet" && w[1] != "raw" && w[1] != "web") {
+        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, web or serial)");
     }
-    e.kind = w[1] == "raw" ? PortMapEntry::Kind::Raw : PortMapEntry::Kind::Telnet;
+    e.kind = w[1] == "raw"   ? PortMapEntry::Kind::Raw
+             : w[1] == "web" ? PortMapEntry::Kind::Web
+                             : PortMapEntry::Kind::Telnet;
     if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
     for (size_t i = 3; i < w.size(); ++i) {
+        if (e.kind == PortMapEntry::Kind::Web && w[i].starts_with("page=") && w[i].size() > 5) {
+            e.pageDir = w[i].substr(5);
+            continue;
+        }
         if (Status option = modemOption(w[i], e.modem); !option.ok()) return option;
     }
     return {};
@@ -191,6 +198,8 @@ Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::uniq
     std::unique_ptr<VirtualModem> modem;
     if (e->kind == PortMapEntry::Kind::Raw)
         modem = std::make_unique<VirtualModem>(std::make_unique<RawTransport>(), std::move(o));
+    else if (e->kind == PortMapEntry::Kind::Web)
+        modem = std::make_unique<VirtualModem>(std::make_unique<WebTransport>(e->pageDir), std::move(o));
     else
         modem = std::make_unique<TelnetModem>(std::move(o));
     if (!modem->listen()) return Status::error(modem->error());

@@ -5,13 +5,17 @@
 //
 //     <port> telnet <address>:<tcp port> [option=value ...]
 //     <port> raw <address>:<tcp port> [option=value ...]
+//     <port> web <address>:<tcp port> [page=DIR] [option=value ...]
 //     <port> serial <device>
 //
 // <port> is 0 to 254 (255 means "no line" and is never in the map). A telnet line is the virtual
 // modem with telnet on the connection; a raw line is the same modem with the caller's bytes as they
 // stand both ways and no negotiation (for a client that speaks no telnet, or a TCP bridge to a serial
-// port). The address is numeric or a host name, IPv6 in brackets ("[::1]:2323"); TCP port 0 takes any
-// free port. Options of both (values with blanks in double quotes; \r \n \" \\ escapes inside them):
+// port). A web line is the same modem with callers in a web browser: the port serves the terminal
+// page (http://<address>:<tcp port>/) and its WebSocket; page=DIR names the directory of the page's
+// files (default: the board's installed copy). The address is numeric or a host name, IPv6 in brackets ("[::1]:2323");
+// TCP port 0 takes any free port. Options of all three (values with blanks in double quotes; \r \n \" \\ escapes inside
+// them):
 //     result=TEXT          what the modem answers the answer command with (default "CONNECT 38400")
 //     answer=TEXT          the answer command (default ATA)
 //     busy=TEXT            what a caller hears while the line is in use (default "\r\nBUSY\r\n")
@@ -43,10 +47,11 @@ namespace vlmr {
 constexpr int kNoPort = 0xFF;
 
 struct PortMapEntry {
-    enum class Kind { Telnet, Raw, Serial };
+    enum class Kind { Telnet, Raw, Web, Serial };
     int port = 0;
     Kind kind = Kind::Telnet;
-    VirtualModemOptions modem;  // Kind::Telnet and Kind::Raw
+    VirtualModemOptions modem;  // Kind::Telnet, Kind::Raw and Kind::Web
+    std::string pageDir;        // Kind::Web: empty = the installed page
     std::string device;         // Kind::Serial
 };
 
@@ -62,7 +67,7 @@ Status parsePortMap(std::string_view text, const std::string& source, PortMap& m
 // Reads the map of the current (board) directory, or the file VLMR_PORTMAP names; no file = the default.
 Status loadPortMap(PortMap& map);
 
-// What the board's modem settings say a network line (telnet, raw) rings with.
+// What the board's modem settings say a network line (telnet, raw, web) rings with.
 struct ModemTexts {
     std::string ringText;        // sent at each ring
     std::string callerIdPrefix;  // in front of the caller's address between the rings

@@ -101,6 +101,7 @@ public:
     }
     void setBulkOutput(bool on) override;
     const TerminalInfo& terminalInfo() const override;
+    std::string transferRefusal() const override { return transport_->transferRefusal(); }
 
     // Bytes held for the current caller: received and not yet read, output not yet handed on.
     size_t heldBytes() const { return input_.size() + pending_.size() + (call_ ? call_->queued() : 0); }

@@ -61,6 +61,8 @@ TEST(PortMap, MalformedLinesNameTheirNumber) {
         {"0 serial\n", "m line 1: a port needs a kind"},
         {"0 serial /dev/a /dev/b\n", "m line 1: a serial port takes only its device"},
         {"0 serial /dev/a\n0 serial /dev/b\n", "m line 2: port 0 is already mapped"},
+        {"0 telnet 127.0.0.1:1 page=/srv/page\n", "m line 1: unknown option \"page\""},
+        {"0 web 127.0.0.1:1 page=\n", "m line 1: unknown option \"page\""},
     };
     for (const Case& c : cases) {
         PortMap map;
@@ -90,7 +92,7 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     setenv("VLMR_PORTMAP", "other.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw or serial) and where it is");
+    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw, web or serial) and where it is");
     setenv("VLMR_PORTMAP", "missing.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
@@ -167,6 +169,36 @@ TEST(PortMap, RawLineIsTheModemWithoutTelnet) {
     sendText(*line, "hi\xff");
     line->flush();
     EXPECT_EQ(c.read(1000, 3), "hi\xff");
+}
+
+// A web line takes the options of a telnet line and the directory of its page, and opens as the
+// modem over the web transport, listening at once.
+TEST(PortMap, WebLineIsTheModemWithThePage) {
+    TempDir dir;
+    for (const char* name : {"index.html", "vellmor.js", "xterm.js", "xterm.css"}) std::ofstream(name) << name;
+    PortMap map;
+    ASSERT_TRUE(parsePortMap("2 web 127.0.0.1:0 page=. result=\"CONNECT 2400\" ring-interval=0.05\n"
+                             "3 web 127.0.0.1:0 page=nowhere\n",
+                             "m", map)
+                    .ok());
+    ASSERT_TRUE(map.find(2));
+    EXPECT_EQ(map.find(2)->kind, PortMapEntry::Kind::Web);
+    EXPECT_EQ(map.find(2)->pageDir, ".");
+    EXPECT_EQ(map.find(2)->modem.resultText, "CONNECT 2400");
+    EXPECT_EQ(map.find(2)->modem.ringIntervalMs, 50);
+
+    std::unique_ptr<Line> line;
+    Status opened = openLine(2, map, ModemTexts{"RING", ""}, line);
+    ASSERT_TRUE(line) << opened.message();
+    auto* modem = dynamic_cast<VirtualModem*>(line.get());
+    ASSERT_TRUE(modem);
+    EXPECT_NE(modem->boundPort(), 0) << "already listening";
+    EXPECT_NE(line->transferRefusal(), "");
+
+    std::unique_ptr<Line> none;
+    opened = openLine(3, map, ModemTexts{"RING", ""}, none);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(opened.message().starts_with("the web page's file nowhere/index.html")) << opened.message();
 }
 
 }  // namespace vlmr
