@@ -36,6 +36,7 @@ void startDoorCall(Board& b) {
 
 void commandLoop(Board& b) {
     while (!b.quitRequested) {
+        callHook(b.hooks.schedulerTick, b);
         int code = menuKey(b, nullptr, nullptr, mainCommands());
         b.call.outputState = OUT_NORMAL;
         if (code == 0) continue;

@@ -11,6 +11,7 @@
 #include "core/tablefile.h"
 #include "extern/linerelay.h"
 #include "platform/process.h"
+#include "term/carrier.h"
 #include "term/modem.h"
 #include "term/output.h"
 #include "text/expandcodes.h"
@@ -49,7 +50,7 @@ std::vector<std::string> argumentList(bool viaShell, const std::string& program,
 }  // namespace
 
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
-               uint8_t flags) {
+               uint8_t flags, int stdioFd) {
     bool viaShell = equalsIgnoreCase(program, kComspec);
     std::string dir = expandCodes(b, directory);
     std::string prog = viaShell ? commandProcessor() : expandCodes(b, program);
@@ -57,7 +58,7 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     if (dir.size() > kMaxDirectoryText || args.size() > kMaxArgumentText) crash(CRASH_RUN_TEXT_TOO_LONG);
     if (prog.size() > kMaxProgramText) crash(CRASH_RUN_PROGRAM_TOO_LONG);
 
-    bool redirect = b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT);
+    bool redirect = stdioFd < 0 && b.call.online && b.call.echoMode != ECHO_CONSOLE && (flags & RUN_REDIRECT);
     if (redirect && !b.call.consoleMode && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
 
     // The program may change the data files, so the tables on disk must be current while it runs; when
@@ -75,17 +76,28 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     spec.args = argumentList(viaShell, prog, args);
     // The child changes to the program's directory; the board never leaves its own.
     spec.directory = dir;
+    spec.stdioFd = stdioFd;
+    // What the program may have changed is taken back whatever way the run ends; a caller who hangs up
+    // during it still ends his call, with the board's files open again.
+    auto takeBack = [&b, flags] {
+        if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
+        openDataFiles(b);
+    };
     int result;
-    if (redirect && !b.call.consoleMode) {
-        result = runWithLine(b, spec);
-    } else {
-        Process p = startProcess(spec);
-        result = p.pid < 0 ? -p.error : waitProcess(p);
+    try {
+        if (redirect && !b.call.consoleMode) {
+            result = runWithLine(b, spec);
+        } else {
+            Process p = startProcess(spec);
+            result = p.pid < 0 ? -p.error : waitProcess(p);
+        }
+    } catch (const CarrierLost&) {
+        takeBack();
+        throw;
     }
 
     if (b.call.online) setLineRate(b, b.call.lineRate10);
-    if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
-    openDataFiles(b);
+    takeBack();
     if (result < 0) printOut(b, "run err %d for %s %s\n", -result, prog, args);
     if (flags & RUN_MODEM_RESET) resetModem(b);
     return result;
