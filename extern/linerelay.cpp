@@ -15,6 +15,7 @@
 #include "core/controlchars.h"
 #include "platform/line.h"
 #include "term/carrier.h"
+#include "term/linewait.h"
 #include "term/modem.h"
 
 namespace vlmr {
@@ -35,10 +36,8 @@ public:
     int run() {
         std::vector<uint8_t> buf(kRelayBlock);
         for (;;) {
-            if (b_.call.online && !haveCarrier(b_)) {
-                hangUpChild();
-                carrierLost(b_);
-            }
+            // The call ends once the board has its files back (runOutside): the program is hung up here.
+            if (b_.call.online && !haveCarrier(b_)) return hangUpChild();
             pushToLine();
             pushToChild();
             pollfd fds[3];
@@ -133,17 +132,20 @@ private:
             toChild_.clear();  // nobody reads any more
     }
 
-    // The program has ended: what it wrote last still goes to the caller.
+    // The program has ended: what it wrote last still goes to the caller, while he is there.
     void drainChild(std::vector<uint8_t>& buf) {
         if (cancelled_) return;
-        while (!childClosed_ && readChild(buf) && !toLine_.empty()) {
-            modemWriteBlock(b_, std::span<const uint8_t>(toLine_.data() + lineSent_, toLine_.size() - lineSent_));
-            toLine_.clear();
-            lineSent_ = 0;
+        while (!childClosed_ && readChild(buf) && !toLine_.empty()) writeRest();
+        writeRest();
+    }
+
+    void writeRest() {
+        while (lineSent_ < toLine_.size() && !(b_.call.online && !haveCarrier(b_))) {
+            pushToLine();
+            if (!toLine_.empty()) waitDevices(b_, kLineFullWaitMs, false);
         }
-        if (!toLine_.empty())
-            modemWriteBlock(b_, std::span<const uint8_t>(toLine_.data() + lineSent_, toLine_.size() - lineSent_));
         toLine_.clear();
+        lineSent_ = 0;
     }
 
     // The program's exit code.

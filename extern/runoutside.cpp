@@ -77,27 +77,21 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     // The child changes to the program's directory; the board never leaves its own.
     spec.directory = dir;
     spec.stdioFd = stdioFd;
-    // What the program may have changed is taken back whatever way the run ends; a caller who hangs up
-    // during it still ends his call, with the board's files open again.
-    auto takeBack = [&b, flags] {
-        if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
-        openDataFiles(b);
-    };
     int result;
-    try {
-        if (redirect && !b.call.consoleMode) {
-            result = runWithLine(b, spec);
-        } else {
-            Process p = startProcess(spec);
-            result = p.pid < 0 ? -p.error : waitProcess(p);
-        }
-    } catch (const CarrierLost&) {
-        takeBack();
-        throw;
+    if (redirect && !b.call.consoleMode) {
+        result = runWithLine(b, spec);
+    } else {
+        Process p = startProcess(spec);
+        result = p.pid < 0 ? -p.error : waitProcess(p);
     }
 
-    if (b.call.online) setLineRate(b, b.call.lineRate10);
-    takeBack();
+    // A caller who hung up while the program had his line: his call ends once the board has its files
+    // back (the call-log record of the carrier loss goes into the open call log).
+    const bool carrierGone = redirect && b.call.online && !haveCarrier(b);
+    if (b.call.online && !carrierGone) setLineRate(b, b.call.lineRate10);
+    if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
+    openDataFiles(b);
+    if (carrierGone) carrierLost(b);
     if (result < 0) printOut(b, "run err %d for %s %s\n", -result, prog, args);
     if (flags & RUN_MODEM_RESET) resetModem(b);
     return result;
