@@ -10,7 +10,7 @@ import time
 
 import pexpect
 
-from boardtest import QUARROW, RawCaller, free_port, keys, make_sysop, raw_sign_up, run_tests, settings_say, stop
+from boardtest import QUARROW, VELLMOR, RawCaller, free_port, keys, make_sysop, raw_sign_up, run_tests, settings_say, stop
 from test_network import NODE_CALL_EVERY_SESSION, NODE_IN_USE, log_in, write_node
 
 # The stand-in: its arguments go to standin.log; in "talk" mode it greets its peer, reads up to five
@@ -38,6 +38,7 @@ os.write(1, b"BYE\r\n")
 """
 
 SIGNAL = "\x07\rE"
+FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"  # Debian's faketime
 
 
 def with_standin(board, mode="talk"):
@@ -293,10 +294,35 @@ def test_the_sysop_forces_a_session_that_runs_after_he_leaves(board):
     assert stop(con) == 3
 
 
+def test_a_poll_entry_first_runs_one_interval_after_the_board_came_up(board):
+    """A board that comes up at 06:29:45 (the clock set by faketime) with a poll every minute: no
+    session at start-up, the first at 06:30."""
+    settings_say(board, "networkOn", "yes")
+    with open(board.path("vlmrcnfg.sys"), "a") as f:
+        f.write("poll = 0x7F, 1, 00:00, 1439, 0x03\n")
+    with open(board.path("vlmrnet.sys"), "wb") as f:
+        f.write(write_node((b"US 123 4567", b"Farside", NODE_IN_USE | NODE_CALL_EVERY_SESSION)))
+    os.remove(board.path("vlmrtabl.sys"))
+    settings_say(board, "nodeName", '"Homebase"')
+    with_standin(board, "exit0")
+    env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@2026-03-16 06:29:45", FAKETIME_DONT_RESET="1",
+               ASAN_OPTIONS="verify_asan_link_order=0")
+    started = time.time()
+    board.proc = pexpect.spawn(VELLMOR, [], cwd=board.dir, env=env, encoding="latin-1", timeout=20,
+                               dimensions=(40, 120))
+    board.wait_listening()
+    time.sleep(max(0, started + 12 - time.time()))  # 06:29:57
+    assert read(board, "standin.log") == "", "a session at start-up"
+    wait_for(lambda: read(board, "standin.log"), timeout=15)
+    assert read(board, "standin.log") == "callout\n"
+    assert stop(board.proc) == 3
+
+
 if __name__ == "__main__":
     run_tests([test_the_signal_on_a_board_with_the_network_off_does_nothing,
                test_the_signal_runs_the_network_program_on_the_callers_line,
                test_a_connection_to_the_binkp_listener_runs_the_program_on_it,
                test_a_failing_or_missing_program_is_logged_and_the_board_answers_the_next_caller,
                test_downloads_are_refused_while_the_anytime_net_window_is_open,
-               test_the_sysop_forces_a_session_that_runs_after_he_leaves])
+               test_the_sysop_forces_a_session_that_runs_after_he_leaves,
+               test_a_poll_entry_first_runs_one_interval_after_the_board_came_up])
