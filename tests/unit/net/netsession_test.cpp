@@ -112,6 +112,22 @@ TEST(NetSession, TheProgramGetsTheSessionWordAndTheTablesOnDisk) {
     EXPECT_EQ(second, "tables");
 }
 
+// The program may change the tables, so it is not started when they cannot be saved first.
+TEST(NetSession, NotStartedWhenTheTablesCannotBeSaved) {
+    SessionBoard sb;
+    sb.b.call.online = false;
+    sb.program("touch ran.txt");
+    ASSERT_EQ(mkdir("vlmrtabl.sys", 0700), 0);  // something else in the table file's place
+    EXPECT_EQ(startNetProgram(sb.b, 0, 0, NET_SESSION_NUMBER), NetSessionResult::NotStarted);
+    rmdir("vlmrtabl.sys");
+    EXPECT_NE(sb.console.text.find("Network session 0: not run, the tables could not be saved"), std::string::npos)
+        << sb.console.text;
+    EXPECT_TRUE(anyHolds(sb.callLog(), "vorozu not run"));
+    struct stat st {};
+    EXPECT_NE(stat("ran.txt", &st), 0);
+    EXPECT_TRUE(static_cast<bool>(sb.b.msgFile));
+}
+
 // A network type the board has no program for is skipped before anything is written or started.
 TEST(NetSession, AWrongNetworkTypeIsSkippedWithAMessage) {
     SessionBoard sb;
