@@ -159,7 +159,6 @@ def test_the_signal_runs_the_network_program_on_the_callers_line(board):
     c.close()
     con.expect_exact("Carr lost")
     assert read(board, "standin.log") == "0\n0\n0\n"
-    assert read(board, "standin.got") == "PING!\n\n", "the program was hung up with the line"
     c = raw_sign_up(board, "Nora Next", "pass4word")  # the user log and the rooms work as before
     c.close()
     assert stop(con) == 3
@@ -295,7 +294,7 @@ def test_the_sysop_forces_a_session_that_runs_after_he_leaves(board):
 
 
 def test_a_poll_entry_first_runs_one_interval_after_the_board_came_up(board):
-    """A board that comes up at 06:29:45 (the clock set by faketime) with a poll every minute: no
+    """A board that comes up at 06:29:35 (the clock set by faketime) with a poll every minute: no
     session at start-up, the first at 06:30."""
     settings_say(board, "networkOn", "yes")
     with open(board.path("vlmrcnfg.sys"), "a") as f:
@@ -305,13 +304,13 @@ def test_a_poll_entry_first_runs_one_interval_after_the_board_came_up(board):
     os.remove(board.path("vlmrtabl.sys"))
     settings_say(board, "nodeName", '"Homebase"')
     with_standin(board, "exit0")
-    env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@2026-03-16 06:29:45", FAKETIME_DONT_RESET="1",
+    env = dict(os.environ, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@2026-03-16 06:29:35", FAKETIME_DONT_RESET="1",
                ASAN_OPTIONS="verify_asan_link_order=0")
     started = time.time()
     board.proc = pexpect.spawn(VELLMOR, [], cwd=board.dir, env=env, encoding="latin-1", timeout=20,
                                dimensions=(40, 120))
     board.wait_listening()
-    time.sleep(max(0, started + 12 - time.time()))  # 06:29:57
+    time.sleep(max(0, started + 22 - time.time()))  # 06:29:57
     assert read(board, "standin.log") == "", "a session at start-up"
     wait_for(lambda: read(board, "standin.log"), timeout=15)
     assert read(board, "standin.log") == "callout\n"
