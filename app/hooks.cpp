@@ -8,6 +8,7 @@
 #include "core/textnumbers.h"
 #include "files/listing.h"
 #include "files/xmodem.h"
+#include "net/netsession.h"
 #include "net/scheduler.h"
 #include "netdata/routes.h"
 #include "rooms/floors.h"
@@ -50,8 +51,10 @@ void installHooks(Board& b) {
     };
     // --- messages read by Xmodem and Ymodem: the output goes into the running send
     h.transferPutChar = [](Board& x, uint8_t c) { queueOutputByte(x, c); };
-    // --- the scheduler at the idle points
+    // --- network sessions: the scheduler at the idle points, a system calling on the line or a listener
     h.schedulerTick = [](Board& x) { schedulerTick(x); };
+    h.netCallerOnLine = [](Board& x) { answerNetCaller(x); };
+    h.netConnection = [](Board& x, int fd) { answerNetConnection(x, fd); };
 }
 
 }  // namespace vlmr

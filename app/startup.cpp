@@ -24,14 +24,26 @@ namespace vlmr {
 
 namespace {
 
-constexpr uint16_t kPollLastRunAtStart = 2000;
-
 // The caller's line of cfg.comPort, from the port map; none for port 0xFF. A port that does not open
-// ends the run as a missing serial driver does, the operator told what is wrong with the line.
+// ends the run as a missing serial driver does, the operator told what is wrong with the line. With
+// the network on, the map's binkp listeners are opened too (one that does not listen ends the run the
+// same way).
 void openTheLine(Board& b, std::unique_ptr<Line>& owner) {
     int port = b.cfg.comPort == kNoComPort ? -1 : b.cfg.comPort;
+    const bool netOn = (b.netBlock.netFlags & NET_ON) != 0;
+    PortMap map;
+    if (Status loaded = port >= 0 || netOn ? loadPortMap(map) : Status{}; !loaded.ok()) {
+        b.operatorMessage(loaded.message() + "\n");
+        throw ProgramExit{2};
+    }
+    if (netOn) {
+        if (Status listening = openNetListeners(map, b.netListeners); !listening.ok()) {
+            b.operatorMessage(listening.message() + "\n");
+            throw ProgramExit{2};
+        }
+    }
     if (port >= 0) {
-        Status opened = openLine(port, {b.modcfg.ringString, b.modcfg.callerIdPrefix}, owner);
+        Status opened = openLine(port, map, {b.modcfg.ringString, b.modcfg.callerIdPrefix}, owner);
         if (!opened.ok()) {
             b.operatorMessage(opened.message() + "\n");
             throw ProgramExit{2};
@@ -83,7 +95,8 @@ void initialise(Board& b, std::unique_ptr<Line>& line) {
         throw ProgramExit{2};
     }
     if (b.cfg.flags & CFG_CALLLOG) readCallerNumber(b);
-    for (int i = 0; i < b.netBlock.pollEntries(); ++i) b.netBlock.netPollTable[i].lastRun = kPollLastRunAtStart;
+    // Each poll entry's interval starts when the board comes up: its first check takes that minute.
+    for (int i = 0; i < b.netBlock.pollEntries(); ++i) b.netBlock.netPollTable[i].lastRun = kPollNotYetRun;
     b.call.consoleMode = false;
     releaseHeldTables(b);  // the start is done: from here on the table file exists only while the board is down
 }

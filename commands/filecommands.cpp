@@ -41,6 +41,11 @@ bool listingAllowed(Board& b) {
 }
 
 bool downloadAllowed(Board& b) {
+    // The anytime-net window keeps the line for network traffic: no download may hold it then.
+    if (b.anytimeNetNow) {
+        showText(b, TEXT_NET_WINDOW_OPEN);
+        return false;
+    }
     if (!unloggedMayTransfer(b) && !roomHas(b, ROOM_UNLOGGEDDL)) {
         showText(b, TEXT_UNLOGGED_DOWNLOAD);
         return false;

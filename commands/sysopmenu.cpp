@@ -163,8 +163,8 @@ void sysopMenu(Board& b) {
                 break;
             case SYS_EDIT_USER: editUserCommand(b); break;
             case SYS_FORCE_NET:
-                b.forceAnytimeNet = !b.forceAnytimeNet;
-                printOutLine(b, "Force Anytime Net %sabled", enabled(b.forceAnytimeNet));
+                b.forceNetRequest = !b.forceNetRequest;
+                printOutLine(b, "Force Anytime Net %sabled", enabled(b.forceNetRequest));
                 break;
             case SYS_LIST_IN_ROOM: listUsersInRoom(b); break;
             case SYS_KILL: killAccount(b); break;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/tcplistener.h"
 
 namespace vlmr {
 
@@ -82,8 +84,13 @@ struct Board {
     std::string holdFileName;
     uint32_t callerNumber = 0;
 
-    // --- sysop switches (commands/sysopmenu.h): the network schedule treats every hour as anytime-net
-    bool forceAnytimeNet = false;
+    // --- network sessions (net/scheduler.h): the sysop's request for a session (sysop menu, control-A),
+    // kept across calls until a check finds nobody on the line; the anytime-net window, open while the
+    // line is kept for network traffic (downloads are refused); the network listeners of the port map,
+    // watched by the idle wait beside the line
+    bool forceNetRequest = false;
+    bool anytimeNetNow = false;
+    std::vector<std::unique_ptr<TcpListener>> netListeners;
 
     // --- network (netdata/): the node record read or about to be written and its slot (-1 none); the
     // mail routes of mailrout.sys (an entry with an empty destination is deleted), read at start-up

@@ -79,7 +79,6 @@ struct Call {
     bool deleteRequest = false;
 
     // --- commands and menus
-    bool forceNetRequest = false;
     uint16_t menuDepth = 0;
 
     // --- menus (text/menu.h): the argument typed after the label of the row chosen last

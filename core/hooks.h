@@ -47,9 +47,13 @@ struct BoardHooks {
     std::function<void(Board&, const std::string& s)> modemSendString;
     std::function<void(Board&)> saveMailRoutes;  // the mail routing table, at exit
 
-    // --- the scheduler (net/scheduler.h): its check, made at the idle points (the key wait, the
-    // command loop)
+    // --- network sessions (net/): the scheduler's check, made at the idle points (the key wait, the
+    // command loop); a network system that announced itself on the caller's line (the session runs on
+    // the line, the call ends after it); a connection accepted on a network listener (the session runs
+    // on the socket `fd`, which the caller closes afterwards)
     std::function<void(Board&)> schedulerTick;
+    std::function<void(Board&)> netCallerOnLine;
+    std::function<void(Board&, int fd)> netConnection;
 };
 
 template <typename F, typename... Args>

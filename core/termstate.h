@@ -24,6 +24,9 @@ struct TermState {
     std::array<uint8_t, 3> recvWindow{};  // the last three characters from the line, newest last
     uint16_t sentSinceCarrierTest = 0;
 
+    // --- network listeners: the one with a connection waiting (index into Board::netListeners); -1 none
+    int netConnectionAt = -1;
+
     // --- local console
     int pushedKey = 0;  // a key pushed back for localGetKey; 0 = none
     // The session's copy for the console, written in one piece when the board waits (or it fills).

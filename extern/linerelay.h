@@ -1,7 +1,8 @@
 // The caller's line handed to an outside program: the program gets one end of a socket pair as its
 // standard input and output (not a pty: at exit a pty's unread output is flushed away, which stalls a
 // transfer or loses its last bytes), and the board relays the other end to the line in large blocks
-// (the line does the telnet escaping). A lost carrier hangs the program up and ends the call.
+// (the line does the telnet escaping). A lost carrier hangs the program up; the caller of
+// runWithLine ends the call (once the board's files are open again).
 #pragma once
 
 #include <functional>

@@ -12,6 +12,7 @@
 #include "core/tablefile.h"
 #include "extern/linerelay.h"
 #include "platform/process.h"
+#include "term/carrier.h"
 #include "term/modem.h"
 #include "term/output.h"
 #include "text/expandcodes.h"
@@ -52,7 +53,7 @@ std::vector<std::string> argumentList(Board& b, bool viaShell, const std::string
 }  // namespace
 
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
-               uint8_t flags) {
+               uint8_t flags, int stdioFd) {
     bool viaShell = equalsIgnoreCase(program, kComspec);
     std::string dir = expandCodes(b, directory);
     std::string prog = viaShell ? commandProcessor() : expandCodes(b, program);
@@ -60,7 +61,7 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
     if (dir.size() > kMaxDirectoryText || args.size() > kMaxArgumentText) crash(CRASH_RUN_TEXT_TOO_LONG);
     if (prog.size() > kMaxProgramText) crash(CRASH_RUN_PROGRAM_TOO_LONG);
 
-    const bool withLine = runGetsLine(b, flags);
+    const bool withLine = stdioFd < 0 && runGetsLine(b, flags);
     if (withLine && b.cfg.redirectorKind > 1) crash(CRASH_REDIRECTOR_KIND);
 
     // The program may change the data files, so the tables on disk must be current while it runs; when
@@ -87,6 +88,7 @@ int runOutside(Board& b, std::string_view directory, std::string_view program, s
         if (flags & RUN_SAVE_TABLES) loadTablesOrExit(b, true);
         openDataFiles(b);
     };
+    spec.stdioFd = stdioFd;
     int result;
     try {
         if (withLine) {

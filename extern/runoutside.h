@@ -26,8 +26,10 @@ constexpr int kNotRun = -1000;  // below every negated error number a failed sta
 // The three texts may hold expansion codes. Returns the program's exit code, or a negative value when
 // it could not be started (then one "run err" line is shown) or was not started (kNotRun: the tables
 // could not be saved first, and the caller was told so).
+// With `stdioFd` (a network connection) the program gets that descriptor as its standard input and
+// output instead of the caller's line.
 int runOutside(Board& b, std::string_view directory, std::string_view program, std::string_view arguments,
-               uint8_t flags);
+               uint8_t flags, int stdioFd = -1);
 
 // Whether a run with `flags` gets the caller's line as its standard input and output: RUN_REDIRECT
 // with a caller on the line (not at the console, and not while output goes to the console only).

@@ -7,6 +7,8 @@
 #include "extern/linerelay.h"
 #include "files/lineio.h"
 #include "platform/process.h"
+#include "term/carrier.h"
+#include "term/modem.h"
 
 namespace vlmr {
 
@@ -24,6 +26,7 @@ int runTransferProgram(Board& b, const std::string& commandText, const std::stri
     spec.directory = directory;
     spec.quietErrors = true;
     int code = runWithLine(b, spec, OnCancel::StopOutput);
+    if (b.call.online && !haveCarrier(b)) carrierLost(b);  // the caller hung up during the transfer
     if (code >= 0) lineSettleAfterTransfer(b);
     return code;
 }

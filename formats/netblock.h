@@ -12,6 +12,10 @@ constexpr uint8_t NET_ON = 0x01;            // the network is on: `nettab` is lo
 constexpr uint8_t NET_LONGDISTANCE = 0x02;  // callers may mail long-distance nodes
 constexpr uint8_t NET_NEWUSERPRIV = 0x08;   // new accounts get network privileges
 
+// A poll entry's lastRun before its first check: the check takes the minute it sees, so the entry's
+// first session comes one interval after the board came up.
+constexpr uint16_t kPollNotYetRun = 3000;
+
 // One entry of the poll schedule (10 bytes).
 struct NetPollEntry {
     uint8_t days = 0;

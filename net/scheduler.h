@@ -1,5 +1,5 @@
-// The scheduler's check, made at the board's idle points (the key wait, the command loop): the event
-// half (net/events.h) on the board's clock.
+// The scheduler's check, made at the board's idle points (the key wait, the command loop): the poll
+// half (net/netpoll.h), then the event half (net/events.h), on the board's clock.
 #pragma once
 
 namespace vlmr {

@@ -108,15 +108,23 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
     long port = 0;
     if (!parseNumber(w[0], 254, port)) { return Status::error("\"" + w[0] + "\" is not a port number from 0 to 254"); }
     e.port = static_cast<int>(port);
-    if (w.size() < 3) { return Status::error("a port needs a kind (telnet, raw, web or serial) and where it is"); }
+    if (w.size() < 3) {
+        return Status::error("a port needs a kind (telnet, raw, web, serial or binkp) and where it is");
+    }
     if (w[1] == "serial") {
         if (w.size() > 3) { return Status::error("a serial port takes only its device"); }
         e.kind = PortMapEntry::Kind::Serial;
         e.device = w[2];
         return {};
     }
+    if (w[1] == "binkp") {
+        if (w.size() > 3) { return Status::error("a binkp listener takes only its address:port"); }
+        e.kind = PortMapEntry::Kind::Binkp;
+        if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
+        return {};
+    }
     if (w[1] != "telnet" && w[1] != "raw" && w[1] != "web") {
-        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, web or serial)");
+        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, web, serial or binkp)");
     }
     e.kind = w[1] == "raw"   ? PortMapEntry::Kind::Raw
              : w[1] == "web" ? PortMapEntry::Kind::Web
@@ -192,6 +200,9 @@ Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::uniq
         line = std::make_unique<SerialLine>(e->device);
         return {};
     }
+    if (e->kind == PortMapEntry::Kind::Binkp) {
+        return Status::error("port " + std::to_string(port) + " is a binkp listener, not a caller's line");
+    }
     VirtualModemOptions o = e->modem;
     o.ringText = texts.ringText;
     o.callerIdPrefix = texts.callerIdPrefix;
@@ -204,6 +215,20 @@ Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::uniq
         modem = std::make_unique<TelnetModem>(std::move(o));
     if (!modem->listen()) return Status::error(modem->error());
     line = std::move(modem);
+    return {};
+}
+
+Status openNetListeners(const PortMap& map, std::vector<std::unique_ptr<TcpListener>>& listeners) {
+    listeners.clear();
+    for (const auto& e : map.entries) {
+        if (e.kind != PortMapEntry::Kind::Binkp) continue;
+        auto l = std::make_unique<TcpListener>();
+        if (Status s = l->listen(e.modem.address, e.modem.port); !s.ok()) {
+            listeners.clear();
+            return s.withContext("binkp port " + std::to_string(e.port) + ": ");
+        }
+        listeners.push_back(std::move(l));
+    }
     return {};
 }
 

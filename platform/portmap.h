@@ -7,6 +7,7 @@
 //     <port> raw <address>:<tcp port> [option=value ...]
 //     <port> web <address>:<tcp port> [page=DIR] [option=value ...]
 //     <port> serial <device>
+//     <port> binkp <address>:<tcp port>
 //
 // <port> is 0 to 254 (255 means "no line" and is never in the map). A telnet line is the virtual
 // modem with telnet on the connection; a raw line is the same modem with the caller's bytes as they
@@ -25,9 +26,15 @@
 //                          10000000): a network line carries far more than the modem speed it reports
 // The ring text and the caller-id prefix are the board's own modem settings (modcfg).
 //
+// A binkp entry is no caller's line: it is a listener for network systems that call this board. The
+// board listens on every binkp entry of the map beside its own line; a connection there runs the
+// network program as the answering side with the connection as its standard input and output. Its
+// port number only names the entry.
+//
 // Example:
 //     0 telnet 127.0.0.1:2323 result="CONNECT 38400" ring-interval=2
 //     1 serial /dev/ttyUSB0
+//     2 binkp 0.0.0.0:24554
 //
 // Without a map, port 0 is the telnet virtual modem on 127.0.0.1:2323. A malformed line is an error
 // naming the file and the line number.
@@ -35,6 +42,7 @@
 
 #include "platform/line.h"
 #include "platform/status.h"
+#include "platform/tcplistener.h"
 #include "platform/virtualmodem.h"
 
 #include <memory>
@@ -47,10 +55,10 @@ namespace vlmr {
 constexpr int kNoPort = 0xFF;
 
 struct PortMapEntry {
-    enum class Kind { Telnet, Raw, Web, Serial };
+    enum class Kind { Telnet, Raw, Web, Serial, Binkp };
     int port = 0;
     Kind kind = Kind::Telnet;
-    VirtualModemOptions modem;  // Kind::Telnet, Kind::Raw and Kind::Web
+    VirtualModemOptions modem;  // Kind::Telnet, Kind::Raw and Kind::Web; the address and port of Kind::Binkp
     std::string pageDir;        // Kind::Web: empty = the installed page
     std::string device;         // Kind::Serial
 };
@@ -78,5 +86,9 @@ struct ModemTexts {
 // is bad.
 Status openLine(int port, const ModemTexts& texts, std::unique_ptr<Line>& line);
 Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::unique_ptr<Line>& line);
+
+// A listener on each binkp entry of the map, in map order, into `listeners`. An error names the entry
+// that does not listen; then `listeners` is left empty.
+Status openNetListeners(const PortMap& map, std::vector<std::unique_ptr<TcpListener>>& listeners);
 
 }  // namespace vlmr

@@ -1,6 +1,9 @@
 #include "term/keywait.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <utility>
 
 #include "core/board.h"
 #include "core/calljournal.h"
@@ -38,7 +41,7 @@ int enterConsoleMode(Board& b, uint8_t echoMode) {
 int modemModeHotKey(Board& b, int c) {
     Call& call = b.call;
     switch (c) {
-        case CTRL_A: call.forceNetRequest = true; return 0;
+        case CTRL_A: b.forceNetRequest = true; return 0;
         case CTRL_S:
             b.cfg.flags3 ^= CFG3_SNOOPOFF;
             call.snoopOff = (b.cfg.flags3 & CFG3_SNOOPOFF) != 0;
@@ -100,6 +103,19 @@ void idleWarning(Board& b, uint32_t tenthsLeft) {
     carrierLost(b);
 }
 
+// A network system has connected to a listener while the board is idle: its session runs on the
+// connection, which is closed after it.
+void answerNetListener(Board& b) {
+    int at = std::exchange(b.term.netConnectionAt, -1);
+    if (b.call.online || b.call.consoleMode || at >= static_cast<int>(b.netListeners.size())) return;
+    std::string address;
+    int fd = b.netListeners[static_cast<size_t>(at)]->accept(address);
+    if (fd < 0) return;
+    b.operatorMessage("Network call from " + address + "\n");
+    callHook(b.hooks.netConnection, b, fd);
+    close(fd);
+}
+
 // Milliseconds to the start of the next minute: the scheduler works on the minute of the day, so the
 // idle wait wakes once a minute for it.
 int msToNextMinute(const LocalTime& t) { return (60 - t.second) * 1000 - t.hundredths * 10; }
@@ -134,6 +150,11 @@ int waitForNewKey(Board& b) {
 
     for (;;) {
         checkExitSignal(b);
+
+        if (b.term.netConnectionAt >= 0) {
+            answerNetListener(b);
+            continue;
+        }
 
         // a. rings, answering, carrier
         if (!call.consoleMode && b.line) {
@@ -173,7 +194,7 @@ int waitForNewKey(Board& b) {
             int c = modemGetChar(b);
             if (c >= 0 && !call.consoleMode && call.online) {
                 if (c == CTRL_A && callerIsSysop(b)) {
-                    call.forceNetRequest = true;
+                    b.forceNetRequest = true;
                     return 0;
                 }
                 return c;

@@ -308,8 +308,13 @@ int modemGetChar(Board& b) {
     w[0] = w[1];
     w[1] = w[2];
     w[2] = static_cast<uint8_t>(c);
-    if (w[0] == 0x07 && w[1] == 0x0D && w[2] == 'E') {
+    // BEL CR "E": a network system announces itself. Only a board with the network on takes it so, only
+    // from a caller whose keys the board reads (not in console mode), and never inside a transfer's data,
+    // where any three bytes may come.
+    const bool signalled = w[0] == 0x07 && w[1] == 0x0D && w[2] == 'E';
+    if (signalled && (b.netBlock.netFlags & NET_ON) && b.call.online && !b.call.consoleMode && !b.call.inTransfer) {
         w = {};
+        callHook(b.hooks.netCallerOnLine, b);
         carrierLost(b);
     }
     return c;

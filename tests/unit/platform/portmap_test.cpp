@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -63,6 +64,9 @@ TEST(PortMap, MalformedLinesNameTheirNumber) {
         {"0 serial /dev/a\n0 serial /dev/b\n", "m line 2: port 0 is already mapped"},
         {"0 telnet 127.0.0.1:1 page=/srv/page\n", "m line 1: unknown option \"page\""},
         {"0 web 127.0.0.1:1 page=\n", "m line 1: unknown option \"page\""},
+        {"2 binkp 127.0.0.1\n", "m line 1: \"127.0.0.1\" is not address:port"},
+        {"2 binkp 127.0.0.1:24554 result=x\n", "m line 1: a binkp listener takes only its address:port"},
+        {"0 telnet 127.0.0.1:1\n0 binkp 127.0.0.1:2\n", "m line 2: port 0 is already mapped"},
     };
     for (const Case& c : cases) {
         PortMap map;
@@ -92,7 +96,7 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     setenv("VLMR_PORTMAP", "other.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw, web or serial) and where it is");
+    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw, web, serial or binkp) and where it is");
     setenv("VLMR_PORTMAP", "missing.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
@@ -141,6 +145,44 @@ TEST(PortMap, OpenLine) {
     EXPECT_EQ(none, nullptr);
     EXPECT_FALSE(opened.ok());
     EXPECT_NE(opened.message(), "");
+}
+
+// A binkp entry is a listener beside the line, never a line itself: each one listens, in map order,
+// and takes connections; one that cannot listen names its entry and leaves none open.
+TEST(PortMap, BinkpEntriesAreListenersNotLines) {
+    PortMap map;
+    ASSERT_TRUE(parsePortMap("0 telnet 127.0.0.1:0\n3 binkp 127.0.0.1:0\n4 binkp [::1]:0\n", "m", map).ok());
+    ASSERT_TRUE(map.find(3));
+    EXPECT_EQ(map.find(3)->kind, PortMapEntry::Kind::Binkp);
+    EXPECT_EQ(map.find(4)->modem.address, "::1");
+
+    std::unique_ptr<Line> line;
+    Status opened = openLine(3, map, {"RING", ""}, line);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(opened.message(), "port 3 is a binkp listener, not a caller's line");
+
+    ASSERT_TRUE(parsePortMap("0 telnet 127.0.0.1:0\n3 binkp 127.0.0.1:0\n", "m", map).ok());
+    std::vector<std::unique_ptr<TcpListener>> listeners;
+    ASSERT_TRUE(openNetListeners(map, listeners).ok());
+    ASSERT_EQ(listeners.size(), 1u);
+    NetClient peer(listeners[0]->boundPort());
+    std::string from;
+    int fd = -1;
+    for (int i = 0; i < 200 && fd < 0; ++i) {
+        fd = listeners[0]->accept(from);
+        if (fd < 0) usleep(10000);
+    }
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(from, "127.0.0.1");
+    close(fd);
+
+    std::string taken = "3 binkp 127.0.0.1:0\n5 binkp 127.0.0.1:" + std::to_string(listeners[0]->boundPort()) + "\n";
+    ASSERT_TRUE(parsePortMap(taken, "m", map).ok());
+    std::vector<std::unique_ptr<TcpListener>> more;
+    Status listening = openNetListeners(map, more);
+    EXPECT_FALSE(listening.ok());
+    EXPECT_TRUE(listening.message().starts_with("binkp port 5: ")) << listening.message();
+    EXPECT_TRUE(more.empty());
 }
 
 // A raw line takes the options of a telnet line and opens as the same modem without telnet: the

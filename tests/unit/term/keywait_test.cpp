@@ -24,20 +24,64 @@ TEST_F(KeyWaitTest, CallerKeysComeThroughAndLostCarrierEndsTheCall) {
 }
 
 TEST_F(KeyWaitTest, BellCrEFromTheCallerIsANetworkNodeEvenMidCommand) {
+    int sessions = 0;
+    b.hooks.netCallerOnLine = [&](Board&) { ++sessions; };
+    b.netBlock.netFlags = NET_ON;
     line.send("ab\a\rE");
     std::string buf;
     EXPECT_EQ(getLine(b, buf, 20, false), 0);
     EXPECT_THROW(getKey(b, true), CarrierLost);
+    EXPECT_EQ(sessions, 1);
+    ASSERT_FALSE(hooks.callLog.empty());
+    EXPECT_EQ(hooks.callLog.back().first, 3);  // the call ends as after a carrier loss: "hung"
+}
+
+// The signal BEL CR "E" as the caller's keys arrive, one read at a time, on a board with the network
+// on or off: the session starts at the "E" of an unbroken signal and only with the network on.
+TEST_F(KeyWaitTest, NetworkSignalOverSeveralReadsOnlyWithTheNetworkOn) {
+    struct Case {
+        const char* name;
+        bool netOn;
+        std::vector<std::string> reads;
+        int sessions;
+    };
+    const std::vector<Case> cases = {
+        {"split over three reads", true, {"\a", "\r", "E"}, 1},
+        {"split after the bell", true, {"x\a", "\rE"}, 1},
+        {"another key between bell and CR", true, {"\a", "x", "\r", "E"}, 0},
+        {"another key between CR and E", true, {"\a\r", "y", "E"}, 0},
+        {"CR E without the bell", true, {"\r", "E"}, 0},
+        {"network off", false, {"\a", "\r", "E"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.term.recvWindow = {};
+        b.netBlock.netFlags = c.netOn ? NET_ON : 0;
+        int sessions = 0;
+        b.hooks.netCallerOnLine = [&](Board&) { ++sessions; };
+        bool lost = false;
+        std::string keys;
+        for (const std::string& r : c.reads) {
+            for (char ch : r) line.send(std::string(1, ch));
+            try {
+                for (size_t i = 0; i < r.size(); ++i) keys += static_cast<char>(waitForKey(b));
+            } catch (const CarrierLost&) { lost = true; }
+        }
+        EXPECT_EQ(sessions, c.sessions);
+        EXPECT_EQ(lost, c.sessions == 1);
+        // Without a session every key reached the board as typed.
+        if (c.sessions == 0) { EXPECT_EQ(keys.back(), 'E'); }
+    }
 }
 
 TEST_F(KeyWaitTest, ControlAFromASysopAsksForANetworkSessionElseIsDropped) {
     line.send("\x01");
     EXPECT_EQ(getKey(b, true), 0);  // an ordinary caller's control-A is a key code 1, dropped
-    EXPECT_FALSE(b.call.forceNetRequest);
+    EXPECT_FALSE(b.forceNetRequest);
     b.call.curUser.userFlags = USER_SYSOP;
     line.send("\x01");
     EXPECT_EQ(waitForKey(b), 0);
-    EXPECT_TRUE(b.call.forceNetRequest);
+    EXPECT_TRUE(b.forceNetRequest);
 }
 
 TEST_F(KeyWaitTest, ConsoleHotKeysInModemMode) {
