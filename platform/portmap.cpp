@@ -124,7 +124,9 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
     if (w[1] != "telnet" && w[1] != "raw" && w[1] != "ssh") {
         return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, ssh or serial)");
     }
-    e.kind = w[1] == "raw" ? PortMapEntry::Kind::Raw : w[1] == "ssh" ? PortMapEntry::Kind::Ssh : PortMapEntry::Kind::Telnet;
+    e.kind = w[1] == "raw"   ? PortMapEntry::Kind::Raw
+             : w[1] == "ssh" ? PortMapEntry::Kind::Ssh
+                             : PortMapEntry::Kind::Telnet;
     if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
     for (size_t i = 3; i < w.size(); ++i) {
         if (Status option = modemOption(w[i], e); !option.ok()) return option;

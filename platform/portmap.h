@@ -11,8 +11,9 @@
 // <port> is 0 to 254 (255 means "no line" and is never in the map). A telnet line is the virtual
 // modem with telnet on the connection; a raw line is the same modem with the caller's bytes as they
 // stand both ways and no negotiation (for a client that speaks no telnet, or a TCP bridge to a serial
-// port); an ssh line is the same modem with SSH on the connection (platform/sshmodem.h). The address is numeric or a host name, IPv6 in brackets ("[::1]:2323"); TCP port 0 takes any
-// free port. Options of both (values with blanks in double quotes; \r \n \" \\ escapes inside them):
+// port); an ssh line is the same modem with SSH on the connection (platform/sshmodem.h). The address is numeric or a
+// host name, IPv6 in brackets ("[::1]:2323"); TCP port 0 takes any free port. Options of both (values with blanks in
+// double quotes; \r \n \" \\ escapes inside them):
 //     result=TEXT          what the modem answers the answer command with (default "CONNECT 38400")
 //     answer=TEXT          the answer command (default ATA)
 //     busy=TEXT            what a caller hears while the line is in use (default "\r\nBUSY\r\n")

@@ -62,8 +62,8 @@ Status readHostKey(const std::string& path, std::string& keyText) {
     if (!S_ISREG(st.st_mode)) return Status::error(path + ": the SSH host key is not a plain file");
     if (st.st_uid != geteuid()) return Status::error(path + ": the SSH host key belongs to another user");
     if (st.st_mode & 077) {
-        return Status::error(path + ": the SSH host key may be read or changed by others (mode " +
-                             octal(st.st_mode) + "); chmod 600 it");
+        return Status::error(path + ": the SSH host key may be read or changed by others (mode " + octal(st.st_mode) +
+                             "); chmod 600 it");
     }
     std::string text;
     if (Status read = readTextFile(path, kMaxKeyFile, text); !read.ok()) return read;

@@ -51,14 +51,19 @@ public:
     void encode(const char* data, size_t size) override { wire_.append(data, size); }
     Sent send() override;
     void lookSent() override;
-    // Waits for room in the socket only while libssh holds output it could not send; output the
+    // Waits for room in the socket while libssh holds output it could not send yet; output the
     // caller's window has no room for waits for his window adjust, which arrives as input.
-    bool wantsWrite() const override { return !wire_.empty() && writePending(); }
+    bool wantsWrite() const override { return libsshHolds_; }
     void refuse(std::string_view busyText) override;
     void setBulkOutput(bool on) override { bulkSocketOptions(fd_, on); }
 
 private:
-    bool writePending() const { return (ssh_get_poll_flags(session_) & SSH_WRITE_PENDING) != 0; }
+    // Hands what libssh holds to the socket as far as it takes it; false when the connection broke.
+    bool flush() {
+        int rc = ssh_blocking_flush(session_, 0);
+        libsshHolds_ = rc == SSH_AGAIN;
+        return rc != SSH_ERROR;
+    }
     void setTerminal(const char* type, int width, int height);
 
     static int authNone(ssh_session, const char*, void* self);
@@ -80,6 +85,7 @@ private:
     bool keysExchanged_ = false;
     bool authenticated_ = false;
     bool shell_ = false;
+    bool libsshHolds_ = false;  // libssh has output the socket did not take yet
     ssh_server_callbacks_struct serverCallbacks_{};
     ssh_channel_callbacks_struct channelCallbacks_{};
 };
@@ -187,8 +193,7 @@ void SshConnection::setTerminal(const char* type, int width, int height) {
     terminal_.type = t;
 }
 
-int SshConnection::ptyRequest(ssh_session, ssh_channel, const char* term, int width, int height, int, int,
-                              void* self) {
+int SshConnection::ptyRequest(ssh_session, ssh_channel, const char* term, int width, int height, int, int, void* self) {
     auto* c = static_cast<SshConnection*>(self);
     if (c->shell_) return -1;
     c->setTerminal(term, width, height);
@@ -225,8 +230,8 @@ ModemConnection::Read SshConnection::read(std::deque<uint8_t>& in) {
 }
 
 ModemConnection::Sent SshConnection::send() {
-    if (writePending() && ssh_blocking_flush(session_, 0) == SSH_ERROR) return Sent::Broken;
-    if (writePending()) return Sent::Blocked;
+    if (libsshHolds_ && !flush()) return Sent::Broken;
+    if (libsshHolds_) return Sent::Blocked;
     if (!ssh_is_connected(session_) || ssh_channel_is_closed(channel_)) return Sent::Broken;
     size_t n = std::min({wire_.size(), kWriteChunk, static_cast<size_t>(ssh_channel_window_size(channel_))});
     if (n == 0) return Sent::Blocked;  // the caller's window is full: his adjust comes as input
@@ -235,15 +240,12 @@ ModemConnection::Sent SshConnection::send() {
     if (w == 0) return Sent::Blocked;
     wire_.consume(static_cast<size_t>(w));
     kernelHolds_ = true;
-    return Sent::Some;
+    return flush() ? Sent::Some : Sent::Broken;
 }
 
 void SshConnection::lookSent() {
     if (!kernelHolds_) return;
-    if (writePending()) {
-        ssh_blocking_flush(session_, 0);
-        if (writePending()) return;
-    }
+    if (libsshHolds_ && (!flush() || libsshHolds_)) return;
     int queued = 0;
     if (ioctl(fd_, SIOCOUTQ, &queued) != 0 || queued == 0) kernelHolds_ = false;
 }
@@ -253,7 +255,7 @@ void SshConnection::refuse(std::string_view busyText) {
         ssh_channel_write(channel_, busyText.data(), static_cast<uint32_t>(busyText.size()));
         ssh_channel_send_eof(channel_);
         ssh_channel_close(channel_);
-        ssh_blocking_flush(session_, 0);
+        flush();
     }
 }
 
@@ -298,7 +300,8 @@ void SshTransport::takeConnections() {
             close(fd);  // too many at once: this one is not even greeted
             continue;
         }
-        auto c = std::make_unique<SshConnection>(fd, address, Clock::now() + std::chrono::milliseconds(opt_.handshakeTimeoutMs));
+        auto c = std::make_unique<SshConnection>(fd, address,
+                                                 Clock::now() + std::chrono::milliseconds(opt_.handshakeTimeoutMs));
         if (!c->begin(bind_)) continue;
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
