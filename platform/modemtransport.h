@@ -22,6 +22,18 @@
 
 namespace vlmr {
 
+// A terminal type as a caller's client names it (telnet TTYPE, an SSH pty request), as kept: its
+// printable characters, at most 40 (the names clients send are a few characters).
+inline std::string terminalTypeFrom(std::string_view name) {
+    constexpr size_t kTerminalTypeMax = 40;
+    std::string type;
+    for (char c : name) {
+        if (type.size() >= kTerminalTypeMax) break;
+        if (c > ' ' && c < 0x7F) type += c;
+    }
+    return type;
+}
+
 // One caller's connection, from the moment he arrives (and rings) until he is let go (destroyed).
 class ModemConnection {
 public:

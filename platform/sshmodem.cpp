@@ -23,8 +23,6 @@ namespace {
 
 // The most handed to the channel at once: what a send may add to libssh's own buffer.
 constexpr size_t kWriteChunk = 16 * 1024;
-// The longest terminal type kept; the names clients send are a few characters.
-constexpr size_t kTerminalTypeMax = 40;
 
 }  // namespace
 
@@ -186,11 +184,7 @@ ssh_channel SshConnection::openSession(ssh_session session, void* self) {
 void SshConnection::setTerminal(const char* type, int width, int height) {
     terminal_.width = static_cast<uint16_t>(std::clamp(width, 0, 0xFFFF));
     terminal_.height = static_cast<uint16_t>(std::clamp(height, 0, 0xFFFF));
-    if (!type) return;
-    std::string t;
-    for (const char* p = type; *p && t.size() < kTerminalTypeMax; ++p)
-        if (*p > ' ' && *p < 0x7F) t += *p;
-    terminal_.type = t;
+    if (type) terminal_.type = terminalTypeFrom(type);
 }
 
 int SshConnection::ptyRequest(ssh_session, ssh_channel, const char* term, int width, int height, int, int, void* self) {
