@@ -1,14 +1,17 @@
 """Callers on the SSH line with the real clients: OpenSSH's ssh signs up, reads and posts, and sees the
 board's 8-bit characters as UTF-8 (a help file with every byte value, a box-drawn blurb) until he
-chooses the PC's characters in Enter Configuration; the host key vlmrcnfg made is kept across starts
+chooses the PC's characters in Enter Configuration, while file transfers keep every byte; the host key vlmrcnfg made is kept across starts
 and a known_hosts entry with another key makes ssh refuse as it does; PuTTY's plink reaches the Lobby;
 a second caller hears busy. Bad clients: many connections opened and dropped (the board's memory
 stays bounded), one that never authenticates (dropped at the time limit), and the board answers the
 next caller."""
 import os
+import select
+import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 import pexpect
@@ -227,7 +230,8 @@ def test_second_caller_hears_busy_and_refused_requests(board):
         second = ssh_call(board, kh)
         second.expect_exact("BUSY")
         second.expect(pexpect.EOF)
-        board.proc.expect_exact("ended: busy")
+        # The call log line names the caller's address, which the address throttle of the login uses too.
+        board.proc.expect(r"line 0 from 127\.0\.0\.1 name - duration \S+ ended: busy")
         # What a session may ask beside its shell is refused: a command, sftp, a forwarded port.
         for extra in (["true"], ["-s", "sftp"], ["-N", "-L", "0:127.0.0.1:22"]):
             r = subprocess.run(["ssh", "-o", "StrictHostKeyChecking=yes", "-o", "UserKnownHostsFile=" + kh,
@@ -238,6 +242,104 @@ def test_second_caller_hears_busy_and_refused_requests(board):
         t.expect(pexpect.EOF)
     finally:
         os.unlink(kh)
+
+
+class PipedSsh:
+    """OpenSSH's client on pipes (a pty asked for all the same, no escape character), for a caller
+    whose side is a transfer program part of the time."""
+
+    def __init__(self, board, known_hosts):
+        self.proc = subprocess.Popen(["ssh", "-tt", "-e", "none", "-o", "StrictHostKeyChecking=yes",
+                                      "-o", "UserKnownHostsFile=" + known_hosts, "-o", "BatchMode=yes",
+                                      "-o", "LogLevel=ERROR", "-p", str(board.port), "files@127.0.0.1"],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                     bufsize=0)
+        self.text = b""
+
+    def expect(self, wanted, timeout=30):
+        end = time.time() + timeout
+        while wanted.encode("latin-1") not in self.text:
+            ready, _, _ = select.select([self.proc.stdout], [], [], max(0, end - time.time()))
+            data = os.read(self.proc.stdout.fileno(), 65536) if ready else b""
+            if not data:
+                raise AssertionError("no %r in %r" % (wanted, self.text[-300:]))
+            self.text += data
+        self.text = self.text[self.text.index(wanted.encode("latin-1")) + len(wanted):]
+
+    def dialogue(self, steps):
+        for prompt, answer in steps:
+            if prompt:
+                self.expect(prompt)
+            self.proc.stdin.write(answer.encode("latin-1"))
+
+    def run(self, args, cwd, timeout=120):
+        """An lrzsz program on the call, relayed both ways; its exit code."""
+        prog = subprocess.Popen(args, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, bufsize=0)
+
+        def to_board():
+            while data := os.read(prog.stdout.fileno(), 65536):
+                self.proc.stdin.write(data)
+
+        sender = threading.Thread(target=to_board)
+        sender.start()
+        pending, self.text = self.text, b""
+        try:
+            if pending:
+                prog.stdin.write(pending)
+            while prog.poll() is None:
+                ready, _, _ = select.select([self.proc.stdout], [], [], 0.2)
+                if ready:
+                    data = os.read(self.proc.stdout.fileno(), 65536)
+                    try:
+                        prog.stdin.write(data)
+                    except BrokenPipeError:
+                        self.text += data  # the board's words after the transfer
+            return prog.wait(timeout=timeout)
+        finally:
+            sender.join(timeout=10)
+
+
+def test_transfers_over_ssh_pass_every_byte_untranslated(board):
+    """A caller of the SSH line (whose text is translated to UTF-8) downloads and uploads a file of every
+    byte value by Zmodem and Xmodem: the bytes as they are, both ways."""
+    from test_transfers import EVERY_BYTE, make_directory_lobby
+    files = make_directory_lobby(board)
+    ssh_line(board)
+    with open(os.path.join(files, "every.bin"), "wb") as f:
+        f.write(EVERY_BYTE)
+    board.start()
+    board.wait_listening()
+    threading.Thread(target=lambda: board.proc.expect(pexpect.EOF, timeout=None), daemon=True).start()
+    kh = known_hosts_with(board, board_public_key(board))
+    caller_dir = tempfile.mkdtemp(prefix="vlmr-caller-")
+    try:
+        t = PipedSsh(board, kh)
+        t.expect("Lobby> ")
+        for keys_, receiver, got in [(".rzf", ["rz", "-b", "-y"], "every.bin"),
+                                     (".rxf", ["rx", "-c", "-y", "x.bin"], "x.bin")]:
+            t.dialogue([("", keys_), ("File ", "every.bin\r"), ("(Y/N)", "n"), ("transfer? (Y/N)", "y")])
+            assert t.run(receiver, caller_dir) == 0, receiver
+            t.expect("Lobby> ")
+            received = open(os.path.join(caller_dir, got), "rb").read()
+            if got == "x.bin":  # Xmodem fills its last block with Ctrl-Z
+                assert received[len(EVERY_BYTE):].strip(b"\x1a") == b""
+                received = received[:len(EVERY_BYTE)]
+            assert received == EVERY_BYTE, "%s: %d bytes" % (receiver[0], len(received))
+        with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+            f.write(EVERY_BYTE)
+        before = set(os.listdir(files))
+        t.dialogue([("", ".ezf"), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
+                    ("short description", "every byte\r"), ("Ready for Zmodem upload", "y")])
+        assert t.run(["sz", "-b", "up.bin"], caller_dir) == 0
+        t.expect("Lobby> ")
+        new = [n for n in set(os.listdir(files)) - before if not n.endswith(".dat")]
+        assert len(new) == 1, new
+        assert open(os.path.join(files, new[0]), "rb").read() == EVERY_BYTE
+        t.proc.kill()
+    finally:
+        os.unlink(kh)
+        shutil.rmtree(caller_dir, ignore_errors=True)
 
 
 def rss_kb(pid):
@@ -317,6 +419,7 @@ if __name__ == "__main__":
         test_host_key_is_kept_across_starts_and_another_key_makes_ssh_refuse,
         test_a_host_key_others_may_read_keeps_the_board_from_starting,
         test_plink_reaches_the_lobby,
+        test_transfers_over_ssh_pass_every_byte_untranslated,
         test_second_caller_hears_busy_and_refused_requests,
         test_bad_clients_leave_the_board_bounded_and_answering,
     ])
