@@ -60,6 +60,9 @@ public:
     // Reads once from the caller: his bytes go to the end of `in`; protocol replies they provoke go
     // into the output queue.
     virtual Read read(std::deque<uint8_t>& in) = 0;
+    // True when the connection holds received bytes its descriptor no longer announces (a protocol
+    // library that read ahead of what read() gave): the modem reads again without waiting.
+    virtual bool holdsInput() const { return false; }
     // Adds the board's output to the output queue, in the line's protocol.
     virtual void encode(const char* data, size_t size) = 0;
 

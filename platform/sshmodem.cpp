@@ -44,7 +44,11 @@ public:
 
     int fd() const override { return fd_; }
     bool gone() const override;
-    void start() override { callSocketOptions(fd_); }
+    void start() override {
+        callSocketOptions(fd_);
+        holdsInput_ = true;  // what the caller typed while it rang is in libssh already
+    }
+    bool holdsInput() const override { return holdsInput_; }
     Read read(std::deque<uint8_t>& in) override;
     void encode(const char* data, size_t size) override { wire_.append(data, size); }
     Sent send() override;
@@ -84,6 +88,7 @@ private:
     bool authenticated_ = false;
     bool shell_ = false;
     bool libsshHolds_ = false;  // libssh has output the socket did not take yet
+    bool holdsInput_ = false;   // libssh may have the caller's bytes that read() has not given yet
     ssh_server_callbacks_struct serverCallbacks_{};
     ssh_channel_callbacks_struct channelCallbacks_{};
 };
@@ -216,11 +221,14 @@ bool SshConnection::gone() const {
 ModemConnection::Read SshConnection::read(std::deque<uint8_t>& in) {
     char buf[4096];
     int n = ssh_channel_read_nonblocking(channel_, buf, sizeof buf, 0);
+    holdsInput_ = false;
     if (n == SSH_EOF || n == SSH_ERROR || (n == 0 && (ssh_channel_is_closed(channel_) || !ssh_is_connected(session_))))
         return Read::Closed;
     if (n <= 0) return Read::Nothing;
     in.insert(in.end(), buf, buf + n);
-    return static_cast<size_t>(n) < sizeof buf ? Read::Done : Read::More;
+    // libssh reads its socket ahead of the channel: what it still has, the socket no longer announces.
+    holdsInput_ = ssh_channel_poll(channel_, 0) > 0;
+    return holdsInput_ ? Read::More : Read::Done;
 }
 
 ModemConnection::Sent SshConnection::send() {
@@ -230,8 +238,8 @@ ModemConnection::Sent SshConnection::send() {
     size_t n = std::min({wire_.size(), kWriteChunk, static_cast<size_t>(ssh_channel_window_size(channel_))});
     if (n == 0) return Sent::Blocked;  // the caller's window is full: his adjust comes as input
     int w = ssh_channel_write(channel_, wire_.data(), static_cast<uint32_t>(n));
-    if (w == SSH_ERROR) return Sent::Broken;
-    if (w == 0) return Sent::Blocked;
+    if (w == SSH_AGAIN || w == 0) return Sent::Blocked;
+    if (w < 0) return Sent::Broken;
     wire_.consume(static_cast<size_t>(w));
     kernelHolds_ = true;
     return flush() ? Sent::Some : Sent::Broken;

@@ -303,7 +303,7 @@ class PipedSsh:
 def test_transfers_over_ssh_pass_every_byte_untranslated(board):
     """A caller of the SSH line (whose text is translated to UTF-8) downloads and uploads a file of every
     byte value by Zmodem and Xmodem: the bytes as they are, both ways."""
-    from test_transfers import EVERY_BYTE, make_directory_lobby
+    from test_transfers import EVERY_BYTE, MIB, make_directory_lobby
     files = make_directory_lobby(board)
     ssh_line(board)
     with open(os.path.join(files, "every.bin"), "wb") as f:
@@ -323,19 +323,24 @@ def test_transfers_over_ssh_pass_every_byte_untranslated(board):
             t.expect("Lobby> ")
             received = open(os.path.join(caller_dir, got), "rb").read()
             if got == "x.bin":  # Xmodem fills its last block with Ctrl-Z
-                assert received[len(EVERY_BYTE):].strip(b"\x1a") == b""
+                assert received[len(EVERY_BYTE):].strip(b"\x1a") == b"", "Xmodem: %d bytes" % len(received)
                 received = received[:len(EVERY_BYTE)]
             assert received == EVERY_BYTE, "%s: %d bytes" % (receiver[0], len(received))
-        with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
-            f.write(EVERY_BYTE)
-        before = set(os.listdir(files))
-        t.dialogue([("", ".ezf"), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
-                    ("short description", "every byte\r"), ("Ready for Zmodem upload", "y")])
-        assert t.run(["sz", "-b", "up.bin"], caller_dir) == 0
-        t.expect("Lobby> ")
-        new = [n for n in set(os.listdir(files)) - before if not n.endswith(".dat")]
-        assert len(new) == 1, new
-        assert open(os.path.join(files, new[0]), "rb").read() == EVERY_BYTE
+        # Uploads: every byte value, and a MiB (more than the line holds for the board at once).
+        for data in (EVERY_BYTE, MIB):
+            with open(os.path.join(caller_dir, "up.bin"), "wb") as f:
+                f.write(data)
+            before = set(os.listdir(files))
+            t.dialogue([("", ".ezf"), ("File ", "up.bin\r"), ("(Y/N)", "n"), ("room for file", "\r"),
+                        ("short description", "an upload\r"), ("Ready for Zmodem upload", "y")])
+            started = time.time()
+            assert t.run(["sz", "-b", "up.bin"], caller_dir) == 0
+            t.expect("Lobby> ")
+            print("Zmodem upload of %d bytes over SSH: %.1f s" % (len(data), time.time() - started))
+            new = [n for n in set(os.listdir(files)) - before if not n.endswith(".dat")]
+            assert len(new) == 1, new
+            uploaded = open(os.path.join(files, new[0]), "rb").read()
+            assert uploaded == data, "Zmodem upload: %d bytes of %d" % (len(uploaded), len(data))
         t.proc.kill()
     finally:
         os.unlink(kh)
