@@ -33,6 +33,7 @@ enum Item : uint8_t {
     kWidth,
     kTermType,
     kHeight,
+    kCharset,
 };
 
 const KeyRow kMenu[] = {
@@ -48,6 +49,7 @@ const KeyRow kMenu[] = {
     {'q', "Quit and save", 0, kQuit, nullptr},
     {'s', "Show floor with room", 0, kFloorName, nullptr},
     {'t', "show Time left", 0, kTimeLeft, nullptr},
+    {'u', "Utf-8 characters", 0, kCharset, nullptr},
     {'w', "screen Width", 0, kWidth, nullptr},
     {'y', "term tYpe", 0, kTermType, nullptr},
     {'z', "screen siZe", 0, kHeight, nullptr},
@@ -62,6 +64,7 @@ struct Settings {
     uint16_t flags = 0;
     uint8_t nulls = 0, width = 80, height = 0, termType = 0;
     std::string forwardSystem, forwardName;
+    uint8_t charset = CHARSET_LINE;
 };
 
 void flagQuestion(Board& b, Settings& s, uint16_t flag, const char* question) {
@@ -83,6 +86,9 @@ void display(Board& b, const Settings& s) {
              sOr(s.flags & USER_FLOORS, "S", "Don't s"), sOr(s.flags & USER_FLOORNAME, "S", "Don't s"));
     printOut(b, " %show time left, %srompt after each message.", sOr(s.flags & USER_SHOWTIME, "S", "Don't s"),
              sOr(s.flags & USER_PROMPTEACH, "P", "Don't p"));
+    bool utf8 = s.charset == CHARSET_UTF8 || (s.charset == CHARSET_LINE && b.line && b.line->terminalInfo().utf8);
+    printOut(b, "\fCharacters: %s%s.", utf8 ? "UTF-8" : "PC (code page 437)",
+             s.charset == CHARSET_LINE ? " (the line's own)" : "");
     if (s.forwardSystem.empty())
         printOut(b, "\fNo mail forwarding");
     else
@@ -107,7 +113,8 @@ void number(Board& b, const char* prompt, long min, long max, uint8_t& field) {
 
 void configure(Board& b) {
     UserRecord& u = b.call.curUser;
-    Settings s{u.userFlags, u.nulls, u.screenWidth, u.screenHeight, u.termType, u.forwardSystem, u.forwardName};
+    Settings s{u.userFlags, u.nulls,         u.screenWidth, u.screenHeight,
+               u.termType,  u.forwardSystem, u.forwardName, u.charset};
     for (;;) {
         int code = menuKey(b, "<?> for list, <H> for help", "Configure: ", kMenu);
         switch (code) {
@@ -136,6 +143,12 @@ void configure(Board& b) {
                 break;
             }
             case kHeight: number(b, "screen height", 0, 66, s.height); break;
+            case kCharset: {
+                // The caller's own choice from now on, whatever line he calls on.
+                int r = askYesNo(b, false, "Does your terminal take UTF-8 (No: the PC's characters)");
+                s.charset = r == 1 ? CHARSET_UTF8 : CHARSET_CP437;
+                break;
+            }
             case kQuit:
                 if (askYesNo(b, false, "Confirm save") == 1) {
                     u.userFlags = s.flags;
@@ -143,6 +156,7 @@ void configure(Board& b) {
                     u.screenWidth = s.width;
                     u.screenHeight = s.height;
                     u.termType = s.termType;
+                    u.charset = s.charset;
                     u.forwardSystem = s.forwardSystem;
                     u.forwardName = s.forwardName;
                 }

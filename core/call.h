@@ -14,6 +14,7 @@
 #include "formats/messagerecord.h"
 #include "formats/roomrecord.h"
 #include "formats/userrecord.h"
+#include "platform/cp437.h"
 #include "platform/file.h"
 #include "platform/line.h"
 
@@ -45,6 +46,7 @@ struct Call {
     // What the caller's terminal program last reported (window, type), as put into curUser
     // (term/callerterminal.h).
     TerminalInfo terminalApplied;
+    Utf8Reader utf8In;  // a UTF-8 character of the caller's partly received (term/modem.cpp)
 
     // --- time
     uint8_t callLimit = 0;  // minutes; 0 = none running

@@ -35,7 +35,8 @@ UserRecord UserRecord::decode(std::span<const uint8_t, kSize> b) {
     }
     u.forwardSystem = le::getStr(b, 888, 20);
     u.forwardName = le::getStr(b, 908, 20);
-    u.termType = le::get8(b, 928);
+    u.termType = le::get8(b, 928) & 0x0F;
+    u.charset = (le::get8(b, 928) >> 4) & 0x03;
     return u;
 }
 
@@ -69,7 +70,7 @@ void UserRecord::encode(std::span<uint8_t, kSize> b) const {
     }
     le::putStr(b, 888, 20, forwardSystem);
     le::putStr(b, 908, 20, forwardName);
-    le::put8(b, 928, termType);
+    le::put8(b, 928, static_cast<uint8_t>((raw[928] & 0xC0) | (charset & 0x03) << 4 | (termType & 0x0F)));
 }
 
 std::array<uint8_t, UserRecord::kSize> UserRecord::encode() const {

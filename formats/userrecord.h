@@ -33,6 +33,14 @@ constexpr uint16_t ROOMACCESS_FORGOTTEN = 0x8000;  // bit 15 of a roomAccess ent
 constexpr uint8_t ROOMAGE_NEVER = 7;
 constexpr uint8_t kNoTimeLimit = 255;  // timeLimit: no daily limit (0 = the board's default)
 
+// The byte at 928 holds the terminal type in its low four bits and, in bits 4 and 5, the character set
+// the caller's terminal takes; bits 6 and 7 are kept as read. Every record written before the
+// character set was a choice has 0 there: the line's own.
+constexpr uint8_t CHARSET_LINE = 0;   // the line's: the board's bytes (code page 437) on telnet, raw and
+                                      // serial lines, UTF-8 on SSH
+constexpr uint8_t CHARSET_CP437 = 1;  // the board's bytes as they stand, on every line
+constexpr uint8_t CHARSET_UTF8 = 2;   // UTF-8 on every line
+
 struct UserRecord {
     static constexpr size_t kSize = 929;
 
@@ -60,7 +68,8 @@ struct UserRecord {
     std::array<uint8_t, kRoomStateSlots> roomAge{};      // 760
     std::string forwardSystem;                           // 888, 20
     std::string forwardName;                             // 908, 20
-    uint8_t termType = 0;                                // 928: 0 = TTY, 1 = ANSI
+    uint8_t termType = 0;                                // 928 bits 0-3: 0 = TTY, 1 = ANSI
+    uint8_t charset = CHARSET_LINE;                      // 928 bits 4-5
 
     static UserRecord decode(std::span<const uint8_t, kSize> bytes);
     void encode(std::span<uint8_t, kSize> bytes) const;

@@ -11,12 +11,14 @@
 
 namespace vlmr {
 
-// What the caller's terminal program told the line about itself: its window (telnet NAWS) and its
-// terminal type (telnet TTYPE). 0 and empty for what it did not tell.
+// What the caller's terminal program told the line about itself: its window (telnet NAWS, an SSH pty
+// request) and its terminal type (telnet TTYPE, the pty request). 0 and empty for what it did not tell.
+// `utf8`: the line's callers use UTF-8 unless they choose otherwise (an SSH line's do).
 struct TerminalInfo {
     uint16_t width = 0;
     uint16_t height = 0;
     std::string type;
+    bool utf8 = false;
     bool operator==(const TerminalInfo&) const = default;
 };
 

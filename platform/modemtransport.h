@@ -22,6 +22,18 @@
 
 namespace vlmr {
 
+// A terminal type as a caller's client names it (telnet TTYPE, an SSH pty request), as kept: its
+// printable characters, at most 40 (the names clients send are a few characters).
+inline std::string terminalTypeFrom(std::string_view name) {
+    constexpr size_t kTerminalTypeMax = 40;
+    std::string type;
+    for (char c : name) {
+        if (type.size() >= kTerminalTypeMax) break;
+        if (c > ' ' && c < 0x7F) type += c;
+    }
+    return type;
+}
+
 // One caller's connection, from the moment he arrives (and rings) until he is let go (destroyed).
 class ModemConnection {
 public:
@@ -48,6 +60,9 @@ public:
     // Reads once from the caller: his bytes go to the end of `in`; protocol replies they provoke go
     // into the output queue.
     virtual Read read(std::deque<uint8_t>& in) = 0;
+    // True when the connection holds received bytes its descriptor no longer announces (a protocol
+    // library that read ahead of what read() gave): the modem reads again without waiting.
+    virtual bool holdsInput() const { return false; }
     // Adds the board's output to the output queue, in the line's protocol.
     virtual void encode(const char* data, size_t size) = 0;
 

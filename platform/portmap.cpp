@@ -78,11 +78,18 @@ bool parseAddress(const std::string& s, VirtualModemOptions& o) {
     return true;
 }
 
-Status modemOption(const std::string& word, VirtualModemOptions& o) {
+Status modemOption(const std::string& word, PortMapEntry& e) {
     size_t eq = word.find('=');
     if (eq == std::string::npos) { return Status::error("\"" + word + "\" is not option=value"); }
     std::string key = word.substr(0, eq), value = word.substr(eq + 1);
-    if (key == "result") {
+    VirtualModemOptions& o = e.modem;
+    bool ssh = e.kind == PortMapEntry::Kind::Ssh;
+    if (ssh && key == "host-key") {
+        if (value.empty()) return Status::error("host-key needs a file");
+        e.ssh.hostKey = value;
+    } else if (ssh && key == "handshake-timeout") {
+        if (!parseSeconds(value, e.ssh.handshakeTimeoutMs)) return Status::error(key + " needs a number of seconds");
+    } else if (key == "result") {
         o.resultText = value;
     } else if (key == "answer") {
         o.answerCommand = value;
@@ -109,7 +116,7 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
     if (!parseNumber(w[0], 254, port)) { return Status::error("\"" + w[0] + "\" is not a port number from 0 to 254"); }
     e.port = static_cast<int>(port);
     if (w.size() < 3) {
-        return Status::error("a port needs a kind (telnet, raw, web, serial or binkp) and where it is");
+        return Status::error("a port needs a kind (telnet, raw, ssh, web, serial or binkp) and where it is");
     }
     if (w[1] == "serial") {
         if (w.size() > 3) { return Status::error("a serial port takes only its device"); }
@@ -123,10 +130,11 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
         if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
         return {};
     }
-    if (w[1] != "telnet" && w[1] != "raw" && w[1] != "web") {
-        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, web, serial or binkp)");
+    if (w[1] != "telnet" && w[1] != "raw" && w[1] != "ssh" && w[1] != "web") {
+        return Status::error("unknown kind \"" + w[1] + "\" (telnet, raw, ssh, web, serial or binkp)");
     }
     e.kind = w[1] == "raw"   ? PortMapEntry::Kind::Raw
+             : w[1] == "ssh" ? PortMapEntry::Kind::Ssh
              : w[1] == "web" ? PortMapEntry::Kind::Web
                              : PortMapEntry::Kind::Telnet;
     if (!parseAddress(w[2], e.modem)) { return Status::error("\"" + w[2] + "\" is not address:port"); }
@@ -135,7 +143,7 @@ Status parseEntry(const std::vector<std::string>& w, PortMapEntry& e) {
             e.pageDir = w[i].substr(5);
             continue;
         }
-        if (Status option = modemOption(w[i], e.modem); !option.ok()) return option;
+        if (Status option = modemOption(w[i], e); !option.ok()) return option;
     }
     return {};
 }
@@ -211,6 +219,8 @@ Status openLine(int port, const PortMap& map, const ModemTexts& texts, std::uniq
         modem = std::make_unique<VirtualModem>(std::make_unique<RawTransport>(), std::move(o));
     else if (e->kind == PortMapEntry::Kind::Web)
         modem = std::make_unique<VirtualModem>(std::make_unique<WebTransport>(e->pageDir), std::move(o));
+    else if (e->kind == PortMapEntry::Kind::Ssh)
+        modem = std::make_unique<VirtualModem>(std::make_unique<SshTransport>(e->ssh), std::move(o));
     else
         modem = std::make_unique<TelnetModem>(std::move(o));
     if (!modem->listen()) return Status::error(modem->error());

@@ -23,6 +23,18 @@ constexpr int kBulkNotSent = 64 * 1024;
 
 }  // namespace
 
+void callSocketOptions(int fd) {
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+}
+
+void bulkSocketOptions(int fd, bool on) {
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, on ? &kBulkSendBuffer : &kSendBuffer, sizeof kSendBuffer);
+    int notSent = on ? kBulkNotSent : 0;
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
+}
+
 SocketConnection::SocketConnection(int fd, std::string address) : ModemConnection(std::move(address)), fd_(fd) {}
 
 SocketConnection::~SocketConnection() {
@@ -36,9 +48,7 @@ bool SocketConnection::gone() const {
 }
 
 void SocketConnection::start() {
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kSendBuffer, sizeof kSendBuffer);
+    callSocketOptions(fd_);
     kernelHolds_ = false;
 }
 
@@ -86,10 +96,6 @@ void SocketConnection::refuse(std::string_view busyText) {
     fd_ = -1;
 }
 
-void SocketConnection::setBulkOutput(bool on) {
-    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, on ? &kBulkSendBuffer : &kSendBuffer, sizeof kSendBuffer);
-    int notSent = on ? kBulkNotSent : 0;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &notSent, sizeof notSent);
-}
+void SocketConnection::setBulkOutput(bool on) { bulkSocketOptions(fd_, on); }
 
 }  // namespace vlmr

@@ -12,6 +12,12 @@
 
 namespace vlmr {
 
+// A call's socket: no delay for small writes (echoes, small transfer frames), and a small send buffer,
+// so that the output the board may still purge stays in the modem's hands.
+void callSocketOptions(int fd);
+// While an outside program's bulk goes out (ModemConnection::setBulkOutput), a larger send buffer.
+void bulkSocketOptions(int fd, bool on);
+
 class SocketConnection : public ModemConnection {
 public:
     // Takes `fd` (a connected, non-blocking socket), which it closes.
@@ -20,8 +26,7 @@ public:
 
     int fd() const override { return fd_; }
     bool gone() const override;
-    // No delay for small writes (echoes, small transfer frames), and a small send buffer, so that the
-    // output the board may still purge stays in the modem's hands.
+    // callSocketOptions.
     void start() override;
     Read read(std::deque<uint8_t>& in) override;
     void encode(const char* data, size_t size) override { wire_.append(data, size); }

@@ -17,9 +17,6 @@ const telnet_telopt_t kTelopts[] = {
     {TELNET_TELOPT_TTYPE, TELNET_WONT, TELNET_DO},  {-1, 0, 0},
 };
 
-// The longest terminal type kept; the names clients send are a few characters.
-constexpr size_t kTerminalTypeMax = 40;
-
 }  // namespace
 
 TelnetModem::TelnetModem(TelnetModemOptions options)
@@ -105,10 +102,7 @@ void TelnetConnection::receivedWindowSize(const char* data, size_t size) {
 // The first name a client gives is its own choice of type; printable characters only, kept short.
 void TelnetConnection::receivedTerminalType(const char* name) {
     if (!terminal_.type.empty()) return;
-    std::string type;
-    for (const char* p = name; *p && type.size() < kTerminalTypeMax; ++p)
-        if (*p > ' ' && *p < 0x7F) type += *p;
-    terminal_.type = type;
+    terminal_.type = terminalTypeFrom(name);
 }
 
 }  // namespace vlmr

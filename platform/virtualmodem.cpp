@@ -192,7 +192,7 @@ void VirtualModem::service() {
         if (callReady && call_->gone()) dropCaller();
         if (state_ == State::Ringing && now >= nextRing_) ring(now);
     } else if (state_ == State::Connected) {
-        if (callReady) readCaller();
+        if (callReady || call_->holdsInput()) readCaller();
         bool due = !pending_.empty() && now - pendingSince_ >= std::chrono::milliseconds(opt_.flushDelayMs);
         if (state_ == State::Connected && (due || call_->queued() != 0 || call_->kernelHolds())) flushOutput();
     }
@@ -219,6 +219,8 @@ int VirtualModem::nextTimeoutMs() const {
         return static_cast<int>(half - since % half);
     }
     if (state_ == State::Connected) {
+        // Input the connection took off its descriptor and still holds wakes nothing: look at once.
+        if (call_->holdsInput() && input_.size() < opt_.inputLimit) return 0;
         int ms = -1;
         if (stalled_) ms = until(stalledSince_ + milliseconds(opt_.stallTimeoutMs));
         // Held-back output is due after the flush delay (the board flushes before it waits anyway);

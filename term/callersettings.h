@@ -18,6 +18,14 @@ inline bool callerIsExpert(const Board& b) { return (b.call.curUser.userFlags & 
 inline bool callerIsAnsi(const Board& b) { return b.call.curUser.termType == 1; }
 inline bool callerIsSysop(const Board& b) { return (b.call.curUser.userFlags & USER_SYSOP) != 0; }
 inline bool callerIsAide(const Board& b) { return (b.call.curUser.userFlags & USER_AIDE) != 0; }
+// Whether the caller's terminal takes UTF-8: his own choice (Enter Configuration), else the line's.
+inline bool callerUsesUtf8(const Board& b) {
+    switch (b.call.curUser.charset) {
+        case CHARSET_UTF8: return true;
+        case CHARSET_CP437: return false;
+        default: return b.line && b.line->terminalInfo().utf8;
+    }
+}
 inline bool callerShowsTime(const Board& b) { return (b.call.curUser.userFlags & USER_SHOWTIME) != 0; }
 
 }  // namespace vlmr

@@ -2,14 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/board.h"
 #include "core/calljournal.h"
 #include "core/exit.h"
 #include "core/stringutil.h"
 #include "core/textnumbers.h"
 #include "core/timer.h"
+#include "platform/cp437.h"
 #include "platform/line.h"
 #include "term/auditfile.h"
+#include "term/callersettings.h"
 #include "term/carrier.h"
 #include "term/linewait.h"
 
@@ -32,6 +36,14 @@ constexpr uint16_t kExitDrainLimitTenths = 3;
 // How long a wait for room in the line lasts before it looks again; the line wakes it sooner when room
 // comes, and says so through nextTimeoutMs when it cannot.
 constexpr int kRoomWaitMs = 1000;
+
+// The caller's terminal takes UTF-8: the board's 8-bit characters go out as UTF-8 and come back from it.
+// Never for modem commands (no call) nor for file transfers, whose bytes take their own paths
+// (modemWriteBlock, the line's block reads) as they stand.
+bool translatesUtf8(const Board& b) { return b.call.online && !b.call.inTransfer && callerUsesUtf8(b); }
+
+// Hands bytes to the line as they stand, waiting while it has no room; carrier is tested every 128.
+void putBytes(Board& b, std::span<const uint8_t> data);
 
 uint32_t secondOfDay(const Board& b) { return tenthsOfDay(b.clock.now()) / 10; }
 
@@ -317,11 +329,19 @@ int modemGetChar(Board& b) {
         callHook(b.hooks.netCallerOnLine, b);
         carrierLost(b);
     }
+    // A UTF-8 terminal's characters become the board's bytes; -1 until a character is complete.
+    if (translatesUtf8(b)) return b.call.utf8In.take(static_cast<uint8_t>(c));
     return c;
 }
 
 void modemPutChar(Board& b, uint8_t c) {
     if (!b.line) return;
+    if (c >= 0x80 && translatesUtf8(b)) {
+        std::string utf8;
+        appendUtf8(utf8, c);
+        putBytes(b, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()));
+        return;
+    }
     if (++b.term.sentSinceCarrierTest > 128) {
         b.term.sentSinceCarrierTest = 0;
         if (b.call.online && !haveCarrier(b)) carrierLost(b);
@@ -339,6 +359,19 @@ void modemPutChar(Board& b, uint8_t c) {
 
 void modemPutChars(Board& b, std::span<const uint8_t> data) {
     if (!b.line) return;
+    if (!translatesUtf8(b) || std::none_of(data.begin(), data.end(), [](uint8_t c) { return c >= 0x80; })) {
+        putBytes(b, data);
+        return;
+    }
+    std::string utf8;
+    utf8.reserve(data.size() * kMaxUtf8PerByte);
+    for (uint8_t c : data) appendUtf8(utf8, c);
+    putBytes(b, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()));
+}
+
+namespace {
+
+void putBytes(Board& b, std::span<const uint8_t> data) {
     b.term.sentSinceCarrierTest = static_cast<uint16_t>(b.term.sentSinceCarrierTest + data.size());
     if (b.term.sentSinceCarrierTest > 128) {
         b.term.sentSinceCarrierTest = 0;
@@ -355,6 +388,8 @@ void modemPutChars(Board& b, std::span<const uint8_t> data) {
         waitDevices(b, kRoomWaitMs, false);
     }
 }
+
+}  // namespace
 
 void modemSendString(Board& b, std::string_view s) {
     for (char c : s) {

@@ -45,9 +45,12 @@ bool modemCharWaiting(Board& b);
 // The same look, which also tells whether carrier was up then (one look where output asks both).
 bool modemCharWaiting(Board& b, bool& carrier);
 // The next character from the line, or -1. A caller who sends BEL CR "E" is a network node: the
-// network program answers him and the call ends (carrierLost).
+// network program answers him and the call ends (carrierLost). From a caller whose terminal takes UTF-8
+// (callerUsesUtf8), a character is the board's byte for it (term: platform/cp437.h), -1 until it is
+// complete; this and the two below are the one place the translation happens.
 int modemGetChar(Board& b);
-// Sends c, waiting while the line's buffer is full; carrier is tested every 128 characters.
+// Sends c, waiting while the line's buffer is full; carrier is tested every 128 characters. To a UTF-8
+// terminal during a call, a byte from 0x80 goes out as its character's UTF-8.
 void modemPutChar(Board& b, uint8_t c);
 // The same for a run of characters (a word of formatted output), handed to the line at once.
 void modemPutChars(Board& b, std::span<const uint8_t> data);

@@ -22,6 +22,7 @@
 #include "msgs/msgring.h"
 #include "netdata/netlinks.h"
 #include "platform/filegroup.h"
+#include "platform/sshhostkey.h"
 #include "rooms/boardcheck.h"
 #include "rooms/roomfile.h"
 #include "users/namerule.h"
@@ -498,7 +499,20 @@ MakeResult makeOrUpdateBoard(const MakeOptions& options) {
         case BoardState::Complete: r.status = updateSettings(s, r); break;
     }
     if (r.status.ok() && options.sysopName) r.status = makeSysopAccount(options, r);
+    if (r.status.ok()) makeSshHostKey(r);
     return r;
+}
+
+void makeSshHostKey(MakeResult& r) {
+    bool made = false;
+    std::string fingerprint;
+    Status s = makeHostKey(kHostKeyFile, made, fingerprint);
+    if (!s.ok()) {
+        // Only an SSH line needs the key: the board is made, and that line will not come up.
+        r.report.push_back(s.message() + "; an SSH line will not come up");
+        return;
+    }
+    if (made) r.report.push_back(fmt::format("made the SSH host key {} ({})", kHostKeyFile, fingerprint));
 }
 
 }  // namespace vlmr

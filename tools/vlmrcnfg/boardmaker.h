@@ -35,6 +35,9 @@ Status createBoard(const BoardSettings& settings, const MakeOptions& options, Ma
 Status rebuildTableFile(const BoardSettings& settings, MakeResult& result);
 Status updateSettings(const BoardSettings& settings, MakeResult& result);
 Status makeSysopAccount(const MakeOptions& options, MakeResult& result);
+// The SSH line's host key (platform/sshhostkey.h), made when it is missing; a key file that is there but
+// wrong is told in the report, not an error: only an SSH line needs it.
+void makeSshHostKey(MakeResult& result);
 // Refuses a name for the sysop's account that the board refuses for any new account (users/namerule.h):
 // the board could never log the sysop in by it.
 Status checkSysopName(const std::string& name);

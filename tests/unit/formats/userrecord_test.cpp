@@ -56,6 +56,32 @@ TEST(UserRecordLayout, FieldsSitAtTheirOffsets) {
     EXPECT_EQ(out[911], 0) << "a shorter string leaves nothing of the old one behind";
 }
 
+// Byte 928: the terminal type below, the character set in bits 4 and 5, the top bits kept. A record
+// of an older board (0 or 1 there) is the line's character set.
+TEST(UserRecordLayout, TerminalTypeAndCharacterSetShareTheLastByte) {
+    struct Case {
+        uint8_t stored, termType, charset;
+    };
+    const Case cases[] = {
+        {0x00, 0, CHARSET_LINE}, {0x01, 1, CHARSET_LINE}, {0x11, 1, CHARSET_CP437},
+        {0x20, 0, CHARSET_UTF8}, {0xE1, 1, CHARSET_UTF8},
+    };
+    for (const Case& c : cases) {
+        std::array<uint8_t, UserRecord::kSize> b{};
+        b[928] = c.stored;
+        UserRecord u = UserRecord::decode(b);
+        EXPECT_EQ(u.termType, c.termType) << int(c.stored);
+        EXPECT_EQ(u.charset, c.charset) << int(c.stored);
+        EXPECT_EQ(u.encode()[928], c.stored);
+    }
+    std::array<uint8_t, UserRecord::kSize> b{};
+    b[928] = 0xC1;
+    UserRecord u = UserRecord::decode(b);
+    u.charset = CHARSET_UTF8;
+    u.termType = 0;
+    EXPECT_EQ(u.encode()[928], 0xE0) << "the choice changes bits 4 and 5 only; the top bits stay";
+}
+
 TEST(UserRecordLayout, ReadThenWriteGivesTheSameBytes) {
     std::mt19937 rng(929);
     std::array<uint8_t, UserRecord::kSize> b{};

@@ -2,6 +2,7 @@
 
 #include "netclient.h"
 #include "platform/serialline.h"
+#include "platform/sshhostkey.h"
 #include "platform/telnetmodem.h"
 #include "tests/support/tempdir.h"
 
@@ -67,6 +68,9 @@ TEST(PortMap, MalformedLinesNameTheirNumber) {
         {"2 binkp 127.0.0.1\n", "m line 1: \"127.0.0.1\" is not address:port"},
         {"2 binkp 127.0.0.1:24554 result=x\n", "m line 1: a binkp listener takes only its address:port"},
         {"0 telnet 127.0.0.1:1\n0 binkp 127.0.0.1:2\n", "m line 2: port 0 is already mapped"},
+        {"0 ssh 127.0.0.1:1 handshake-timeout=0\n", "m line 1: handshake-timeout needs a number of seconds"},
+        {"0 ssh 127.0.0.1:1 host-key=\n", "m line 1: host-key needs a file"},
+        {"0 telnet 127.0.0.1:1 host-key=k\n", "m line 1: unknown option \"host-key\""},
     };
     for (const Case& c : cases) {
         PortMap map;
@@ -96,7 +100,8 @@ TEST(PortMap, FileEnvironmentAndDefault) {
     setenv("VLMR_PORTMAP", "other.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.message(), "other.map line 2: a port needs a kind (telnet, raw, web, serial or binkp) and where it is");
+    EXPECT_EQ(loaded.message(),
+              "other.map line 2: a port needs a kind (telnet, raw, ssh, web, serial or binkp) and where it is");
     setenv("VLMR_PORTMAP", "missing.map", 1);
     loaded = loadPortMap(map);
     EXPECT_FALSE(loaded.ok());
@@ -241,6 +246,37 @@ TEST(PortMap, WebLineIsTheModemWithThePage) {
     opened = openLine(3, map, ModemTexts{"RING", ""}, none);
     EXPECT_EQ(none, nullptr);
     EXPECT_TRUE(opened.message().starts_with("the web page's file nowhere/index.html")) << opened.message();
+}
+
+// An ssh line takes the modem's options and its own; it comes up only with a host key it may use, and
+// the error names the key file.
+TEST(PortMap, SshLineNeedsItsHostKey) {
+    TempDir dir;
+    PortMap map;
+    ASSERT_TRUE(parsePortMap("3 ssh 127.0.0.1:0 busy=\"in use\" handshake-timeout=1.5 host-key=my_key\n4 ssh "
+                             "127.0.0.1:0\n",
+                             "m", map)
+                    .ok());
+    const PortMapEntry* e = map.find(3);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, PortMapEntry::Kind::Ssh);
+    EXPECT_EQ(e->modem.busyText, "in use");
+    EXPECT_EQ(e->ssh.hostKey, "my_key");
+    EXPECT_EQ(e->ssh.handshakeTimeoutMs, 1500);
+    EXPECT_EQ(map.find(4)->ssh.hostKey, "ssh_host_ed25519_key");
+    EXPECT_EQ(map.find(4)->ssh.handshakeTimeoutMs, 30000);
+
+    std::unique_ptr<Line> line;
+    Status opened = openLine(3, map, ModemTexts{"RING", ""}, line);
+    EXPECT_EQ(line, nullptr);
+    EXPECT_TRUE(opened.message().starts_with("my_key: no SSH host key")) << opened.message();
+
+    bool made = false;
+    std::string fingerprint;
+    ASSERT_TRUE(makeHostKey("my_key", made, fingerprint).ok());
+    opened = openLine(3, map, ModemTexts{"RING", ""}, line);
+    ASSERT_TRUE(line) << opened.message();
+    EXPECT_NE(dynamic_cast<VirtualModem*>(line.get())->boundPort(), 0);
 }
 
 }  // namespace vlmr
