@@ -50,6 +50,13 @@ std::vector<std::span<const uint8_t>> records(const std::vector<uint8_t>& bytes,
     return out;
 }
 
+// `dir` and the directories above it that are missing.
+void makeDirectories(const std::string& dir) {
+    for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+        (void)mkdir(dir.substr(0, at).c_str(), 0700);
+    (void)mkdir(dir.c_str(), 0700);
+}
+
 // Unfinished files of a packing that was killed.
 void removeUnfinished(const std::string& dir) {
     if (DIR* d = opendir(dir.c_str())) {
@@ -179,7 +186,7 @@ Status packForNode(Board& b, const NetLinks& links, int nodeSlot, const std::str
     if (!link)
         return Status::error(
             fmt::format("node {} ({}) has no FTN address in {}", node.nodeName, node.nodeId, kNetLinksFile));
-    (void)mkdir(outDir.c_str(), 0700);
+    makeDirectories(outDir);
     removeUnfinished(outDir);
 
     Work w;
