@@ -36,12 +36,13 @@ bool endsWithIgnoreCase(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && equalsIgnoreCase(s.substr(s.size() - tail.size()), tail);
 }
 
-std::vector<std::string> plainFilesOf(const std::string& dir) {
+// The plain files of `dir` in name order; unfinished temporary files only when asked for.
+std::vector<std::string> plainFilesOf(const std::string& dir, bool unfinished = false) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name == "." || name == ".." || name.find(".tmp-") != std::string::npos) continue;
+            if (name == "." || name == ".." || (!unfinished && name.find(".tmp-") != std::string::npos)) continue;
             if (isPlainFile(makePath(dir, name))) names.push_back(name);
         }
         closedir(d);
@@ -68,15 +69,18 @@ void makeDirectory(const std::string& dir) {
 // A free name for `name` in `dir`: the name itself, else NAME.1, NAME.2, ...
 std::string freeName(const std::string& dir, const std::string& name) {
     std::string candidate = makePath(dir, name);
-    for (int n = 1; fileExists(candidate) || fileExists(candidate + ".why"); ++n)
-        candidate = makePath(dir, fmt::format("{}.{}", name, n));
+    for (int n = 1; fileExists(candidate); ++n) candidate = makePath(dir, fmt::format("{}.{}", name, n));
     return candidate;
 }
 
-// The packet goes into bad/ of the spool directory with its reason beside it.
+// The packet goes into bad/ of the spool directory with its reason beside it: the reason first, so that
+// a kill between the two leaves the packet in the inbound, and the next toss writes the same reason
+// again (a reason's unfinished temporary file is removed).
 Status moveAside(Board& b, const std::string& path, const std::string& name, const std::string& why) {
     const std::string badDir = spoolDirectory(b) + kBadPacketDir;
     makeDirectory(badDir);
+    for (const std::string& n : plainFilesOf(badDir, true))
+        if (n.find(".tmp-") != std::string::npos) std::remove(makePath(badDir, n).c_str());
     const std::string target = freeName(badDir, name);
     const std::string reason = why + "\n";
     (void)writeFileAtomically(target + ".why",
