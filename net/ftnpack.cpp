@@ -18,6 +18,7 @@
 #include "net/ftnpacket.h"
 #include "net/ftntoss.h"
 #include "net/sharedroomtable.h"
+#include "net/tosslog.h"
 #include "netdata/netspool.h"
 #include "netdata/nodetable.h"
 #include "rooms/roomfile.h"
@@ -84,6 +85,7 @@ struct Work {
     std::vector<std::string> spent;                          // spool files carried out
     std::vector<std::pair<size_t, uint32_t>> sent;           // shared-room item, its new lastSent
     std::vector<std::pair<std::string, std::string>> files;  // a file to send, the name it goes as
+    std::vector<std::pair<std::string, TossPlace>> echoed;   // the key of each echomail sent, its message
     std::string requestLines;
     std::vector<uint8_t> pendingRequests;
 };
@@ -125,6 +127,8 @@ void packRooms(Board& b, const NetLinks& links, const NodeRecord& node, const Ft
             if (findMessage(b, MsgBase::Msg, p.sector, p.msgNo) != p.msgNo) continue;
             if (b.call.curMsg.netDest.empty()) continue;  // a local message, or one that came from the network
             w.packet.messages.push_back(echomailFromBoard(b.call.curMsg, area->tag, links.own, to, b.cfg.systemName));
+            w.echoed.emplace_back(boardFromFtn(w.packet.messages.back(), w.packet.header).key,
+                                  TossPlace{false, item.roomSlot, p});
         }
         if (newest != item.lastSent) w.sent.emplace_back(i, newest);
     }
@@ -239,6 +243,16 @@ Status packForNode(Board& b, const NetLinks& links, int nodeSlot, const std::str
             return s;
     }
     syncDirectoryOf(makePath(outDir, "x"));
+    // What goes out is known to the tosser too: a peer that sends it back (an echo loop) stores nothing.
+    if (!w.echoed.empty()) {
+        TossLog log;
+        if (Status s = log.open(b, spoolDirectory(b) + kTossLogFile); !s.ok()) return s;
+        for (const auto& [key, where] : w.echoed) {
+            if (log.has(key)) continue;
+            if (Status s = log.begin(key, where); !s.ok()) return s;
+            if (Status s = log.done(); !s.ok()) return s;
+        }
+    }
 
     for (const std::string& spool : w.spent)
         if (std::remove(spool.c_str()) != 0 && errno != ENOENT)

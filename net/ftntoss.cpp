@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/board.h"
@@ -51,12 +52,15 @@ std::vector<std::string> plainFilesOf(const std::string& dir, bool unfinished = 
     return names;
 }
 
-Status readWhole(const std::string& path, std::vector<uint8_t>& out) {
+// The whole file; `tooLarge` when it is larger than a packet may be (nothing read then).
+Status readWhole(const std::string& path, std::vector<uint8_t>& out, bool* tooLarge = nullptr) {
     File f = openFile(path, "rb", Share::None);
     if (!f) return Status::fromErrno(fmt::format("cannot open {}", path));
     const int64_t size = f.size();
-    if (size < 0 || static_cast<size_t>(size) > kMaxPacketBytes)
-        return Status::error(fmt::format("{} is larger than a packet may be", path));
+    if (size < 0 || static_cast<size_t>(size) > kMaxPacketBytes) {
+        if (tooLarge) *tooLarge = true;
+        return Status::error(fmt::format("it is larger than a packet may be ({} bytes)", kMaxPacketBytes));
+    }
     out.resize(static_cast<size_t>(size));
     if (!f.readExact(out)) return Status::fromErrno(fmt::format("cannot read {}", path));
     return {};
@@ -126,6 +130,11 @@ Status checkPacket(Board& b, const NetLinks& links, const Packet& p, Checked& ou
             fmt::format("it comes from {}, whose node ID {} is not in the node table", h.orig.text4d(), link->nodeId));
     out.nodeName = b.nodeBuf.nodeName;
     out.nodeId = b.nodeBuf.nodeId;
+    // A node with a password must put it into its packets, so that no other system's packet passes
+    // for one of its own.
+    const std::string& password = b.nodeBuf.theirPassword;
+    if (!password.empty() && !equalsIgnoreCase(h.password, std::string_view(password).substr(0, kPacketPasswordMax)))
+        return Status::error(fmt::format("it comes from {} without that node's packet password", out.nodeName));
     for (const PackedMessage& pm : p.messages) {
         Target t{boardFromFtn(pm, h), MAIL};
         if (!t.in.area.empty()) {
@@ -209,6 +218,19 @@ Status storeOne(Board& b, const NetLinks& links, const Checked& c, Target& t, To
     return log.done();
 }
 
+// Renames `from` to `to`, copying it when they lie on different file systems.
+bool moveFile(const std::string& from, const std::string& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) return false;
+    std::vector<uint8_t> bytes;
+    File f = openFile(from, "rb", Share::None);
+    const int64_t size = f ? f.size() : -1;
+    if (size < 0) return false;
+    bytes.resize(static_cast<size_t>(size));
+    if (!f.readExact(bytes) || !writeFileAtomically(to, bytes).ok()) return false;
+    return std::remove(from.c_str()) == 0;
+}
+
 // Files this board asked for: the pending requests of every node, matched by name.
 void placeRequestedFile(Board& b, const std::string& inDir, const std::string& name) {
     for (size_t slot = 0; slot < b.nettab.size(); ++slot) {
@@ -228,7 +250,7 @@ void placeRequestedFile(Board& b, const std::string& inDir, const std::string& n
             const std::string stored = r.localName.empty() ? name : r.localName;
             if (!isPlainName(stored)) continue;
             const std::string target = makePath(r.localDir, stored);
-            if (std::rename(makePath(inDir, name).c_str(), target.c_str()) != 0) {
+            if (!moveFile(makePath(inDir, name), target)) {
                 fmt::print(stderr, "requested file {} could not be moved to {}: {}\n", name, target,
                            std::strerror(errno));
                 rest.insert(rest.end(), raw.begin(), raw.end());
@@ -267,8 +289,9 @@ Status tossInbound(Board& b, const NetLinks& links, const std::string& inDir) {
             continue;
         }
         std::vector<uint8_t> bytes;
-        if (Status s = readWhole(path, bytes); !s.ok()) {
-            note(std::move(s));
+        bool tooLarge = false;
+        if (Status s = readWhole(path, bytes, &tooLarge); !s.ok()) {
+            note(tooLarge ? moveAside(b, path, name, s.message()) : std::move(s));
             continue;
         }
         Packet p;

@@ -121,14 +121,24 @@ TEST(FtnPack, MailAndNewRoomMessagesGoInOnePacketOnce) {
     EXPECT_EQ(r.time, packTime(12, 0, 0));
 }
 
-TEST(FtnPack, WhatOneBoardPacksTheOtherTosses) {
+TEST(FtnPack, WhatOneBoardPacksTheOtherTossesButNotItself) {
     FtnBoard t;
     post(t, FtnBoard::kEchoes, "Ann Admin", "Round and round\n", kAllSharingNodes);
     ASSERT_EQ(packForNode(t.b, t.links, FtnBoard::kHub, kOut).message(), "");
+    ASSERT_EQ(filesIn(kOut).size(), 1u);
+    const std::string packet = FtnBoard::get(makePath(kOut, filesIn(kOut)[0]));
     // The same board as the hub would see it: its own address the hub's, the hub at ours.
     NetLinks hub = t.links;
     std::swap(hub.own, hub.links[0].address);
-    ASSERT_TRUE(tossInbound(t.b, hub, kOut).ok());
+
+    // Its own message coming back (a peer that sends it back, an echo loop) is not stored again.
+    ASSERT_EQ(tossInbound(t.b, hub, kOut).message(), "");
+    EXPECT_EQ(t.roomMessages(FtnBoard::kEchoes).size(), 1u);
+
+    // Without the record of what it sent, the packet is a board's like any other.
+    std::remove("spool/tossed.log");
+    FtnBoard::put(std::string(kOut) + "/back.pkt", packet);
+    ASSERT_EQ(tossInbound(t.b, hub, kOut).message(), "");
     const std::vector<MessageRecord> got = t.roomMessages(FtnBoard::kEchoes);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].author, "Ann Admin");

@@ -101,19 +101,29 @@ TEST(FtnToss, BadPacketsAreKeptAsideWithNothingStored) {
     PackedMessage unshared = netmailTo("Bob Baker");
     unshared.text = "AREA:ELSEWHERE\rNot here\r";
     const std::string good = hubPacket({netmailTo("Bob Baker")});
+    Packet withPassword;
+    ASSERT_TRUE(decodePacket(bytesOf(good), withPassword).ok());
+    withPassword.header.password = "wrong";
+    const std::vector<uint8_t> wrongPassword = encodePacket(withPassword);
     const struct {
         const char* name;
         std::string bytes;
         const char* why;
+        const char* hubPassword = "";
     } cases[] = {
         {"cut.pkt", good.substr(0, good.size() - 10), "cut off"},
         {"zero.pkt", std::string(good.size(), '\0'), "not a type 2 packet"},
         {"other.pkt", hubPacket({netmailTo("Bob Baker")}, "2:5020/9"), "addressed to 2:5020/9"},
         {"stranger.pkt", hubPacket({netmailTo("Bob Baker")}, "2:5020/2", "1:1/1"), "comes from 1:1/1"},
         {"unshared.pkt", hubPacket({netmailTo("Bob Baker"), unshared}), "area ELSEWHERE"},
+        {"nopassword.pkt", good, "without that node's packet password", "Secret"},
+        {"password.pkt", std::string(wrongPassword.begin(), wrongPassword.end()), "packet password", "Secret"},
     };
     for (const auto& c : cases) {
         FtnBoard t;
+        loadNode(t.b, FtnBoard::kHub);
+        t.b.nodeBuf.theirPassword = c.hubPassword;
+        saveNode(t.b, FtnBoard::kHub);
         FtnBoard::put(std::string("inbound/") + c.name, c.bytes);
         testing::internal::CaptureStderr();
         EXPECT_TRUE(tossInbound(t.b, t.links, "inbound").ok()) << c.name;
@@ -156,6 +166,20 @@ TEST(FtnToss, AnUnfinishedTossIsSettledByWhereItsMessageGot) {
         EXPECT_EQ(t.mailOf(t.bob).size(), 1u);
         EXPECT_EQ(FtnBoard::get("spool/tossed.log"), log);
     }
+}
+
+}  // namespace vlmr
+
+namespace vlmr {
+
+TEST(FtnToss, ANodesPacketPasswordLetsItsPacketsIn) {
+    FtnBoard t;
+    loadNode(t.b, FtnBoard::kHub);
+    t.b.nodeBuf.theirPassword = "Secret";
+    saveNode(t.b, FtnBoard::kHub);
+    FtnBoard::put("inbound/a.pkt", kCrashwritePacket);  // "secret": packet passwords ignore case
+    ASSERT_EQ(tossInbound(t.b, t.links, "inbound").message(), "");
+    EXPECT_EQ(t.roomMessages(FtnBoard::kEchoes).size(), 1u);
 }
 
 }  // namespace vlmr
