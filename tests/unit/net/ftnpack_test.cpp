@@ -196,3 +196,24 @@ TEST(FtnPack, ANodeWithoutAnAddressPacksNothingAndKeepsItsSpool) {
 }
 
 }  // namespace vlmr
+
+namespace vlmr {
+
+TEST(FtnPack, MailRoutedThroughTheNodeGoesToItsDestinationsAddress) {
+    FtnBoard t;
+    t.addNode(1, "Far", "FAR002");
+    t.links.links.push_back(NetLink{"FAR002", *parseFtnAddress("2:5021/9"), LinkVia::Binkp, "", 24554});
+    post(t, MAIL, "Bob Baker", "Over the hill\n", "Far", "Dora Distant");
+    // As the route "Far via Hub" spools it.
+    ASSERT_EQ(std::rename(mailSpoolName(t.b, 1).c_str(), routedSpoolName(t.b, FtnBoard::kHub, 1).c_str()), 0);
+    ASSERT_EQ(packForNode(t.b, t.links, FtnBoard::kHub, kOut).message(), "");
+    const Packet p = packetIn(kOut);
+    EXPECT_EQ(p.header.dest.text(), "2:5020/1");
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].toName, "Dora Distant");
+    EXPECT_EQ((std::array{p.messages[0].destNet, p.messages[0].destNode}), (std::array<uint16_t, 2>{5021, 9}));
+    EXPECT_EQ(splitFtnText(p.messages[0].text).kludge("INTL"), "2:5021/9 2:5020/2");
+    EXPECT_FALSE(fileExists(routedSpoolName(t.b, FtnBoard::kHub, 1)));
+}
+
+}  // namespace vlmr
