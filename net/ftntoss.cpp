@@ -175,14 +175,19 @@ std::optional<int> addressee(Board& b, const NetLinks& links, InboundMessage& in
 }
 
 // Stores one message through the posting layer, its place in the log first.
-Status storeOne(Board& b, const NetLinks& links, const Checked& c, Target& t, TossLog& log) {
+Status storeOne(Board& b, const NetLinks& links, Target& t, TossLog& log) {
     InboundMessage& in = t.in;
     MessageRecord m = in.rec;
-    const bool known = links.byAddress(in.orig) != nullptr && in.orig.sameNode(links.byAddress(in.orig)->address);
-    m.originName = known && links.byAddress(in.orig)->nodeId == c.nodeId ? c.nodeName
-                   : !in.originSystem.empty()                            ? in.originSystem
-                                                                         : in.orig.text4d();
-    m.originId = known && links.byAddress(in.orig)->nodeId == c.nodeId ? c.nodeId : in.orig.text4d();
+    // Where it was written: a node of this board by its name and ID, else the origin line's system
+    // (or the address) and the address.
+    const NetLink* from = links.byAddress(in.orig);
+    if (from && findNodeById(b, from->nodeId) >= 0) {
+        m.originName = b.nodeBuf.nodeName;
+        m.originId = b.nodeBuf.nodeId;
+    } else {
+        m.originName = in.originSystem.empty() ? in.orig.text4d() : in.originSystem;
+        m.originId = in.orig.text4d();
+    }
     m.msgText = storableText(m.msgText);
 
     MailAddressee to;
@@ -305,7 +310,7 @@ Status tossInbound(Board& b, const NetLinks& links, const std::string& inDir) {
         Status stored;
         for (Target& t : c.targets) {
             if (log.has(t.in.key)) continue;
-            stored = storeOne(b, links, c, t, log);
+            stored = storeOne(b, links, t, log);
             if (!stored.ok()) break;
         }
         if (!stored.ok()) {
