@@ -3,8 +3,11 @@
 //                        TESTAREA, and the account "Bob Baker" with the password "bobpass1"
 //   ftndriver toss DIR   tossInbound of DIR, this board being 2:5020/2
 //   ftndriver pack DIR   packForNode of the Hub into DIR
+//   ftndriver post       Bob posts a network message in Echoes and mails "Carl Crash" at the Hub
 //   ftndriver list       every message of Echoes and of Bob's mailbox, one a line: "room|author|text"
-// The tables are read at the start and written at the end, as the network program does.
+//   ftndriver packets DIR  every message of the packets in DIR: "area|from|to|subject|MSGID"
+// The tables are read at the start (the table file removed) and written at the end.
+#include <dirent.h>
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -16,11 +19,14 @@
 #include "msgs/msglist.h"
 #include "msgs/msgread.h"
 #include "net/ftnpack.h"
+#include "net/ftnpacket.h"
+#include "net/ftntext.h"
 #include "net/ftntoss.h"
 #include "netdata/nodetable.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/filegroup.h"
+#include "posting/commit.h"
 #include "rooms/roomfile.h"
 #include "users/userlog.h"
 
@@ -71,6 +77,47 @@ Status setUp(Board& b) {
     return {};
 }
 
+Status post(Board& b) {
+    const std::optional<int> echoes = findRoom(b, "Echoes");
+    if (!echoes) return Status::error("no room Echoes");
+    for (int room : {*echoes, MAIL}) {
+        loadRoom(b, room);
+        b.call.curMsg = MessageRecord{};
+        b.call.curMsg.author = "Bob Baker";
+        b.call.curMsg.msgText = room == MAIL ? "Dear Carl\nA mail for you.\n" : "Hello all\nA word for the hub.\n";
+        b.call.curMsg.netDest = room == MAIL ? "Hub" : kAllSharingNodes;
+        b.call.curMsg.recipient = room == MAIL ? "Carl Crash" : "";
+        MailAddressee nobody;
+        if (!storeMessage(b, nobody)) return Status::error("the message did not fit");
+    }
+    return {};
+}
+
+int packets(const std::string& dir) {
+    std::vector<std::string> lines;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() < 4 || name.substr(name.size() - 4) != ".pkt") continue;
+            std::vector<uint8_t> bytes;
+            if (File f = openFile(makePath(dir, name), "rb", Share::None)) {
+                bytes.resize(static_cast<size_t>(f.size()));
+                if (!f.readExact(bytes)) bytes.clear();
+            }
+            Packet p;
+            if (Status s = decodePacket(bytes, p); !s.ok()) return fail(name + ": " + s.message());
+            for (const PackedMessage& m : p.messages) {
+                const FtnText t = splitFtnText(m.text);
+                lines.push_back(fmt::format("{}|{}|{}|{}|{}", t.area, m.fromName, m.toName, m.subject,
+                                            t.kludge("MSGID").value_or("")));
+            }
+        }
+        closedir(d);
+    }
+    for (const std::string& l : lines) fmt::print("{}\n", l);
+    return 0;
+}
+
 void list(Board& b) {
     const std::optional<int> echoes = findRoom(b, "Echoes");
     auto show = [&b](const char* where, MsgBase base, MsgPointer p) {
@@ -96,10 +143,13 @@ void list(Board& b) {
 int main(int argc, char** argv) {
     restrictNewFiles();
     const std::string what = argc > 1 ? argv[1] : "";
+    if (what == "packets" && argc == 3) return packets(argv[2]);
     if (Status s = finishFileGroup(); !s.ok()) return fail(s.message());
     SystemClock clock;
     Board b{clock};
-    if (Status s = loadTables(b, false); !s.ok()) return fail(s.message());
+    // As the board does: the table file is gone while the tables are held, so that a run killed
+    // part-way leaves none, and vlmrcnfg rebuilds it from the data files.
+    if (Status s = loadTables(b, what != "list"); !s.ok()) return fail(s.message());
     openDataFiles(b);
     Status done;
     if (what == "setup")
@@ -108,10 +158,12 @@ int main(int argc, char** argv) {
         done = tossInbound(b, links(), argv[2]);
     else if (what == "pack" && argc == 3)
         done = packForNode(b, links(), kHub, argv[2]);
+    else if (what == "post")
+        done = post(b);
     else if (what == "list")
         list(b);
     else
-        done = Status::error("usage: ftndriver setup | toss DIR | pack DIR | list");
+        done = Status::error("usage: ftndriver setup | post | toss DIR | pack DIR | list | packets DIR");
     closeDataFiles(b);
     if (what != "list")
         if (Status s = writeTables(b, false); !s.ok() && done.ok()) done = s;

@@ -1,4 +1,7 @@
-"""Tossing FTN packets into a real board: a netmail and an echomail made by CrashMail's crashwrite, and
+"""Packing and tossing FTN packets on a real board. Packing: a network message of the shared room and
+a mail for the hub, packed for the hub with the packer killed at each of its writes and run again:
+every message is in the outbound (a second copy, if any, with the same MSGID, which the peer's dupe
+check drops) and the spool is empty. Tossing: a netmail and an echomail made by CrashMail's crashwrite, and
 a truncated and a zeroed packet, tossed by the network program's tosser (through the test-only driver
 tests/ftndriver) on a board directory made by vlmrcnfg. The tosser is killed (SIGKILL, by the
 kill-point library) at each of its writes and run again: each message is then stored once, and the
@@ -108,6 +111,76 @@ def killed_at(template, scratch, step):
         shutil.rmtree(directory, ignore_errors=True)
 
 
+PACKED = ["TESTAREA|Bob Baker|All|Hello all|", "|Bob Baker|Carl Crash|Dear Carl|"]
+
+
+def packed(directory):
+    """What the outbound holds, each message once, without its MSGID; and whether each message's copies
+    carry one MSGID."""
+    code, out = run([DRIVER, "packets", "outbound"], directory)
+    assert code == 0, out
+    lines = set(out.splitlines())
+    heads = sorted(set(l[:l.rindex("|") + 1] for l in lines))
+    return heads, len(lines) == len(heads)
+
+
+def check_packed(directory, what):
+    heads, one_msgid_each = packed(directory)
+    assert heads == sorted(PACKED), "%s: the outbound holds %r" % (what, heads)
+    assert one_msgid_each, "%s: copies of a message with different MSGIDs" % what
+    assert not os.path.exists(os.path.join(directory, "spool", "0.ml")), "%s: the mail spool is still there" % what
+
+
+def pack_killed_at(template, scratch, step):
+    directory = tempfile.mkdtemp(dir=scratch)
+    os.rmdir(directory)
+    shutil.copytree(template, directory)
+    try:
+        code, out = run([DRIVER, "pack", "outbound"], directory, kill_at=step)
+        if code == 0:
+            return None
+        if code != -signal.SIGKILL:
+            return "pack, step %d: ended with %s, not killed: %s" % (step, code, out)
+        code, out = run([VLMRCNFG, directory], "/")
+        if code != 0:
+            return "pack, step %d: vlmrcnfg could not repair the board: %s" % (step, out)
+        code, out = run([DRIVER, "pack", "outbound"], directory)
+        if code != 0:
+            return "pack, step %d: the packing run again failed: %s" % (step, out)
+        check_packed(directory, "pack, step %d" % step)
+        return None
+    except AssertionError as e:
+        return str(e)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def packing(scratch, template):
+    """The packing killed at each of its steps; the failures."""
+    posted = os.path.join(scratch, "posted")
+    shutil.copytree(template, posted)
+    shutil.rmtree(os.path.join(posted, "inbound"))
+    code, out = run([DRIVER, "post"], posted)
+    assert code == 0, out
+    assert os.path.exists(os.path.join(posted, "spool", "0.ml"))
+    whole = os.path.join(scratch, "packed")
+    shutil.copytree(posted, whole)
+    count_file = os.path.join(scratch, "pack-steps")
+    code, out = run([DRIVER, "pack", "outbound"], whole, count_file=count_file)
+    assert code == 0, out
+    check_packed(whole, "one whole run")
+    code, out = run([DRIVER, "pack", "outbound"], whole)
+    assert code == 0, out
+    assert len(os.listdir(os.path.join(whole, "outbound"))) == 1, "a second packing with nothing new made a packet"
+    with open(count_file) as f:
+        steps = int(f.read())
+    with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        results = list(pool.map(lambda n: pack_killed_at(posted, scratch, n), range(1, steps + 1)))
+    failures = [r for r in results if r]
+    print("the packing killed at each of %d steps, %d failed" % (steps, len(failures)))
+    return failures
+
+
 def bob_reads_it_over_telnet(board):
     board.start()
     board.wait_listening()
@@ -166,6 +239,7 @@ def main():
             results = list(pool.map(lambda n: killed_at(board.dir, scratch, n), range(1, steps + 1)))
         failures = [r for r in results if r]
         print("the toss killed at each of %d steps, %d failed" % (steps, len(failures)))
+        failures += packing(scratch, board.dir)
         for f in failures[:20]:
             print("FAIL", f)
 
