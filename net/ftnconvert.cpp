@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "core/stringutil.h"
+#include "net/ftncharset.h"
 #include "net/ftndate.h"
 #include "net/ftntext.h"
 
@@ -142,6 +143,7 @@ PackedMessage echomailFromBoard(const MessageRecord& m, std::string_view tag, co
 InboundMessage boardFromFtn(const PackedMessage& pm, const PacketHeader& h) {
     InboundMessage in;
     FtnText t = splitFtnText(pm.text);
+    const std::string chrs = t.kludge("CHRS").value_or("");
     for (char& c : t.area) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     in.area = t.area;
 
@@ -171,7 +173,7 @@ InboundMessage boardFromFtn(const PackedMessage& pm, const PacketHeader& h) {
                 const size_t open = name.rfind('(');
                 if (open != std::string::npos) name.resize(open);
                 while (!name.empty() && name.back() == ' ') name.pop_back();
-                in.originSystem = name;
+                in.originSystem = toCp437(name, chrs);
             }
     }
 
@@ -190,13 +192,13 @@ InboundMessage boardFromFtn(const PackedMessage& pm, const PacketHeader& h) {
     dropLast(" * Origin: ");
     dropLast("---");
     while (!body.empty() && body.back().empty()) body.pop_back();
-    std::string text = boardText(body);
-    const std::string subject = pm.subject;
+    std::string text = toCp437(boardText(body), chrs);
+    const std::string subject = toCp437(pm.subject, chrs);
     if (!subject.empty() && text.rfind(subject, 0) != 0) text = kSubjectLabel + subject + "\n" + text;
 
     MessageRecord& r = in.rec;
-    r.author = pm.fromName;
-    if (in.area.empty()) r.recipient = pm.toName;
+    r.author = toCp437(pm.fromName, chrs);
+    if (in.area.empty()) r.recipient = toCp437(pm.toName, chrs);
     if (!parseFtnDate(pm.dateTime, r.dateCode, r.timeCode)) r.dateCode = r.timeCode = 0;
     r.msgText = std::move(text);
     return in;

@@ -150,3 +150,40 @@ TEST(FtnConvert, SubjectIsTheFirstLineCutAtABlank) {
 }
 
 }  // namespace vlmr
+
+namespace vlmr {
+
+TEST(FtnConvert, TextInAnotherCharacterSetComesInAsCp437) {
+    PacketHeader h;
+    h.orig = *parseFtnAddress("2:5020/1");
+    h.dest = *parseFtnAddress("2:5020/2");
+    PackedMessage pm;
+    pm.fromName = "Jos\xc3\xa9";
+    pm.subject = "Men\xc3\xbc";
+    const struct {
+        const char* chrs;
+        std::string body;
+        std::string stored;
+    } cases[] = {
+        // é, a box line, the euro sign (not in CP437), a cut-off sequence
+        {"UTF-8 4", "Caf\xc3\xa9 \xe2\x94\x80 \xe2\x82\xac \xc3", "Caf\x82 \xc4 ? ?"},
+        {"LATIN-1 2", "Caf\xe9 \xb0", "Caf\x82 \xf8"},
+        {"CP437 2", "Caf\x82 \xc4", "Caf\x82 \xc4"},
+        {"", "Caf\x82 \xc4", "Caf\x82 \xc4"},
+    };
+    for (const auto& c : cases) {
+        pm.text = std::string(*c.chrs ? "\x01"
+                                        "CHRS: "
+                                      : "") +
+                  c.chrs + (*c.chrs ? "\r" : "") + c.body + "\r";
+        const InboundMessage in = boardFromFtn(pm, h);
+        if (std::string_view(c.chrs).substr(0, 5) == "UTF-8") {
+            EXPECT_EQ(in.rec.author, "Jos\x82");
+            EXPECT_EQ(in.rec.msgText, "Subject: Men\x81\n" + c.stored + "\n");
+        } else {
+            EXPECT_EQ(in.rec.msgText.substr(in.rec.msgText.find('\n') + 1), c.stored + "\n") << c.chrs;
+        }
+    }
+}
+
+}  // namespace vlmr
