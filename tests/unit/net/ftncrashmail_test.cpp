@@ -196,3 +196,35 @@ TEST(FtnCrashmail, CrashwritesNetmailAndEchomailReachTheBoard) {
 }
 
 }  // namespace vlmr
+
+namespace vlmr {
+
+TEST(FtnCrashmail, EchomailTheHubPassesOnReachesTheRoomWithItsOrigin) {
+    FtnBoard t;
+    writeCrashmailSettings(cwd());
+    FtnBoard::put("t.txt", "Hi from Dora\n");
+    std::string out;
+    // Dora's system, 2:5020/7, posts to the hub; the hub (crashmail) passes it on to this board.
+    ASSERT_EQ(runProgram("crashwrite",
+                         "DIR cm/in FROMNAME 'Dora Distant' FROMADDR 2:5020/7 TOADDR 2:5020/1 SUBJECT 'Far away' "
+                         "AREA TESTAREA ORIGIN \"Dora's place\" TEXT t.txt",
+                         "", out),
+              0)
+        << out;
+    ASSERT_EQ(runProgram("crashmail", "SETTINGS cm/crashmail.prefs TOSS NOSECURITY", "", out), 0) << out;
+    ASSERT_EQ(runProgram("sh",
+                         "-c 'n=0; for f in cm/out/*.pkt; do n=$((n+1)); mv $f inbound/$n.pkt; done; "
+                         "test $n = 1'",
+                         "", out),
+              0)
+        << FtnBoard::get("cm/crashmail.log");
+    ASSERT_EQ(tossInbound(t.b, t.links, "inbound").message(), "");
+    const std::vector<MessageRecord> got = t.roomMessages(FtnBoard::kEchoes);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].author, "Dora Distant");
+    EXPECT_EQ(got[0].originName, "Dora's place");
+    EXPECT_EQ(got[0].originId, "2:5020/7");
+    EXPECT_EQ(got[0].msgText, "Subject: Far away\nHi from Dora\n");
+}
+
+}  // namespace vlmr
