@@ -12,6 +12,7 @@
 #include "msgs/msgread.h"
 #include "msgs/msgring.h"
 #include "msgs/showmessage.h"
+#include "netdata/netlinks.h"
 #include "tests/unit/net/netboard.h"
 
 namespace vlmr {
