@@ -21,7 +21,7 @@ namespace vlmr {
 namespace {
 
 constexpr size_t kNodeArgField = kNodeTextField;  // the inline arguments: at most 19 characters
-constexpr size_t kAccessField = 40;               // at most 39 characters
+constexpr size_t kAccessField = 40;           // at most 39 characters
 
 enum EditCode : uint8_t {
     EDIT_ACCESS = 'a',
