@@ -58,15 +58,25 @@ void makeDirectories(const std::string& dir) {
     (void)mkdir(dir.c_str(), 0700);
 }
 
-// Unfinished files of a packing that was killed.
+// Unfinished files of a packing that was killed: a file is written under its name with a dot before
+// it (which the mailer does not send), then renamed.
 void removeUnfinished(const std::string& dir) {
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name.find(".tmp-") != std::string::npos) std::remove(makePath(dir, name).c_str());
+            if (name != "." && name != ".." && name[0] == '.') std::remove(makePath(dir, name).c_str());
         }
         closedir(d);
     }
+}
+
+// `bytes` as the file `name` of the outbound `dir`, whole or not at all.
+Status writeOutbound(const std::string& dir, const std::string& name, std::span<const uint8_t> bytes) {
+    const std::string hidden = makePath(dir, "." + name), path = makePath(dir, name);
+    if (Status s = writeFileAtomically(hidden, bytes); !s.ok()) return s;
+    if (std::rename(hidden.c_str(), path.c_str()) != 0)
+        return Status::fromErrno(fmt::format("cannot rename {}", hidden));
+    return {};
 }
 
 std::string newPacketName(const std::string& dir) {
@@ -223,11 +233,10 @@ Status packForNode(Board& b, const NetLinks& links, int nodeSlot, const std::str
         std::vector<uint8_t> bytes;
         if (!readFile(path, bytes, kMaxSendBytes) || !fileExists(path))
             return Status::error(fmt::format("cannot read {}, a file to send to {}", path, node.nodeName));
-        if (Status s = writeFileAtomically(makePath(outDir, name), bytes); !s.ok()) return s;
+        if (Status s = writeOutbound(outDir, name, bytes); !s.ok()) return s;
     }
     if (!w.packet.messages.empty()) {
-        if (Status s = writeFileAtomically(makePath(outDir, newPacketName(outDir)), encodePacket(w.packet)); !s.ok())
-            return s;
+        if (Status s = writeOutbound(outDir, newPacketName(outDir), encodePacket(w.packet)); !s.ok()) return s;
     }
     if (!w.requestLines.empty()) {
         const std::string req =
@@ -236,7 +245,7 @@ Status packForNode(Board& b, const NetLinks& links, int nodeSlot, const std::str
         if (!readFile(req, old, kMaxSendBytes)) return Status::fromErrno(fmt::format("cannot read {}", req));
         const std::span<const uint8_t> lines = bytesOf(w.requestLines);
         old.insert(old.end(), lines.begin(), lines.end());
-        if (Status s = writeFileAtomically(req, old); !s.ok()) return s;
+        if (Status s = writeOutbound(outDir, baseName(req), old); !s.ok()) return s;
         if (Status s = appendSpoolRecord(b, b.netBlock.netSpoolDir + std::to_string(nodeSlot) + kPendingRequestSuffix,
                                          w.pendingRequests);
             !s.ok())
@@ -272,7 +281,7 @@ void clearWaitingFlags(Board& b, int nodeSlot, const std::string& outDir) {
         bool empty = true;
         while (dirent* e = readdir(d)) {
             const std::string name = e->d_name;
-            if (name != "." && name != ".." && name.find(".tmp-") == std::string::npos) empty = false;
+            if (!name.empty() && name[0] != '.') empty = false;
         }
         closedir(d);
         if (!empty) return;

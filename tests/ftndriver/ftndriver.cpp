@@ -36,10 +36,18 @@ namespace {
 
 constexpr int kHub = 0;
 
+// A node's link of the network program's settings: its node ID and FTN address, reached by binkp.
+NetLink linkTo(const std::string& nodeId, const char* address) {
+    NetLink l;
+    l.nodeId = nodeId;
+    l.address = *parseFtnAddress(address);
+    return l;
+}
+
 NetLinks links() {
     NetLinks l;
     l.own = *parseFtnAddress("2:5020/2");
-    l.links.push_back(NetLink{"HUB001", *parseFtnAddress("2:5020/1"), LinkVia::Binkp, "", 24554});
+    l.links.push_back(linkTo("HUB001", "2:5020/1"));
     l.areas.push_back(AreaLink{"TESTAREA", "Echoes"});
     return l;
 }

@@ -17,6 +17,14 @@
 
 namespace vlmr {
 
+// A node's link of the network program's settings: its node ID and FTN address, reached by binkp.
+inline NetLink linkTo(const std::string& nodeId, const char* address) {
+    NetLink l;
+    l.nodeId = nodeId;
+    l.address = *parseFtnAddress(address);
+    return l;
+}
+
 struct FtnBoard : NetBoard {
     static constexpr int kEchoes = 2;
     static constexpr int kHub = 0;
@@ -31,7 +39,7 @@ struct FtnBoard : NetBoard {
         b.nodeBuf.sharedRooms[0] = SharedRoomItem{0, b.roomtab[kEchoes].roomId, kEchoes, 0};
         saveNode(b, kHub);
         links.own = *parseFtnAddress("2:5020/2");
-        links.links.push_back(NetLink{"HUB001", *parseFtnAddress("2:5020/1"), LinkVia::Binkp, "", 24554});
+        links.links.push_back(linkTo("HUB001", "2:5020/1"));
         links.areas.push_back(AreaLink{"TESTAREA", "Echoes"});
         b.cfg.systemName = "Vellmor Test";
         sysop = addUser("Ann Admin", USER_SYSOP | USER_AIDE);

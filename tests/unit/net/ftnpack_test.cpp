@@ -68,9 +68,12 @@ TEST(FtnPack, MailAndNewRoomMessagesGoInOnePacketOnce) {
     post(t, MAIL, "Bob Baker", "Dear Carl\nhow are you\n", "Hub", "Carl Crash");
     ASSERT_TRUE(fileExists(mailSpoolName(t.b, FtnBoard::kHub)));
     ASSERT_TRUE(t.b.nettab[FtnBoard::kHub].nodeFlags & NODE_MAIL_WAITING);
+    // What a packing killed part-way left (a name with a dot before it, which the mailer never sends).
+    ASSERT_EQ(system("mkdir -p outbound/2.5020.1.0 && echo half > outbound/2.5020.1.0/.0badf00d.pkt"), 0);
 
     ASSERT_EQ(packForNode(t.b, t.links, FtnBoard::kHub, kOut).message(), "");
     ASSERT_EQ(filesIn(kOut).size(), 1u);
+    EXPECT_FALSE(fileExists(std::string(kOut) + "/.0badf00d.pkt"));
     const Packet p = packetIn(kOut);
     EXPECT_EQ(p.header.orig.text(), "2:5020/2");
     EXPECT_EQ(p.header.dest.text(), "2:5020/1");
@@ -202,7 +205,7 @@ namespace vlmr {
 TEST(FtnPack, MailRoutedThroughTheNodeGoesToItsDestinationsAddress) {
     FtnBoard t;
     t.addNode(1, "Far", "FAR002");
-    t.links.links.push_back(NetLink{"FAR002", *parseFtnAddress("2:5021/9"), LinkVia::Binkp, "", 24554});
+    t.links.links.push_back(linkTo("FAR002", "2:5021/9"));
     post(t, MAIL, "Bob Baker", "Over the hill\n", "Far", "Dora Distant");
     // As the route "Far via Hub" spools it.
     ASSERT_EQ(std::rename(mailSpoolName(t.b, 1).c_str(), routedSpoolName(t.b, FtnBoard::kHub, 1).c_str()), 0);
