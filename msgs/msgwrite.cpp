@@ -83,11 +83,15 @@ MsgPointer appendMessage(Board& b, MsgBase base, const MessageRecord& m) {
 }
 
 MsgPointer writeMessage(Board& b) {
-    MessageRecord& m = b.call.curMsg;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     now(b.clock, year, month, day, hour, minute, second);
-    m.dateCode = packDate(year, month, day);
-    m.timeCode = packTime(hour, minute, second);
+    return writeMessage(b, packDate(year, month, day), packTime(hour, minute, second));
+}
+
+MsgPointer writeMessage(Board& b, uint16_t dateCode, uint16_t timeCode) {
+    MessageRecord& m = b.call.curMsg;
+    m.dateCode = dateCode;
+    m.timeCode = timeCode;
     m.roomName = b.call.roombuf.name;
     // Whatever path a text came by (typed, uploaded, a notice that names an uploaded file), it holds
     // only what the line editor stores: no control character reaches the readers' terminals.

@@ -34,5 +34,7 @@ constexpr const char* kAllLocalSystems = "All Local Systems";
 // while nobody is logged in carries no author, and the destination "&L" is stored as "All Local
 // Systems". Returns the pointer of the new message ({0, 0} when it would not fit in the ring).
 MsgPointer writeMessage(Board& b);
+// The same with the date and time given (a message from another system keeps its own).
+MsgPointer writeMessage(Board& b, uint16_t dateCode, uint16_t timeCode);
 
 }  // namespace vlmr

@@ -33,6 +33,12 @@ Status spoolTo(Board& b, int slot, std::span<const uint8_t> record) {
 
 }  // namespace
 
+std::string spoolDirectory(const Board& b) {
+    const std::string& prefix = b.netBlock.netSpoolDir;
+    const size_t slash = prefix.find_last_of('/');
+    return slash == std::string::npos ? std::string() : prefix.substr(0, slash + 1);
+}
+
 std::string mailSpoolName(const Board& b, int slot) { return fmt::format("{}{}.ml", b.netBlock.netSpoolDir, slot); }
 
 std::string routedSpoolName(const Board& b, int viaSlot, int destinationSlot) {

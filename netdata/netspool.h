@@ -15,6 +15,9 @@ namespace vlmr {
 
 struct Board;
 
+// The directory of the spool files: netSpoolDir up to its last separator ("" for the current one).
+std::string spoolDirectory(const Board& b);
+
 std::string mailSpoolName(const Board& b, int slot);
 std::string routedSpoolName(const Board& b, int viaSlot, int destinationSlot);
 std::string requestSpoolName(const Board& b, int slot);
