@@ -50,11 +50,11 @@ def test_calls_binkd_server():
         bk.serve()
         b = board("binkp 127.0.0.1:%d" % bk.port)
         ours, theirs = payload(1, 300000), payload(2, 123457)
-        vt.put_file(b.outbound(PEER), "0000fff1.pkt", ours)
+        vt.put_file(b.outbound(PEER), "0000fff1.bin", ours)
         vt.put_file(bk.obox, "c0ffee.mo0", theirs)
         code, err = b.run("callout")
         assert code == 0, err
-        assert vt.read_file(bk.inbound, "0000fff1.pkt") == ours, bk.log_text()[-2000:]
+        assert vt.read_file(bk.inbound, "0000fff1.bin") == ours, bk.log_text()[-2000:]
         assert vt.read_file(b.inbound(), "c0ffee.mo0") == theirs, err
         # each side removed what it sent only on the other's M_GOT
         assert os.listdir(b.outbound(PEER)) == [] and os.listdir(bk.obox) == []
@@ -73,12 +73,12 @@ def test_binkd_polls_vorozu():
     try:
         ours, theirs = payload(3, 65536 * 3 + 1), payload(4, 1)
         vt.put_file(b.outbound(PEER), "a.tic", ours)
-        vt.put_file(bk.obox, "b.pkt", theirs)
+        vt.put_file(bk.obox, "b.bin", theirs)
         assert bk.poll(OWN) == 0
         code, err = ans.wait_sessions(1)
         assert code == 0, err
         assert vt.read_file(bk.inbound, "a.tic") == ours, bk.log_text()[-2000:]
-        assert vt.read_file(b.inbound(), "b.pkt") == theirs, err
+        assert vt.read_file(b.inbound(), "b.bin") == theirs, err
         assert os.listdir(b.outbound(PEER)) == [] and os.listdir(bk.obox) == []
         assert (22, PEER_ID) in b.call_log() and b.call_log()[-1] == (24, ""), b.call_log()
     finally:
@@ -101,12 +101,12 @@ def test_refused_passwords():
         ans = vt.Answerer(b)
         bk = vt.Binkd(PEER, OWN, "127.0.0.1:%d %s" % (ans.port, presented))
         try:
-            vt.put_file(b.outbound(PEER), "mine.pkt", b"ours")
-            vt.put_file(bk.obox, "theirs.pkt", b"theirs")
+            vt.put_file(b.outbound(PEER), "mine.bin", b"ours")
+            vt.put_file(bk.obox, "theirs.bin", b"theirs")
             bk.poll(OWN, extra)
             code, err = ans.wait_sessions(1)
             assert code == 0 and said in err, (presented, extra, err)
-            assert_nothing_moved(b, bk, "mine.pkt", "theirs.pkt")
+            assert_nothing_moved(b, bk, "mine.bin", "theirs.bin")
             assert b.node_last_call_day(0) == 0
         finally:
             ans.close()
@@ -117,11 +117,11 @@ def test_refused_passwords():
     ans = vt.Answerer(b)
     bk = vt.Binkd(PEER, OWN, "127.0.0.1:%d %s" % (ans.port, PASSWORD))
     try:
-        vt.put_file(bk.obox, "theirs.pkt", b"theirs")
+        vt.put_file(bk.obox, "theirs.bin", b"theirs")
         bk.poll(OWN, ["-m"])
         code, err = ans.wait_sessions(1)
         assert code == 0 and "secure session" in err, err
-        assert vt.read_file(b.inbound(), "theirs.pkt") == b"theirs"
+        assert vt.read_file(b.inbound(), "theirs.bin") == b"theirs"
     finally:
         ans.close()
         bk.finish()
@@ -132,11 +132,11 @@ def test_refused_passwords():
     try:
         bk.serve()
         b = board("binkp 127.0.0.1:%d" % bk.port, password="Not-the-one")
-        vt.put_file(b.outbound(PEER), "mine.pkt", b"ours")
-        vt.put_file(bk.obox, "theirs.pkt", b"theirs")
+        vt.put_file(b.outbound(PEER), "mine.bin", b"ours")
+        vt.put_file(bk.obox, "theirs.bin", b"theirs")
         code, err = b.run("callout")
         assert code == 0 and "failed" in err, err
-        assert_nothing_moved(b, bk, "mine.pkt", "theirs.pkt")
+        assert_nothing_moved(b, bk, "mine.bin", "theirs.bin")
     finally:
         bk.finish()
         if b:
@@ -150,8 +150,8 @@ def test_two_vorozu():
     try:
         a = vt.NetBoard([("FN 502 0001", "Other", PASSWORD, PASSWORD)],
                         "address = %s\nnode \"FN 502 0001\" %s binkp 127.0.0.1:%d\n" % (PEER, OWN, ans.port))
-        files_a = {"empty.pkt": b"", "one.pkt": payload(5, 40000), "two.zip": payload(6, 250001)}
-        files_b = {"x.pkt": payload(7, 32767), "y.pkt": payload(8, 32768)}
+        files_a = {"empty.bin": b"", "one.bin": payload(5, 40000), "two.zip": payload(6, 250001)}
+        files_b = {"x.bin": payload(7, 32767), "y.bin": payload(8, 32768)}
         for n, d in files_a.items():
             vt.put_file(a.outbound(OWN), n, d)
         for n, d in files_b.items():
@@ -174,10 +174,10 @@ def test_connection_refused():
     port = boardtest.free_port()  # nothing listens there
     b = board("binkp 127.0.0.1:%d" % port)
     try:
-        vt.put_file(b.outbound(PEER), "mine.pkt", b"ours")
+        vt.put_file(b.outbound(PEER), "mine.bin", b"ours")
         code, err = b.run("callout", timeout=30)
         assert code == 0 and "no connection" in err, err
-        assert os.listdir(b.outbound(PEER)) == ["mine.pkt"]
+        assert os.listdir(b.outbound(PEER)) == ["mine.bin"]
         assert (23, "refused " + PEER_ID[:11]) in b.call_log() and b.call_log()[-1] == (24, ""), b.call_log()
     finally:
         b.finish()
@@ -467,16 +467,16 @@ def test_over_a_telnet_line():
                         "address = %s\nnode \"FN 502 0001\" %s telnet 127.0.0.1:%d\n" % (PEER, OWN, line.port))
         # IAC is 0xFF: files full of it, and frames whose length bytes are 0xFF
         ones, mixed = b"\xff" * 70000, payload(11, 32767 * 2) + b"\xff\xfe\xfd\xfc\xfb\xfa\xf0" * 999
-        vt.put_file(a.outbound(OWN), "ff.pkt", ones)
-        vt.put_file(b.outbound(PEER), "mixed.pkt", mixed)
+        vt.put_file(a.outbound(OWN), "ff.bin", ones)
+        vt.put_file(b.outbound(PEER), "mixed.bin", mixed)
         code, err = a.run("callout")
         assert code == 0 and "telnet line" in err and "done" in err, err
         end = time.time() + 20
         while line.result is None and time.time() < end:
             time.sleep(0.05)
         assert line.result and line.result[0] == 0 and "done" in line.result[1], line.result
-        assert vt.read_file(b.inbound(), "ff.pkt") == ones
-        assert vt.read_file(a.inbound(), "mixed.pkt") == mixed
+        assert vt.read_file(b.inbound(), "ff.bin") == ones
+        assert vt.read_file(a.inbound(), "mixed.bin") == mixed
     finally:
         line.sock.close()
         b.finish()

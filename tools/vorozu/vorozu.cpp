@@ -15,6 +15,8 @@
 #include "core/tablefile.h"
 #include "net/binkpsession.h"
 #include "net/binkpwire.h"
+#include "net/ftnpack.h"
+#include "net/ftntoss.h"
 #include "net/netsession.h"
 #include "net/telnetreach.h"
 #include "netdata/netlinks.h"
@@ -69,7 +71,8 @@ public:
 private:
     BinkpSessionSettings settings(bool originating) const;
     void callNode(int slot, const NetLink& link);
-    void finish(int slot, LogKind kind, const BinkpSessionResult& r);
+    void pack(int slot, const NetLink& link);
+    void finish(int slot, const NetLink* link, LogKind kind, const BinkpSessionResult& r);
     void logRecord(LogKind kind, const std::string& text) { writeCallLog(b_, kind, text.substr(0, kLogText)); }
 
     Board& b_;
@@ -91,12 +94,24 @@ BinkpSessionSettings NetProgram::settings(bool originating) const {
     return s;
 }
 
-// After a session: the call log, and for a secure one the node's last call day.
-void NetProgram::finish(int slot, LogKind kind, const BinkpSessionResult& r) {
+// Before a session: the node's queued work and the new messages of the rooms it shares, as packets
+// and files in its outbound. What could not be packed stays queued for the next session; what is
+// already in the outbound is sent all the same.
+void NetProgram::pack(int slot, const NetLink& link) {
+    if (Status packed = packForNode(b_, links_, slot, outboundDir(b_, link.address)); !packed.ok())
+        say("packing for " + link.nodeId + ": " + packed.message());
+}
+
+// After a session: for a secure one the node's last call day, what it brought tossed into the rooms
+// and mailboxes, and its waiting flags cleared when all it had waiting was taken; then the call log.
+void NetProgram::finish(int slot, const NetLink* link, LogKind kind, const BinkpSessionResult& r) {
     if (r.secure && slot >= 0) {
         loadNode(b_, slot);
         b_.nodeBuf.lastCallDay = today(b_.clock);
         saveNode(b_, slot);
+        if (Status tossed = tossInbound(b_, links_, spoolPath(b_, "inbound")); !tossed.ok())
+            say("tossing: " + tossed.message());
+        if (link) clearWaitingFlags(b_, slot, outboundDir(b_, link->address));
     }
     std::string who = r.nodeId.empty() ? std::string("?") : r.nodeId;
     if (r.completed) {
@@ -113,6 +128,7 @@ void NetProgram::answer(int inFd, int outFd) {
     logRecord(LogKind::NetIn, "incoming");
     BinkpSessionSettings s = settings(false);
     int slot = -1;
+    const NetLink* peer = nullptr;
     s.findPeer = [&](const std::vector<FtnAddress>& addresses) -> std::optional<BinkpPeer> {
         for (const auto& a : addresses) {
             const NetLink* link = links_.byAddress(a);
@@ -127,6 +143,9 @@ void NetProgram::answer(int inFd, int outFd) {
                 return std::nullopt;
             }
             slot = found;
+            peer = link;
+            pack(slot, *link);
+            loadNode(b_, slot);  // packing may have saved other records through nodeBuf
             return BinkpPeer{b_.nodeBuf.nodeId, link->address, b_.nodeBuf.theirPassword, link->plainPassword,
                              outboundDir(b_, link->address)};
         }
@@ -135,10 +154,11 @@ void NetProgram::answer(int inFd, int outFd) {
     BinkpWire wire(inFd, outFd, false);
     BinkpSessionResult r = runBinkpSession(wire, s);
     if (!r.nodeId.empty()) logRecord(LogKind::NetIn, r.nodeId);
-    finish(slot, LogKind::NetIn, r);
+    finish(slot, peer, LogKind::NetIn, r);
 }
 
 void NetProgram::callNode(int slot, const NetLink& link) {
+    pack(slot, link);
     loadNode(b_, slot);
     BinkpSessionSettings s = settings(true);
     s.called = BinkpPeer{b_.nodeBuf.nodeId, link.address, b_.nodeBuf.ourPassword, link.plainPassword,
@@ -152,7 +172,7 @@ void NetProgram::callNode(int slot, const NetLink& link) {
     r.nodeId = s.called->nodeId;
     if (fd < 0) {
         r.failure = "no connection: " + error;
-        finish(slot, LogKind::NetOut, r);
+        finish(slot, &link, LogKind::NetOut, r);
         return;
     }
     {
@@ -168,7 +188,7 @@ void NetProgram::callNode(int slot, const NetLink& link) {
             r.failure = reached.message();
     }
     close(fd);
-    finish(slot, LogKind::NetOut, r);
+    finish(slot, &link, LogKind::NetOut, r);
 }
 
 void NetProgram::callout(int kind) {
@@ -203,18 +223,23 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
     }
     Board b;
     b.cfg.loadQuietly = 1;  // a table file that does not load stays where it is, for the board to report
+    // The table file is held aside while the checks below run: any of them that fails puts it back as
+    // it was, so a refused run changes no file of the board.
+    b.holdTableFile = true;
     try {
-        if (Status loaded = loadTables(b, false); !loaded.ok()) {
+        if (Status loaded = loadTables(b, true); !loaded.ok()) {
             say(loaded.message());
             return kBrokenInstallation;
         }
         if (!(b.netBlock.netFlags & NET_ON)) {
             say("the network is off in this board (networkOn in vlmrcnfg.sys): no session");
+            restoreHeldTables(b);
             return 0;
         }
         if (Status opened = tryOpenDataFiles(b); !opened.ok()) {
             say(opened.message());
             closeDataFiles(b);
+            restoreHeldTables(b);
             return kBrokenInstallation;
         }
         NetLinks links;
@@ -224,8 +249,13 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
         if (!read.ok()) {
             say(read.message());
             closeDataFiles(b);
+            restoreHeldTables(b);
             return kBrokenInstallation;
         }
+        // From here on the node file and the rooms change; the table file on disk would disagree with
+        // them if the program were killed before it writes its own, so it goes, as while the board runs:
+        // a kill leaves a board that vlmrcnfg rebuilds from the data files.
+        releaseHeldTables(b);
         NetProgram program(b, links);
         if (*kind == NET_SESSION_NUMBER && number == 0)
             program.answer(inFd, outFd);
@@ -239,6 +269,7 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
         }
     } catch (const CrashRequest& c) {
         say(fmt::format("a board file is damaged (code {:04X}h); nothing more was done", c.code));
+        restoreHeldTables(b);
         return kBrokenInstallation;
     } catch (const ProgramExit& e) { return e.code; }
     return 0;
