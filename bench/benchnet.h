@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,6 +70,17 @@ inline double stopProcess(pid_t pid) {
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU time a running process has used so far, from the scheduler's own count.
+inline double cpuSecondsSoFar(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+    double ns = 0;
+    if (f) {
+        if (std::fscanf(f, "%lf", &ns) != 1) ns = 0;
+        std::fclose(f);
+    }
+    return ns / 1e9;
+}
+
 // The cheapest reader that still sees the bytes: reads what comes in large pieces, counts it, and
 // looks for a text with memmem (no telnet parse: the texts looked for hold no telnet command).
 class StreamReader {
@@ -115,6 +127,14 @@ public:
             size_t keep = std::min(n, want.size() - 1);
             tail.assign(buf_.data() + n - keep, keep);
         }
+    }
+    // Reads until something has come (kept for the next waitFor); false at the end or after 30 s.
+    bool waitForAny() {
+        if (!rest_.empty()) return true;
+        ssize_t got = readSome(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+        if (got <= 0) return false;
+        rest_.assign(buf_.data(), static_cast<size_t>(got));
+        return true;
     }
     // Reads until `total` bytes have come in all; false at the end or after 30 s.
     bool waitForBytes(size_t total) {

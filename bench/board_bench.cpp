@@ -64,14 +64,6 @@ Figures figures(std::vector<double> v) {
 
 double median(std::vector<double> v) { return figures(std::move(v)).median; }
 
-// CPU time the process has used so far, from the scheduler's own count (nanoseconds).
-double cpuSeconds(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
-    double ns = 0;
-    f >> ns;
-    return ns / 1e9;
-}
-
 // The system calls `pid` makes (its threads too) while `work` runs, counted by strace; -1 without strace.
 long systemCalls(pid_t pid, const std::function<void()>& work) {
     if (access("/usr/bin/strace", X_OK) != 0) return -1;
@@ -155,7 +147,7 @@ double firstByteAfter(Steady::time_point t0, uint16_t port) {
         int fd = connectLoopback(port);
         if (fd >= 0) {
             StreamReader c(fd);
-            if (!c.waitForBytes(1)) return -1;
+            if (!c.waitForAny()) return -1;
             return usSince(t0);
         }
         usleep(200);
@@ -175,7 +167,7 @@ CallRun callOneAfterAnother(uint16_t port, int count, const char* prompt) {
     for (int i = 0; i < count; ++i) {
         auto c0 = Steady::now();
         StreamReader c(connectLoopback(port));
-        if (!c.ok() || !c.waitForBytes(1)) break;
+        if (!c.ok() || !c.waitForAny()) break;
         run.banner.push_back(usSince(c0));
         if (prompt && !c.waitFor(prompt)) break;
         ++run.calls;
@@ -323,11 +315,11 @@ int main() {
     // 5. idle, without and with a caller, beside a process blocked in read (the echo server)
     {
         auto idle = [&](const char* what) {
-            double b0 = cpuSeconds(bench.board), a0 = cpuSeconds(echo);
+            double b0 = cpuSecondsSoFar(bench.board), a0 = cpuSecondsSoFar(echo);
             auto t = Steady::now();
             sleep(10);
             double wall = usSince(t) / 1e6;
-            double b = cpuSeconds(bench.board) - b0, a = cpuSeconds(echo) - a0;
+            double b = cpuSecondsSoFar(bench.board) - b0, a = cpuSecondsSoFar(echo) - a0;
             std::printf("%-44s %.5f %% of a core | anchor (blocked in read) %.5f %%  (goal <= 0.01 %%)\n", what,
                         100 * b / wall, 100 * a / wall);
         };

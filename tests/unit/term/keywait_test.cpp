@@ -170,6 +170,32 @@ TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
     EXPECT_TRUE(ring());
 }
 
+// Calls one after another, each its own rings: the count starts again with every call, so the 256th
+// of calls that come back to back (a few milliseconds apart, as from a scanner) is answered at its
+// first ring like the others, and a call right after one answered at its third ring is not answered
+// at its first.
+TEST_F(KeyWaitTest, EachCallCountsItsOwnRings) {
+    b.call.online = false;
+    b.modcfg.ringString = "RING";
+    auto ring = [&](int msToNext = 1000) {
+        line.send("RING");
+        bool answer = false;
+        for (int i = 0; i < 4; ++i) answer = ringCheck(b) || answer;
+        clock.advanceMs(msToNext);
+        return answer;
+    };
+    b.modcfg.ringsToAnswer = 1;
+    for (int call = 1; call <= 300; ++call) ASSERT_TRUE(ring(2)) << "call " << call;
+    clock.advanceMs(20000);
+    b.modcfg.ringsToAnswer = 3;
+    EXPECT_FALSE(ring());
+    EXPECT_FALSE(ring());
+    EXPECT_TRUE(ring());
+    EXPECT_FALSE(ring());  // the next call's first ring
+    EXPECT_FALSE(ring());
+    EXPECT_TRUE(ring());
+}
+
 TEST_F(KeyWaitTest, CaptureFileIsNamedByPort) {
     b.cfg.comPort = 2;
     EXPECT_EQ(auditFileName(b), "audit.002");
