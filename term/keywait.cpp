@@ -9,6 +9,7 @@
 #include "core/textnumbers.h"
 #include "core/timer.h"
 #include "platform/line.h"
+#include "term/auditfile.h"
 #include "term/callersettings.h"
 #include "term/callerterminal.h"
 #include "term/carrier.h"
@@ -130,6 +131,7 @@ int waitForNewKey(Board& b) {
 
     for (;;) {
         checkExitSignal(b);
+        if (heldKeysDueMs(b) == 0) writeHeldKeys(b);
 
         // a. rings, answering, carrier
         if (!call.consoleMode && b.line) {
@@ -192,14 +194,17 @@ int waitForNewKey(Board& b) {
 
         // e. block until something happens
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
-        // Wake only when something is due: the idle time-out (awake for its warning first), or what the
-        // line asks for (rings); keys, callers and signals wake the wait through their descriptors.
+        // Wake only when something is due: the idle time-out (awake for its warning first), what the line
+        // asks for (rings), the held audit keys; keys, callers and signals wake the wait through their
+        // descriptors.
         int ms = -1;
         if (watched && idleLimit) {
             uint32_t left = tenthsLeft(b.clock, call.idleTimer);
             uint32_t until = warned || left <= warningLead ? left : left - warningLead;
             ms = static_cast<int>(until) * 100;
         }
+        // and the keys held for the audit file
+        if (int auditMs = heldKeysDueMs(b); auditMs >= 0) ms = ms < 0 ? auditMs : std::min(ms, auditMs);
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);
     }

@@ -150,6 +150,34 @@ TEST(IdleWarning, AMinuteBeforeTheFiveMinuteTimeOutWithoutSpinning) {
     EXPECT_EQ(clock.now().minute, 5);
 }
 
+// The caller's keys collect in the audit file's buffer instead of costing a write each, and go to the
+// file two seconds after the first of them: a wait with nothing else to do wakes for that.
+TEST(AuditFile, HeldKeysReachTheFileTwoSecondsOnThoughNothingElseHappens) {
+    TempDir dir;
+    NotingClock clock;
+    struct AuditConsole final : Console {
+        explicit AuditConsole(const Board& b) : board(b) {}
+        void write(std::string_view text) override {
+            if (text.find("Are you still there?") != std::string_view::npos) atWarning = readText(auditFileName(board));
+        }
+        const Board& board;
+        std::string atWarning = "(no warning)";
+    };
+    Board b(clock);
+    AuditConsole console(b);
+    b.console = &console;
+    b.call.consoleMode = true;
+    b.call.curUser.screenWidth = 80;
+    b.modcfg.idleTimeout = 600;  // the warning at 30 seconds
+    openAuditFile(b);
+    auditKey(b, 'a');
+    auditKey(b, '\r');
+    EXPECT_EQ(readText(auditFileName(b)), "") << "held, not written a key at a time";
+    EXPECT_THROW(waitForKey(b), CarrierLost);
+    EXPECT_EQ(clock.pauses.at(0), 2000);
+    EXPECT_EQ(console.atWarning, "a\n");
+}
+
 TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
     b.call.online = false;
     b.modcfg.ringString = "RING";
