@@ -150,7 +150,7 @@ bool VirtualModem::transmit(uint8_t c) {
     // screen of text leaves in a few segments rather than one per word.
     if (pending_.empty()) pendingSince_ = coarseNow();
     pending_.push_back(static_cast<char>(c));
-    if (pending_.size() >= kWireChunk) flushOutput();
+    if (pending_.size() >= kWireChunk) flushOutput(true);
     return true;
 }
 
@@ -166,7 +166,7 @@ size_t VirtualModem::transmitSome(std::span<const uint8_t> data) {
     if (n == 0) return 0;
     if (pending_.empty()) pendingSince_ = coarseNow();
     pending_.append(reinterpret_cast<const char*>(data.data()), n);
-    if (pending_.size() >= kWireChunk) flushOutput();
+    if (pending_.size() >= kWireChunk) flushOutput(true);
     return n;
 }
 
@@ -377,10 +377,11 @@ bool VirtualModem::readCaller() {
     return got;
 }
 
-void VirtualModem::flushOutput() {
+void VirtualModem::flushOutput(bool wholeChunks) {
     if (state_ != State::Connected) return;
     for (;;) {
-        if (call_->queued() < kWireChunk && !pending_.empty()) {
+        // A full chunk collected while the board writes goes on alone; the short rest waits for more.
+        if (call_->queued() < kWireChunk && !pending_.empty() && (!wholeChunks || pending_.size() >= kWireChunk)) {
             size_t n = std::min(pending_.size(), kWireChunk);
             call_->encode(pending_.data(), n);
             pending_.consume(n);

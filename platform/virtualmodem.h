@@ -119,8 +119,8 @@ private:
     void commandChar(uint8_t c);
     void runCommand(const std::string& line);
     void answer();
-    bool readCaller();  // true when a read brought something
-    void flushOutput();
+    bool readCaller();                           // true when a read brought something
+    void flushOutput(bool wholeChunks = false);  // wholeChunks: what is held past the last full chunk stays
     void dropCaller();
     void deliver(std::string_view text);
     void updateInterest();

@@ -11,6 +11,7 @@
 #include "platform/line.h"
 #include "term/auditfile.h"
 #include "term/carrier.h"
+#include "term/console.h"
 #include "term/linewait.h"
 
 namespace vlmr {
@@ -265,7 +266,10 @@ void startCall(Board& b) {
     }
     settle(b, 10);
     modemPurgeOutput(b);
-    callHook(b.hooks.showBanner, b);
+    {
+        ConsoleHold hold(b);  // the console copy of the banner in one piece, not a write a line
+        callHook(b.hooks.showBanner, b);
+    }
     if (b.cfg.flags2 & CFG2_MUSTLOGIN) {
         callHook(b.hooks.showText, b, TEXT_LOGIN_FIRST);
         for (int i = 0; i < kForcedLoginTries && !b.call.loggedIn; ++i) {
