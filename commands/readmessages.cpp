@@ -23,6 +23,7 @@
 #include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
 #include "term/callersettings.h"
+#include "term/console.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/commandcodes.h"
@@ -405,8 +406,10 @@ bool messageReadCommand(Board& b, int code) {
         messageTransfer(b, code - kTransferCodeOffset, 'X');
     else if (ymodem)
         messageTransfer(b, code - kTransferCodeOffset - (READ_YMODEM_FIRST - READ_XMODEM_FIRST), 'Y');
-    else
+    else {
+        ConsoleHold hold(b);  // the console copy of a long read goes in large pieces, not a write a line
         readByCode(b, code);
+    }
     return true;
 }
 

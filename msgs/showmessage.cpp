@@ -30,6 +30,16 @@ bool showText(Board& b, std::string_view s) {
     size_t pos = 0;
     int partsSinceLook = 0;
     while (pos < s.size()) {
+        // The words that fit the line as they stand go out together, with a key look after them.
+        if (size_t taken = putWordsThatFit(b, s.substr(pos)); taken > 0) {
+            pos += taken;
+            partsSinceLook = 0;
+            if (checkForInterrupt(b)) {
+                if (call.outputState == OUT_NEXT) endLine(b);
+                return true;
+            }
+            continue;
+        }
         size_t end = pos;
         if (s[pos] == '\f' || s[pos] == '\r') {
             end = pos + 1;

@@ -351,6 +351,16 @@ void putWord(Board& b, std::string_view word) {
     outChars(b, run);
 }
 
+size_t putWordsThatFit(Board& b, std::string_view s) {
+    Call& call = b.call;
+    if (s.empty() || call.printFile || !sending(call)) return 0;
+    PlainRun run = plainRun(b, s, 0, false);
+    if (run.end == 0) return 0;
+    outText(b, s.substr(0, run.end), run.firstBlanked);
+    call.crtColumn = static_cast<uint8_t>(call.crtColumn + run.end);
+    return run.end;
+}
+
 namespace {
 
 // putText; `first` when the text does not follow one that has just ended with a key look.
