@@ -18,7 +18,8 @@
 // reads, memmem for the text awaited): the anchor does not carry a client's per-byte telnet parse.
 // The board runs headless (no terminal) in a fresh board directory made by vlmrcnfg, with its console
 // copy of the calls asked for (VLMR_CONSOLE_COPY=1), as a sysop at a terminal has it, going to standard
-// error, here /dev/null. Run: build/bench/board_bench (or `make bench`).
+// error, here /dev/null. Run: build/bench/board_bench (or `make bench`); `board_bench WORD` runs only
+// the sections whose name holds WORD (start-up, calls, keys, help, idle).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -183,7 +184,12 @@ void print(const char* what, Figures f, Figures anchor, const char* goal) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // board_bench [WORD]: only the figures whose section holds WORD (start-up, calls, keys, help, idle)
+    const std::string only = argc > 1 ? argv[1] : "";
+    auto wanted = [&](std::string_view section) {
+        return only.empty() || section.find(only) != std::string_view::npos;
+    };
     signal(SIGPIPE, SIG_IGN);
     Bench bench;
     bench.vellmor = VLMR_VELLMOR;
@@ -193,7 +199,7 @@ int main() {
 
     // 1. start-up to the first banner byte; the CPU of a start and stop without calls
     std::vector<double> boardStartCpu, plainStartCpu;
-    {
+    if (wanted("start-up calls")) {
         std::vector<double> board, plain;
         for (int i = 0; i < 15; ++i) {
             auto t0 = Steady::now();
@@ -210,7 +216,7 @@ int main() {
     }
 
     // 2. calls one after another on a fresh board and a fresh plain server; the CPU each call costs
-    {
+    if (wanted("calls")) {
         constexpr int kCalls = 1000;
         bench.startBoard();
         usleep(300000);
@@ -248,7 +254,7 @@ int main() {
     usleep(300000);
 
     // 3. keystroke echo at a prompt (the login name): a letter, then a backspace to keep the field short
-    {
+    if (wanted("keys")) {
         StreamReader c(connectLoopback(bench.port));
         c.waitFor("Lobby> ");
         c.send("l");
@@ -283,7 +289,7 @@ int main() {
     }
 
     // 4. a 256 KB help file to a fast client
-    {
+    if (wanted("help")) {
         std::vector<double> board, plain;
         size_t boardBytes = 0;
         StreamReader c(connectLoopback(bench.port));
@@ -313,7 +319,7 @@ int main() {
     }
 
     // 5. idle, without and with a caller, beside a process blocked in read (the echo server)
-    {
+    if (wanted("idle")) {
         auto idle = [&](const char* what) {
             double b0 = cpuSecondsSoFar(bench.board), a0 = cpuSecondsSoFar(echo);
             auto t = Steady::now();
