@@ -341,5 +341,7 @@ int main(int argc, char** argv) {
         kill(b->process.pid, SIGTERM);
         waitProcess(b->process);
     }
-    return 0;
+    // The boards and the files offered (17 MiB of them) go again.
+    std::string rm = "rm -rf " + board.dir + " " + anchor.dir + " " + top;
+    return std::system(rm.c_str()) == 0 ? 0 : 1;
 }
