@@ -101,12 +101,13 @@ bool moveMessage(Board& b, size_t i) {
     if (editLine(b, "room", name, kRoomNameSize, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) name.clear();
     name = normalizeSpaces(name);
     if (name.empty()) name = b.lastMoveTarget;
-    int target = findRoomPartial(b, name, true);
+    std::optional<int> found = findRoomPartial(b, name, true);
     // The Mail room's list is a caller's mailbox: a message of the rooms cannot go there.
-    if (target < 0 || target == MAIL) {
+    if (!found || *found == MAIL) {
         showText(b, TEXT_ROOM_NOT_FOUND, name);
         return false;
     }
+    const int target = *found;
     const int here = b.call.curRoomNo;
     const std::string from = b.call.roombuf.name;
     const std::string author = authorForNotice(b);

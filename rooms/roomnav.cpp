@@ -83,9 +83,11 @@ int namedRoom(Board& b, const std::string& typed) {
     if (r >= 0 && validSlot(b, r) &&
         (canSeeRoom(b, r) || isForgotten(b, r) || b.call.curUser.roomAccess[static_cast<size_t>(r)] == 0))
         return mayEnter(b, r, true, typed) ? r : -1;
-    r = findRoomPartial(b, typed, true);
-    if (r >= 0) return mayEnter(b, r, equalsIgnoreCase(b.roomtab[static_cast<size_t>(r)].name, typed), typed) ? r : -1;
-    if (findRoomPartial(b, typed, false) < 0) {
+    if (std::optional<int> p = findRoomPartial(b, typed, true)) {
+        r = *p;
+        return mayEnter(b, r, equalsIgnoreCase(b.roomtab[static_cast<size_t>(r)].name, typed), typed) ? r : -1;
+    }
+    if (!findRoomPartial(b, typed, false)) {
         showText(b, TEXT_NO_SUCH_ROOM, typed);
     } else {
         showText(b, TEXT_AMBIGUOUS_NAME, typed);
