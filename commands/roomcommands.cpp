@@ -32,7 +32,7 @@ void nextFloor(Board& b, Marking mode) {
     for (int f = from + 1; f < static_cast<int>(kFloorCount) && target == 0; ++f) {
         if (floorName(b, f).empty()) continue;
         call.curFloor = static_cast<uint8_t>(f);
-        if (nextNewRoom(b, true) != 0) target = f;
+        if (nextNewRoom(b, true)) target = f;
     }
     call.curFloor = static_cast<uint8_t>(target);
     printOut(b, "%s floor", floorName(b, target));
