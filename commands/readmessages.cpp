@@ -166,12 +166,12 @@ bool answer(Board& b, bool forward) {
         m.msgText += fmt::sprintf(" \n Comment by %s:\n ", b.call.curUser.userName);
     } else {
         if (!read.originId.empty()) {
-            int node = findNodeById(b, read.originId);
-            if (node < 0) {
+            std::optional<int> node = findNodeById(b, read.originId);
+            if (!node) {
                 showText(b, TEXT_NO_SUCH_SYSTEM, read.originName);
                 return false;
             }
-            m.netDest = b.nettab[static_cast<size_t>(node)].name;
+            m.netDest = b.nettab[static_cast<size_t>(*node)].name;
         }
         m.recipient = read.author;
     }
