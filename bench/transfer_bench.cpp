@@ -1,7 +1,14 @@
 // Transfers through the real board over TCP, beside the same transfers done directly between lrzsz
 // programs in the same run: a caller who has not logged in downloads from a directory room (the
 // Lobby made one) by Zmodem (the board's vlmrdsz over sz), and by the board's own Ymodem, Xmodem-1K and
-// Xmodem; the anchors are sz, sb -k, sx -k and sx talking to the same receivers over a socket pair.
+// Xmodem; the anchors are sz, sb -k, sx -k and sx talking to the same receivers over a socket pair,
+// and (for the built-in protocols) lrzsz's senders run by a second board over the same link.
+//
+// Every run is timed the same way, from the moment the caller could go: through a board from the key
+// that answers "Ready ...?" to the receiver's end, split at the first frame of the transfer into the
+// board's ready wait (its pause before a download and the sender's start) and the transfer; directly,
+// from the sender's start to its end, split at the sender's first frame into its start and the
+// transfer. The speeds compared are those of the transfers from their first frames.
 // `transfer_bench WORD` runs only the cases whose name holds WORD.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -98,34 +105,64 @@ BenchBoard makeBoard(const std::string& build, const std::string& dszPath, const
     return board;
 }
 
+// A run's time from the key (or the sender's start) to the end, and from its first frame to the end.
+struct Timed {
+    double total = -1, transfer = -1;
+    double wait() const { return total - transfer; }
+};
+
 // One download through the board: the keys of the Read menu, the questions, then the receiver.
-double throughBoard(const BenchBoard& board, const std::string& keys, const std::vector<std::string>& receiver,
-                    const std::string& file, size_t size) {
+Timed throughBoard(const BenchBoard& board, const std::string& keys, const std::vector<std::string>& receiver,
+                   const std::string& file, size_t size) {
     int fd = -1;
     for (int i = 0; i < 200 && fd < 0; ++i) {
         fd = connectLoopback(board.port);
         if (fd < 0) usleep(20000);
     }
     TelnetCallerScript script{{{"Lobby> ", keys}, {"File ", file + "\r"}, {"(Y/N)", "n"}, {"transfer? (Y/N)", "y"}}};
-    double seconds = -1;
+    Timed t;
     std::string heard;
-    int code = runTelnetCaller(fd, script, receiver, gCallerDir, &heard, &seconds);
+    int code = runTelnetCaller(fd, script, receiver, gCallerDir, &heard, &t.transfer, &t.total);
     close(fd);
     std::string got = gCallerDir + "/" + (receiver[0] == "rx" ? receiver.back() : file);
     if (code != 0 || !sameFiles(gFilesDir + "/" + file, got, size)) {
         std::fprintf(stderr, "board transfer failed (exit %d)\n%s\n", code, heard.c_str());
-        return -1;
+        return {};
     }
     unlink(got.c_str());
     usleep(100000);  // the board hangs up the finished caller's line
+    return t;
+}
+
+// From the start of the sender alone to its first byte (a Zmodem sender's request, an Xmodem sender's
+// wait for the receiver says nothing: for those the start is taken as nil).
+double senderStart(const std::vector<std::string>& sender) {
+    if (sender[0] != "sz") return 0;
+    int pair[2];
+    socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
+    ProcessSpec s;
+    s.args = sender;
+    s.directory = gFilesDir;
+    s.stdioFd = pair[0];
+    s.quietErrors = true;
+    auto t0 = Steady::now();
+    Process ps = startProcess(s);
+    close(pair[0]);
+    pollfd first{pair[1], POLLIN, 0};
+    poll(&first, 1, 20000);
+    double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
+    close(pair[1]);  // the sender gives up
+    kill(ps.pid, SIGTERM);
+    waitProcess(ps);
     return seconds;
 }
 
 // The same transfer straight between two lrzsz programs on a socket pair. The receiver starts first and
 // the clock with its first byte, when the sender is started: so neither the receiver's own pause before
-// it asks (rb waits a second) nor its start counts, as neither does through the board, where the clock
-// starts with the board's first block.
-double direct(const std::vector<std::string>& sender, const std::vector<std::string>& receiver) {
+// it asks (rb waits a second) nor its start counts, as neither does through the board, where the
+// receiver starts with the key and waits through the board's pause. The sender's start (to its first
+// byte) is timed apart, by a run of it alone.
+Timed direct(const std::vector<std::string>& sender, const std::vector<std::string>& receiver) {
     int pair[2];
     socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
     ProcessSpec s, r;
@@ -146,8 +183,8 @@ double direct(const std::vector<std::string>& sender, const std::vector<std::str
     close(pair[0]);
     int a = waitProcess(ps), c = waitProcess(pr);
     double seconds = std::chrono::duration<double>(Steady::now() - t0).count();
-    if (a != 0 || c != 0) return -1;
-    return seconds;
+    if (a != 0 || c != 0) return {};
+    return {seconds, seconds - senderStart(sender)};
 }
 
 double median(std::vector<double> v) {
@@ -155,12 +192,28 @@ double median(std::vector<double> v) {
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-void report(const char* what, size_t size, double board, double anchor, const char* anchorName, double direct,
+// The medians of a case's runs.
+Timed medians(const std::vector<Timed>& runs) {
+    std::vector<double> total, transfer;
+    for (const Timed& t : runs) {
+        total.push_back(t.total);
+        transfer.push_back(t.transfer);
+    }
+    return {median(total), median(transfer)};
+}
+
+void report(const char* what, size_t size, Timed board, Timed anchor, const char* anchorName, Timed direct,
             const char* goal) {
     double mb = static_cast<double>(size) / (1 << 20);
-    std::printf("%-36s board %8.1f ms (%6.1f MiB/s)  %-26s %8.1f ms: board %5.0f %% of its speed", what, board * 1e3,
-                mb / board, anchorName, anchor * 1e3, 100 * anchor / board);
-    if (direct > 0) std::printf("  [direct on a socket pair %8.1f ms: %5.0f %%]", direct * 1e3, 100 * direct / board);
+    std::printf(
+        "%-36s board from the key %8.1f ms = ready wait %7.1f + %8.1f ms (%6.1f MiB/s)  %-26s %8.1f ms "
+        "(%s %6.1f + %8.1f): board %5.0f %% of its speed",
+        what, board.total * 1e3, board.wait() * 1e3, board.transfer * 1e3, mb / board.transfer, anchorName,
+        anchor.total * 1e3, direct.total < 0 ? "start" : "ready wait", anchor.wait() * 1e3, anchor.transfer * 1e3,
+        100 * anchor.transfer / board.transfer);
+    if (direct.total > 0)
+        std::printf("  [direct on a socket pair %8.1f ms (start %5.1f + %8.1f): %5.0f %%]", direct.total * 1e3,
+                    direct.wait() * 1e3, direct.transfer * 1e3, 100 * direct.transfer / board.transfer);
     std::printf("  %s\n", goal);
 }
 
@@ -270,7 +323,7 @@ int main(int argc, char** argv) {
             sender.push_back(std::string(c.sender).substr(at, next == std::string::npos ? next : next - at));
         }
         sender.push_back(c.file);
-        std::vector<double> viaBoard, viaAnchor, straight;
+        std::vector<Timed> viaBoard, viaAnchor, straight;
         for (int i = 0; i < c.runs; ++i) {
             viaBoard.push_back(throughBoard(board, c.keys, c.receiver, c.file, c.size));
             if (c.sameLink) viaAnchor.push_back(throughBoard(anchor, ".rzf", c.receiver, c.file, c.size));
@@ -278,14 +331,17 @@ int main(int argc, char** argv) {
         }
         std::string anchorName = std::string(c.sender) + (c.sameLink ? " over the same link" : " direct");
         if (c.sameLink)
-            report(c.what, c.size, median(viaBoard), median(viaAnchor), anchorName.c_str(), median(straight), c.goal);
+            report(c.what, c.size, medians(viaBoard), medians(viaAnchor), anchorName.c_str(), medians(straight),
+                   c.goal);
         else
-            report(c.what, c.size, median(viaBoard), median(straight), anchorName.c_str(), -1, c.goal);
+            report(c.what, c.size, medians(viaBoard), medians(straight), anchorName.c_str(), {}, c.goal);
         std::fflush(stdout);
     }
     for (BenchBoard* b : {&board, &anchor}) {
         kill(b->process.pid, SIGTERM);
         waitProcess(b->process);
     }
-    return 0;
+    // The boards and the files offered (17 MiB of them) go again.
+    std::string rm = "rm -rf " + board.dir + " " + anchor.dir + " " + top;
+    return std::system(rm.c_str()) == 0 ? 0 : 1;
 }

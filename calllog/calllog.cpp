@@ -1,5 +1,6 @@
 #include "calllog/calllog.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -178,7 +179,10 @@ void countCaller(Board& b) {
     if (!readHeader(f, h)) crash(CRASH_CALLER_WRITE);
     h.callerNumber += 1;
     auto bytes = h.encode();
-    if (!f.seek(2) || !f.write(std::span<const uint8_t>(bytes).subspan(2)) || !f.flush()) crash(CRASH_CALLER_WRITE);
+    // Written through to the file, not synced to the disk on its own: the call's records, which are,
+    // take it along (a sync is the greater part of what answering a call costs).
+    if (!f.seek(2) || !f.write(std::span<const uint8_t>(bytes).subspan(2)) || std::fflush(f.get()) != 0)
+        crash(CRASH_CALLER_WRITE);
     b.callerNumber = h.callerNumber;
 }
 

@@ -43,9 +43,9 @@ const std::string& callerName(const Board& b) { return b.call.curUser.userName; 
 
 // Back to the room named `name` (a part of a name will do), else the base room, else the Lobby.
 void returnToRoom(Board& b, const std::string& name) {
-    int slot = name.empty() ? -1 : findRoomPartial(b, name, false);
-    if (slot < 0) slot = findRoom(b, b.cfg.baseRoomName).value_or(-1);
-    loadRoom(b, slot < 0 ? LOBBY : slot);
+    std::optional<int> slot = name.empty() ? std::nullopt : findRoomPartial(b, name, false);
+    if (!slot) slot = findRoom(b, b.cfg.baseRoomName);
+    loadRoom(b, slot.value_or(LOBBY));
 }
 
 void markCurrentRoomRead(Board& b) {
@@ -61,9 +61,8 @@ bool askNewRoomFloor(Board& b, RoomRecord& r) {
         std::string name;
         if (askFloorName(b, name) == KEY_ABORTED) return false;
         if (name.empty()) return true;
-        int floor = findFloor(b, name, true);
-        if (floor >= 0) {
-            r.floor = static_cast<uint8_t>(floor);
+        if (std::optional<int> floor = findFloor(b, name, true)) {
+            r.floor = static_cast<uint8_t>(*floor);
             return true;
         }
         showText(b, TEXT_NO_SUCH_FLOOR, name);

@@ -35,8 +35,7 @@ int askRoom(Board& b) {
             continue;
         }
         if (typed.empty()) return KEY_ABORTED;
-        int slot = findRoomPartial(b, typed, true);
-        if (slot >= 0) return slot;
+        if (std::optional<int> slot = findRoomPartial(b, typed, true)) return *slot;
         showText(b, TEXT_ROOM_NOT_FOUND);
         typed.clear();
     }

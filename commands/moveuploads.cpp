@@ -92,10 +92,10 @@ int askDestination(Board& b, const std::string& suggested) {
         std::string answer;
         if (getRoomName(b, prompt, answer) < 0) return -1;
         if (answer.empty()) answer = suggested;
-        int slot = answer.empty() ? -1 : findRoomPartial(b, answer, true);
-        if (slot >= 0) {
-            uint16_t flags = b.roomtab[static_cast<size_t>(slot)].flags;
-            if ((flags & ROOM_INUSE) && (flags & ROOM_DIRECTORY)) return slot;
+        std::optional<int> slot = answer.empty() ? std::nullopt : findRoomPartial(b, answer, true);
+        if (slot) {
+            uint16_t flags = b.roomtab[static_cast<size_t>(*slot)].flags;
+            if ((flags & ROOM_INUSE) && (flags & ROOM_DIRECTORY)) return *slot;
         }
         showText(b, TEXT_MOVE_ROOM_NOT_DIRECTORY);
     }

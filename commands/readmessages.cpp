@@ -23,6 +23,7 @@
 #include "rooms/roomfile.h"
 #include "rooms/roomnav.h"
 #include "term/callersettings.h"
+#include "term/console.h"
 #include "term/input.h"
 #include "term/output.h"
 #include "text/commandcodes.h"
@@ -100,12 +101,13 @@ bool moveMessage(Board& b, size_t i) {
     if (editLine(b, "room", name, kRoomNameSize, EDIT_ABORT | EDIT_ECHO) == KEY_ABORTED) name.clear();
     name = normalizeSpaces(name);
     if (name.empty()) name = b.lastMoveTarget;
-    int target = findRoomPartial(b, name, true);
+    std::optional<int> found = findRoomPartial(b, name, true);
     // The Mail room's list is a caller's mailbox: a message of the rooms cannot go there.
-    if (target < 0 || target == MAIL) {
+    if (!found || *found == MAIL) {
         showText(b, TEXT_ROOM_NOT_FOUND, name);
         return false;
     }
+    const int target = *found;
     const int here = b.call.curRoomNo;
     const std::string from = b.call.roombuf.name;
     const std::string author = authorForNotice(b);
@@ -164,12 +166,12 @@ bool answer(Board& b, bool forward) {
         m.msgText += fmt::sprintf(" \n Comment by %s:\n ", b.call.curUser.userName);
     } else {
         if (!read.originId.empty()) {
-            int node = findNodeById(b, read.originId);
-            if (node < 0) {
+            std::optional<int> node = findNodeById(b, read.originId);
+            if (!node) {
                 showText(b, TEXT_NO_SUCH_SYSTEM, read.originName);
                 return false;
             }
-            m.netDest = b.nettab[static_cast<size_t>(node)].name;
+            m.netDest = b.nettab[static_cast<size_t>(*node)].name;
         }
         m.recipient = read.author;
     }
@@ -405,8 +407,10 @@ bool messageReadCommand(Board& b, int code) {
         messageTransfer(b, code - kTransferCodeOffset, 'X');
     else if (ymodem)
         messageTransfer(b, code - kTransferCodeOffset - (READ_YMODEM_FIRST - READ_XMODEM_FIRST), 'Y');
-    else
+    else {
+        ConsoleHold hold(b);  // the console copy of a long read goes in large pieces, not a write a line
         readByCode(b, code);
+    }
     return true;
 }
 

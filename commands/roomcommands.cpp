@@ -32,7 +32,7 @@ void nextFloor(Board& b, Marking mode) {
     for (int f = from + 1; f < static_cast<int>(kFloorCount) && target == 0; ++f) {
         if (floorName(b, f).empty()) continue;
         call.curFloor = static_cast<uint8_t>(f);
-        if (nextNewRoom(b, true) != 0) target = f;
+        if (nextNewRoom(b, true)) target = f;
     }
     call.curFloor = static_cast<uint8_t>(target);
     printOut(b, "%s floor", floorName(b, target));
@@ -48,8 +48,8 @@ void nextFloor(Board& b, Marking mode) {
 }
 
 void gotoNamedFloor(Board& b, const std::string& typed, Marking mode) {
-    int f = findFloor(b, typed, true);
-    std::optional<int> r = f < 0 ? std::nullopt : firstRoomOnFloor(b, f);
+    std::optional<int> f = findFloor(b, typed, true);
+    std::optional<int> r = f ? firstRoomOnFloor(b, *f) : std::nullopt;
     if (!r) {
         showText(b, TEXT_NO_SUCH_FLOOR, typed);
         return;
@@ -72,7 +72,7 @@ void forgetFloor(Board& b) {
 void createFloorCommand(Board& b, const std::string& name) {
     if (name.empty()) {
         showText(b, TEXT_EMPTY_FLOOR_NAME);
-    } else if (findFloor(b, name, false) >= 0) {
+    } else if (findFloor(b, name, false)) {
         showText(b, TEXT_FLOOR_NAME_CONTAINED, name);
     } else {
         createFloor(b, name);
@@ -84,19 +84,19 @@ void renameFloor(Board& b, const std::string& name) {
         showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
-    int f = findFloor(b, name, true);
-    if (f < 0) {
+    std::optional<int> f = findFloor(b, name, true);
+    if (!f) {
         showText(b, TEXT_NO_FLOOR_TO_RENAME, name);
         return;
     }
     std::string fresh;
     if (askString(b, "new name", fresh, kFloorNameField, true) < 0 || fresh.empty()) return;
-    int g = findFloor(b, fresh, false);
-    if (g != -1 && g != f) {
+    std::optional<int> g = findFloor(b, fresh, false);
+    if (g && g != f) {
         showText(b, TEXT_FLOOR_NAME_USED, fresh);
         return;
     }
-    b.floorNames[static_cast<size_t>(f)] = fresh;
+    b.floorNames[static_cast<size_t>(*f)] = fresh;
     saveFloors(b);
 }
 
@@ -105,11 +105,12 @@ void deleteFloor(Board& b, const std::string& name) {
         showText(b, TEXT_EMPTY_FLOOR_NAME);
         return;
     }
-    int f = findFloor(b, name, true);
-    if (f < 0) {
+    std::optional<int> found = findFloor(b, name, true);
+    if (!found) {
         showText(b, TEXT_NO_FLOOR_TO_DELETE, name);
         return;
     }
+    const int f = *found;
     int rooms = askYesNo(b, true, "Delete all rooms");
     if (rooms < 0) return;
     std::string notice = fmt::sprintf("Floor %s deleted by %s", floorName(b, f), b.call.curUser.userName);

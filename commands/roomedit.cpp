@@ -136,13 +136,13 @@ bool editFloor(Board& b, RoomRecord& r) {
     printOutLine(b, "\fCurrent floor: %s", floorName(b, r.floor));
     std::string name;
     if (askFloorName(b, name) == KEY_ABORTED || name.empty()) return true;
-    int floor = findFloor(b, name, true);
-    if (floor < 0) {
+    std::optional<int> floor = findFloor(b, name, true);
+    if (!floor) {
         if (askYesNo(b, false, "Not known, create new") != 1) return true;
         floor = createFloor(b, name);
-        if (floor < 0) return true;
+        if (!floor) return true;
     }
-    r.floor = static_cast<uint8_t>(floor);
+    r.floor = static_cast<uint8_t>(*floor);
     return true;
 }
 

@@ -41,8 +41,10 @@ struct Call {
     bool snoopOff = false;
     uint8_t outputState = OUT_NORMAL;
     uint16_t lineRate10 = 0;
-    std::string callerIdText;  // up to 20 characters, cleared at hang-up
-    File auditFile;            // the caller's keystrokes, password answers excepted
+    std::string callerIdText;    // up to 20 characters, cleared at hang-up
+    File auditFile;              // the caller's keystrokes, password answers excepted
+    bool auditKeysHeld = false;  // keys in the audit file's buffer, written when auditTimer runs out
+    TimerRecord auditTimer;      // tenths
     // What the caller's terminal program last reported (window, type), as put into curUser
     // (term/callerterminal.h).
     TerminalInfo terminalApplied;

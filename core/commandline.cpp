@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMaxLine = 127;
 constexpr size_t kMaxLoginText = 39;  // a 40-character field with its NUL
 
-enum Word { WORD_DOOR = 1, WORD_DTE, WORD_PORT, WORD_NAME, WORD_PW };
+enum Word { WORD_DOOR, WORD_DTE, WORD_PORT, WORD_NAME, WORD_PW, WORD_NONE };
 
 [[noreturn]] void usage(Board& b, const char* text) {
     b.operatorMessage(text);
@@ -96,7 +96,8 @@ void parseCommandLine(Board& b, int argc, const char* const* argv) {
     while (pos < line.size()) {
         size_t letters = pos;
         while (letters < line.size() && isLetter(line[letters])) ++letters;
-        int word = keywordLookup(std::string_view(line).substr(pos, letters - pos), words);
+        const auto word = static_cast<Word>(
+            keywordLookup(std::string_view(line).substr(pos, letters - pos), words).value_or(WORD_NONE));
         size_t end = letters;  // the end of the word; scanning goes on one character after it
         switch (word) {
             case WORD_DOOR: b.doorMode = true; break;
@@ -129,7 +130,7 @@ void parseCommandLine(Board& b, int argc, const char* const* argv) {
                 (word == WORD_NAME ? b.loginName : b.loginPassword) = value;
                 break;
             }
-            default: break;  // an unknown or ambiguous word is skipped
+            case WORD_NONE: break;  // an unknown or ambiguous word is skipped
         }
         pos = end + 1;
     }

@@ -28,7 +28,18 @@ const char* exitReason(int code) {
     }
 }
 
+namespace {
+
+// The caller's keys held in the audit file's buffer go to the file before any other step of the way
+// out is tried.
+void writeCallersKeys(Board& b) {
+    if (b.call.auditFile) std::fflush(b.call.auditFile.get());
+}
+
+}  // namespace
+
 void crashSteps(Board& b, uint16_t code) {
+    writeCallersKeys(b);
     b.call.outputState = OUT_PRIORITY;
     // Text 0 may be the text that is missing, and before the text resource is loaded there is none.
     if ((code >> 8) == 0x07) {
@@ -62,6 +73,7 @@ void crashSteps(Board& b, uint16_t code) {
 }
 
 int shutdownSteps(Board& b, int code) {
+    writeCallersKeys(b);
     clearExitSignal(b);
     const bool started = !b.tableFileHeld;  // a start that did not get done writes none of the board's files
     // Each step runs even when an earlier one failed: a crash on the way turns the exit into code 2 and

@@ -23,16 +23,15 @@ std::string toLowerAscii(std::string_view s) {
     return out;
 }
 
-int keywordLookup(std::string_view word, const std::vector<std::string_view>& list) {
+std::optional<size_t> keywordLookup(std::string_view word, const std::vector<std::string_view>& list) {
     size_t end = word.find(' ');
     if (end != std::string_view::npos) word = word.substr(0, end);
-    if (word.size() >= 40) return -3;
-    if (word.empty()) return 0;
-    int found = -1;
+    if (word.size() >= 40 || word.empty()) return std::nullopt;
+    std::optional<size_t> found;
     for (size_t i = 0; i < list.size(); ++i) {
         if (!startsWithIgnoreCase(list[i], word)) continue;
-        if (found != -1) return -2;
-        found = static_cast<int>(i) + 1;
+        if (found) return std::nullopt;  // it abbreviates several
+        found = i;
     }
     return found;
 }

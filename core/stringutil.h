@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,9 @@
 namespace vlmr {
 
 // Looks the first word of `word` (up to a blank) up as a case-blind prefix of the entries of `list`.
-// Returns the 1-based index of the only entry it abbreviates; 0 for an empty word, -1 for no match,
-// -2 when several entries match, -3 for a word of 40 characters or more.
-int keywordLookup(std::string_view word, const std::vector<std::string_view>& list);
+// Returns the index of the only entry it abbreviates; none for an empty word, a word of 40 characters
+// or more, a word that abbreviates no entry or several.
+std::optional<size_t> keywordLookup(std::string_view word, const std::vector<std::string_view>& list);
 
 // Control characters become blanks, leading and trailing blanks go, runs of blanks become one.
 std::string normalizeSpaces(std::string_view s);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/board.h"
@@ -25,8 +26,8 @@ bool readMessage(Board& b) {
     const uint32_t turn = ringBytes(b, b.msgCursor.base);
     auto turnSpent = [&] { return b.msgCursor.bytesTaken - start > turn; };
 
-    while (getMsgByte(b) != MSG_START)
-        if (turnSpent()) return false;
+    // The start byte within a turn of the ring (and the byte after it).
+    if (!takeMsgBytesThrough(b, MSG_START, start + turn + 1)) return false;
     m.msgNo = decimal(getMsgString(b, kNumberBuffer));
 
     while (!turnSpent()) {
@@ -61,7 +62,9 @@ bool readMessage(Board& b) {
             }
             case 'M':
                 m.msgText = getMsgString(b, kMsgTextMax + 1);
-                std::replace(m.msgText.begin(), m.msgText.end(), '\r', '\n');
+                for (char *p = m.msgText.data(), *end = p + m.msgText.size();
+                     (p = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))) != nullptr; ++p)
+                    *p = '\n';
                 return !turnSpent();
             default:
                 getMsgString(b, 1);  // an unknown field: skipped with its value

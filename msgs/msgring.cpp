@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "core/board.h"
@@ -17,11 +19,18 @@ std::array<uint8_t, kBaseHeaderSize>& headerBytes(Board& b, MsgBase base) {
     return base == MsgBase::Mail ? b.mailBaseHeader : b.msgBaseHeader;
 }
 
-// Reads sector `sector` of the cursor's base into the cursor; crashes with `code` when it cannot.
+// Reads sector `sector` of the cursor's base into the cursor, from the file's view when it has one
+// (a copy from the page cache, no system call); crashes with `code` when it cannot.
 void readSector(Board& b, uint16_t sector, uint16_t code) {
     MsgCursor& c = b.msgCursor;
     File& f = baseFile(b, c.base);
-    if (!f.seek(static_cast<int64_t>(kRingStart + kMsgSectorSize * sector)) || !f.readExact(c.sectorBuf)) crash(code);
+    const auto at = static_cast<size_t>(kRingStart + kMsgSectorSize * sector);
+    std::span<const uint8_t> view = f.view();
+    if (at + kMsgSectorSize <= view.size()) {
+        std::memcpy(c.sectorBuf.data(), view.data() + at, kMsgSectorSize);
+        return;
+    }
+    if (!f.seek(static_cast<int64_t>(at)) || !f.readExact(c.sectorBuf)) crash(code);
 }
 
 bool writeSector(Board& b) {
@@ -86,14 +95,37 @@ uint8_t getMsgByte(Board& b) {
     return byte;
 }
 
+bool takeMsgBytesThrough(Board& b, uint8_t stop, uint32_t limit, std::string* out, size_t room) {
+    MsgCursor& c = b.msgCursor;
+    while (c.bytesTaken < limit) {
+        if (c.pushbackByte != 0) {
+            uint8_t byte = getMsgByte(b);
+            if (byte == stop) return true;
+            if (out && out->size() < room) out->push_back(static_cast<char>(byte));
+            continue;
+        }
+        // The rest of the sector up to the byte at once, as getMsgByte would take it a byte at a time.
+        const uint8_t* at = c.sectorBuf.data() + c.bufOffset;
+        size_t span = std::min<size_t>(kMsgSectorSize - c.bufOffset, limit - c.bytesTaken);
+        const auto* found = static_cast<const uint8_t*>(std::memchr(at, stop, span));
+        size_t before = found ? static_cast<size_t>(found - at) : span;
+        if (out) out->append(reinterpret_cast<const char*>(at), std::min(before, room - std::min(room, out->size())));
+        size_t taken = found ? before + 1 : before;
+        c.bytesTaken += static_cast<uint32_t>(taken);
+        c.bufOffset = static_cast<uint16_t>(c.bufOffset + taken);
+        if (c.bufOffset == kMsgSectorSize) {
+            c.bufOffset = 0;
+            c.bufSector = nextSector(b);
+            readSector(b, c.bufSector, CRASH_MSG_READ_NEXT);
+        }
+        if (found) return true;
+    }
+    return false;
+}
+
 std::string getMsgString(Board& b, size_t size) {
     std::string out;
-    uint32_t limit = b.msgCursor.bytesTaken + ringBytes(b, b.msgCursor.base);
-    while (b.msgCursor.bytesTaken < limit) {
-        uint8_t byte = getMsgByte(b);
-        if (byte == 0) break;
-        if (out.size() + 1 < size) out.push_back(static_cast<char>(byte));
-    }
+    takeMsgBytesThrough(b, 0, b.msgCursor.bytesTaken + ringBytes(b, b.msgCursor.base), &out, size > 0 ? size - 1 : 0);
     return out;
 }
 

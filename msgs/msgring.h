@@ -36,6 +36,10 @@ uint8_t getMsgByte(Board& b);
 // Reads up to and including the next NUL and keeps at most `size` - 1 of the bytes; the rest of an
 // over-long value is consumed. Gives up after a full turn of the ring without a NUL.
 std::string getMsgString(Board& b, size_t size);
+// Takes bytes as getMsgByte does, up to and including the next `stop`, until bytesTaken reaches
+// `limit`: true when `stop` was taken. The bytes before it go to `out` (when given), at most `room` of
+// them in all.
+bool takeMsgBytesThrough(Board& b, uint8_t stop, uint32_t limit, std::string* out = nullptr, size_t room = 0);
 
 void putMsgByte(Board& b, uint8_t byte);
 // Writes the cursor's sector to its base and flushes the file to disk.

@@ -1,6 +1,6 @@
 #include "msgs/showmessage.h"
 
-#include <fmt/printf.h>
+#include <fmt/format.h>
 
 #include "core/board.h"
 #include "core/dates.h"
@@ -30,6 +30,16 @@ bool showText(Board& b, std::string_view s) {
     size_t pos = 0;
     int partsSinceLook = 0;
     while (pos < s.size()) {
+        // The words that fit the line as they stand go out together, with a key look after them.
+        if (size_t taken = putWordsThatFit(b, s.substr(pos)); taken > 0) {
+            pos += taken;
+            partsSinceLook = 0;
+            if (checkForInterrupt(b)) {
+                if (call.outputState == OUT_NEXT) endLine(b);
+                return true;
+            }
+            continue;
+        }
         size_t end = pos;
         if (s[pos] == '\f' || s[pos] == '\r') {
             end = pos + 1;
@@ -61,16 +71,16 @@ bool showText(Board& b, std::string_view s) {
 std::string messageHeader(Board& b, const MessageRecord& m) {
     const bool anonymous = (m.msgFlags & MSG_ANON) != 0;
     if (anonymous && !sysopSees(b)) return fetchText(b, TEXT_ANONYMOUS);
-    std::string h = fmt::sprintf("  %s", anonymous ? "Anon msg;" : "");
+    std::string h = anonymous ? "  Anon msg;" : "  ";
     if (m.dateCode != 0) {
         int year = 0, month = 0, day = 0;
         unpackDate(m.dateCode, year, month, day);
-        h += fmt::sprintf(" %d-%.3s-%02d", day, monthName(month), twoDigitYear(year));
+        h += fmt::format(" {}-{:.3}-{:02}", day, std::string_view(monthName(month)), twoDigitYear(year));
     }
     if (m.timeCode != 0) {
         int hour = 0, minute = 0, second = 0;
         unpackTime(m.timeCode, hour, minute, second);
-        h += fmt::sprintf(" %d:%02d", hour, minute);
+        h += fmt::format(" {}:{:02}", hour, minute);
     }
     if (!m.author.empty()) h += " from " + m.author;
     if (!m.originName.empty()) {

@@ -50,8 +50,8 @@ bool nodeNameAllowed(Board& b, std::string_view name, int slot) {
         printOutLine(b, "%s stands for several systems and cannot name one.", std::string(name));
         return false;
     }
-    if (int other = nodeNamedExactly(b, name, slot); other >= 0) {
-        printOutLine(b, "There is already a system called %s.", b.nettab[static_cast<size_t>(other)].name);
+    if (std::optional<int> other = nodeNamedExactly(b, name, slot)) {
+        printOutLine(b, "There is already a system called %s.", b.nettab[static_cast<size_t>(*other)].name);
         return false;
     }
     return true;

@@ -72,11 +72,11 @@ void viewRoutes(Board& b) {
     for (const RouteRecord& r : routes) {
         if (b.call.outputState != OUT_NORMAL) break;
         if (r.destination.empty()) continue;
-        const int destSlot = findNodeById(b, r.destination);
-        const int viaSlot = destSlot < 0 ? -1 : findNodeById(b, r.via);
-        if (viaSlot < 0) continue;
-        printOutLine(b, "%s -> %s", b.nettab[static_cast<size_t>(destSlot)].name,
-                     b.nettab[static_cast<size_t>(viaSlot)].name);
+        const std::optional<int> destSlot = findNodeById(b, r.destination);
+        const std::optional<int> viaSlot = destSlot ? findNodeById(b, r.via) : std::nullopt;
+        if (!viaSlot) continue;
+        printOutLine(b, "%s -> %s", b.nettab[static_cast<size_t>(*destSlot)].name,
+                     b.nettab[static_cast<size_t>(*viaSlot)].name);
         any = true;
     }
     b.call.outputState = OUT_NORMAL;

@@ -20,10 +20,9 @@ namespace {
 // The node of `slot`, in nodeBuf, gets the mail directly or through the via node of its route.
 Status spoolTo(Board& b, int slot, std::span<const uint8_t> record) {
     const std::string id = b.nodeBuf.nodeId;  // routeFor reads the via node into nodeBuf
-    const int via = routeFor(b, id);
-    if (via >= 0) {
-        if (Status s = appendSpoolRecord(b, routedSpoolName(b, via, slot), record); !s.ok()) return s;
-        setNodeFlag(b, via, NODE_ROUTED_MAIL_WAITING);
+    if (const std::optional<int> via = routeFor(b, id)) {
+        if (Status s = appendSpoolRecord(b, routedSpoolName(b, *via, slot), record); !s.ok()) return s;
+        setNodeFlag(b, *via, NODE_ROUTED_MAIL_WAITING);
         return {};
     }
     if (Status s = appendSpoolRecord(b, mailSpoolName(b, slot), record); !s.ok()) return s;
@@ -80,10 +79,10 @@ Status spoolNetMail(Board& b, std::string_view destination, MsgPointer p) {
         return first;
     }
     // The destination is a node's name as stored: a part of a name could select another node.
-    const int slot = nodeNamedExactly(b, destination);
-    if (slot < 0) return Status::error(fmt::format("no system called {} is in the node table", destination));
-    loadNode(b, slot);
-    return spoolTo(b, slot, record);
+    const std::optional<int> slot = nodeNamedExactly(b, destination);
+    if (!slot) return Status::error(fmt::format("no system called {} is in the node table", destination));
+    loadNode(b, *slot);
+    return spoolTo(b, *slot, record);
 }
 
 Status removeSpoolFiles(Board& b, int slot) {

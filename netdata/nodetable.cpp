@@ -82,7 +82,7 @@ int findNodeByName(const Board& b, std::string_view name) {
     return ambiguous ? -1 : first;
 }
 
-int findNodeById(Board& b, std::string_view id) {
+std::optional<int> findNodeById(Board& b, std::string_view id) {
     const std::string key = alnumOnly(id);
     const uint16_t hash = idHashOf(key);
     for (size_t slot = 0; slot < b.nettab.size(); ++slot) {
@@ -92,15 +92,15 @@ int findNodeById(Board& b, std::string_view id) {
         if (equalsIgnoreCase(alnumOnly(b.nodeBuf.nodeId), key)) return static_cast<int>(slot);
     }
     b.curNodeSlot = -1;
-    return -1;
+    return std::nullopt;
 }
 
-int nodeNamedExactly(const Board& b, std::string_view name, int except) {
+std::optional<int> nodeNamedExactly(const Board& b, std::string_view name, int except) {
     for (size_t slot = 0; slot < b.nettab.size(); ++slot)
         if (static_cast<int>(slot) != except && (b.nettab[slot].nodeFlags & NODE_IN_USE) &&
             equalsIgnoreCase(b.nettab[slot].name, name))
             return static_cast<int>(slot);
-    return -1;
+    return std::nullopt;
 }
 
 bool isGroupName(std::string_view name) {

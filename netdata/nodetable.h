@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,13 +45,13 @@ void saveNode(Board& b, int slot);
 // matches without an exact one select nothing (-1).
 int findNodeByName(const Board& b, std::string_view name);
 // The node whose ID equals `id` ignoring blanks, punctuation and case (found by its idHash); its
-// record is then in nodeBuf. -1 (and curNodeSlot -1) for none.
-int findNodeById(Board& b, std::string_view id);
+// record is then in nodeBuf. None (and curNodeSlot -1) when there is no such node.
+std::optional<int> findNodeById(Board& b, std::string_view id);
 // The node of `slot` gets `flag`: read into nodeBuf, the flag set, saved (nettab and the node file).
 void setNodeFlag(Board& b, int slot, uint16_t flag);
 
-// The node named exactly `name` (ignoring case), other than `except`; -1 for none.
-int nodeNamedExactly(const Board& b, std::string_view name, int except = -1);
+// The node named exactly `name` (ignoring case), other than `except`, if there is one.
+std::optional<int> nodeNamedExactly(const Board& b, std::string_view name, int except = -1);
 
 // "&L" or "&&" in any case: names that stand for groups of systems.
 bool isGroupName(std::string_view name);

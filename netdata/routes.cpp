@@ -65,13 +65,13 @@ Status saveRoutes(Board& b, bool freeAfter) {
     return written;
 }
 
-int routeFor(Board& b, std::string_view destinationId) {
+std::optional<int> routeFor(Board& b, std::string_view destinationId) {
     for (const RouteRecord& r : b.routetab)
         if (!r.destination.empty() && equalsIgnoreCase(r.destination, destinationId)) {
             const std::string via = r.via;  // findNodeById may not be handed a reference into the table
             return findNodeById(b, via);
         }
-    return -1;
+    return std::nullopt;
 }
 
 Status addRoute(Board& b, std::string_view destinationId, std::string_view viaId) {

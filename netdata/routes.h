@@ -2,6 +2,7 @@
 // b.routetab from start-up to shutdown and written whole after every change.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/status.h"
@@ -22,9 +23,9 @@ Status loadRoutes(Board& b);
 Status saveRoutes(Board& b, bool freeAfter);
 
 // The via node of the first live route whose destination equals `destinationId` ignoring case, found
-// by its ID (findNodeById, which leaves it in nodeBuf); -1 when there is no such route or its via node
-// does not exist.
-int routeFor(Board& b, std::string_view destinationId);
+// by its ID (findNodeById, which leaves it in nodeBuf); none when there is no such route or its via
+// node does not exist.
+std::optional<int> routeFor(Board& b, std::string_view destinationId);
 // A route appended to the table, which is then saved.
 Status addRoute(Board& b, std::string_view destinationId, std::string_view viaId);
 // The first live route for `destinationId` (ignoring case) is deleted and the table saved; false when

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -70,9 +71,28 @@ File& File::operator=(File&& o) noexcept {
         close();
         f_ = o.f_;
         name_ = std::move(o.name_);
+        view_ = o.view_;
+        viewBytes_ = o.viewBytes_;
         o.f_ = nullptr;
+        o.view_ = nullptr;
+        o.viewBytes_ = 0;
     }
     return *this;
+}
+
+std::span<const uint8_t> File::view() {
+    if (!view_ && f_) {
+        fflush(f_);  // what is still buffered here belongs in the view
+        struct stat st {};
+        if (fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* m = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_SHARED, fileno(f_), 0);
+            if (m != MAP_FAILED) {
+                view_ = m;
+                viewBytes_ = static_cast<size_t>(st.st_size);
+            }
+        }
+    }
+    return {static_cast<const uint8_t*>(view_), viewBytes_};
 }
 
 int File::fd() const { return f_ ? fileno(f_) : -1; }
@@ -116,6 +136,9 @@ bool File::flush() {
 }
 
 bool File::close() {
+    if (view_) munmap(view_, viewBytes_);
+    view_ = nullptr;
+    viewBytes_ = 0;
     if (!f_) return true;
     bool ok = fclose(f_) == 0;
     f_ = nullptr;

@@ -24,7 +24,11 @@ class File {
 public:
     File() = default;
     File(FILE* f, std::string name) : f_(f), name_(std::move(name)) {}
-    File(File&& o) noexcept : f_(o.f_), name_(std::move(o.name_)) { o.f_ = nullptr; }
+    File(File&& o) noexcept : f_(o.f_), name_(std::move(o.name_)), view_(o.view_), viewBytes_(o.viewBytes_) {
+        o.f_ = nullptr;
+        o.view_ = nullptr;
+        o.viewBytes_ = 0;
+    }
     File& operator=(File&& o) noexcept;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
@@ -49,10 +53,16 @@ public:
     // Pushes buffered data to the file and the file to the disk.
     bool flush();
     bool close();
+    // The file's bytes as they were long at the first call, read-only and shared with the page cache:
+    // what is written to the file shows at once. Empty when the file cannot be mapped. It lasts until
+    // the file is closed; the file must not be cut shorter meanwhile.
+    std::span<const uint8_t> view();
 
 private:
     FILE* f_ = nullptr;
     std::string name_;
+    void* view_ = nullptr;  // mapped by view(), unmapped by close()
+    size_t viewBytes_ = 0;
 };
 
 // Opens `name` with a stdio mode ("rb", "r+b", "wt", "a+t", ...). With a share other than None the

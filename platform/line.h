@@ -24,7 +24,7 @@ struct TerminalInfo {
 
 struct LineStatus {
     bool charWaiting = false;
-    bool transmitterEmpty = true;
+    bool transmitterEmpty = true;  // nothing waits in the line's buffers (see Line::allSent)
     bool carrier = false;
     bool ring = false;  // the ring indicator
 };
@@ -51,6 +51,10 @@ public:
         while (n < data.size() && transmit(data[n])) ++n;
         return n;
     }
+    // True when everything sent has left: the line's own buffers and the device's (a serial port's, a
+    // socket's). A look at the device that the status need not take: only a wait that needs to know
+    // asks (the drain before a hang-up), so that a key's echo costs no such look.
+    virtual bool allSent() { return status().transmitterEmpty; }
     virtual void purgeOutput() = 0;
     // Moves as many bytes as the line takes or has; returns the count.
     virtual size_t readBlock(std::span<uint8_t> out) = 0;

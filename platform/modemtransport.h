@@ -74,7 +74,8 @@ public:
     // Sends from the front of the output queue once.
     virtual Sent send() = 0;
     // With the output queue empty: looks whether what was sent has left the system too, and clears
-    // kernelHolds() when it has.
+    // kernelHolds() when it has. Only a wait for the output to drain asks (VirtualModem::allSent), so
+    // that a send costs no such look.
     virtual void lookSent() = 0;
     // True while the modem should wake for room to write (there is output the connection refused).
     virtual bool wantsWrite() const { return !wire_.empty(); }

@@ -16,6 +16,9 @@ namespace {
 // Output handed to the connection in chunks of this size; a purge drops only what is not yet there.
 constexpr size_t kWireChunk = 16384;
 
+// Reads of the caller's connection in a row that bring something before the look at everything else.
+constexpr int kReadsWithoutLook = 16;
+
 // The time for the decisions taken between words (flush, look): the coarse clock costs a fraction of
 // the precise one, and its few milliseconds of lag do not matter there.
 std::chrono::steady_clock::time_point coarseNow() {
@@ -79,7 +82,7 @@ LineStatus VirtualModem::status() {
     look();
     LineStatus s;
     s.charWaiting = !input_.empty();
-    s.transmitterEmpty = pending_.empty() && (!call_ || (call_->queued() == 0 && !call_->kernelHolds()));
+    s.transmitterEmpty = pending_.empty() && (!call_ || call_->queued() == 0);
     s.carrier = state_ == State::Connected;
     if (state_ == State::Ringing && opt_.ringText.empty()) {
         auto sinceRing = (Clock::now() - ringStarted_) % std::chrono::milliseconds(std::max(opt_.ringIntervalMs, 2));
@@ -98,7 +101,21 @@ void VirtualModem::look() {
         flushOutput();
         sent = true;
     }
-    if (sent || now >= nextLook_ || (state_ == State::Ringing && now >= nextRing_)) service();
+    // A ring is due by the precise clock, which nextTimeoutMs goes by: the coarse one lags it by a few
+    // milliseconds, and a wait woken for the ring would find it not yet due and look again at once.
+    bool ringDue = state_ == State::Ringing && Clock::now() >= nextRing_;
+    if (sent || now >= nextLook_ || ringDue) service();
+}
+
+// What the system still holds is looked at only here, for whoever waits for the output to drain (a
+// hang-up): asked after every send, it would cost every key's echo a system call.
+bool VirtualModem::allSent() {
+    look();
+    if (!pending_.empty()) return false;
+    if (!call_) return true;
+    if (call_->queued() != 0) return false;
+    call_->lookSent();
+    return !call_->kernelHolds();
 }
 
 int VirtualModem::receive() {
@@ -133,7 +150,7 @@ bool VirtualModem::transmit(uint8_t c) {
     // screen of text leaves in a few segments rather than one per word.
     if (pending_.empty()) pendingSince_ = coarseNow();
     pending_.push_back(static_cast<char>(c));
-    if (pending_.size() >= kWireChunk) flushOutput();
+    if (pending_.size() >= kWireChunk) flushOutput(true);
     return true;
 }
 
@@ -149,7 +166,7 @@ size_t VirtualModem::transmitSome(std::span<const uint8_t> data) {
     if (n == 0) return 0;
     if (pending_.empty()) pendingSince_ = coarseNow();
     pending_.append(reinterpret_cast<const char*>(data.data()), n);
-    if (pending_.size() >= kWireChunk) flushOutput();
+    if (pending_.size() >= kWireChunk) flushOutput(true);
     return n;
 }
 
@@ -176,15 +193,26 @@ void VirtualModem::service() {
     if (!listening_) return;
     auto now = Clock::now();
     nextLook_ = now + std::chrono::milliseconds(opt_.lookIntervalMs);
-    // One look at what is ready spares a failed accept and a failed read on every call.
-    epoll_event ready[4];
+    // During a call it is nearly always the caller's keys that wake the board: the connection is read
+    // first, and when that brings something the look at what else is ready (a new caller, room for
+    // output) waits for the next wake-up, which comes at once while anything is (the wait's
+    // descriptor stays readable), and a few reads in a row at the most.
+    bool readFirst = state_ == State::Connected && (callInterest_ & EPOLLIN) && readsWithoutLook_ < kReadsWithoutLook;
+    bool gotData = readFirst && readCaller();
     bool newCaller = false, callReady = false;
-    int n = epoll_wait(epollFd_, ready, 4, 0);
-    for (int i = 0; i < n; ++i) {
-        if (ready[i].data.fd == transport_->fd())
-            newCaller = true;
-        else if (call_ && ready[i].data.fd == call_->fd())
-            callReady = true;
+    if (gotData) {
+        ++readsWithoutLook_;
+    } else {
+        readsWithoutLook_ = 0;
+        // One look at what is ready spares a failed accept and a failed read on every call.
+        epoll_event ready[4];
+        int n = epoll_wait(epollFd_, ready, 4, 0);
+        for (int i = 0; i < n; ++i) {
+            if (ready[i].data.fd == transport_->fd())
+                newCaller = true;
+            else if (call_ && ready[i].data.fd == call_->fd())
+                callReady = true;
+        }
     }
     // The current call first: a caller who has just hung up must be let go before the next one is
     // taken, or the next one would hear busy.
@@ -192,9 +220,9 @@ void VirtualModem::service() {
         if (callReady && call_->gone()) dropCaller();
         if (state_ == State::Ringing && now >= nextRing_) ring(now);
     } else if (state_ == State::Connected) {
-        if (callReady || call_->holdsInput()) readCaller();
+        if ((callReady && !readFirst) || call_->holdsInput()) readCaller();
         bool due = !pending_.empty() && now - pendingSince_ >= std::chrono::milliseconds(opt_.flushDelayMs);
-        if (state_ == State::Connected && (due || call_->queued() != 0 || call_->kernelHolds())) flushOutput();
+        if (state_ == State::Connected && (due || call_->queued() != 0)) flushOutput();
     }
     if (newCaller) acceptCallers();
     if (state_ == State::Connected && stalled_ &&
@@ -329,29 +357,33 @@ void VirtualModem::answer() {
     updateInterest();
 }
 
-void VirtualModem::readCaller() {
+bool VirtualModem::readCaller() {
+    bool got = false;
     while (state_ == State::Connected && input_.size() < opt_.inputLimit) {
         ModemConnection::Read r = call_->read(input_);
-        if (r == ModemConnection::Read::Nothing) return;
+        if (r == ModemConnection::Read::Nothing) return got;
         if (r == ModemConnection::Read::Closed) {
             dropCaller();
-            return;
+            return got;
         }
+        got = true;
         // Replies the caller's requests provoke: sent as they come, and dropped with him when he
         // provokes more than he reads.
         if (call_->queued() >= kWireChunk) flushOutput();
         if (state_ == State::Connected && outputHeld() > opt_.outputLimit + opt_.protocolLimit) {
             dropCaller();
-            return;
+            return got;
         }
-        if (r == ModemConnection::Read::Done) return;
+        if (r == ModemConnection::Read::Done) return got;
     }
+    return got;
 }
 
-void VirtualModem::flushOutput() {
+void VirtualModem::flushOutput(bool wholeChunks) {
     if (state_ != State::Connected) return;
     for (;;) {
-        if (call_->queued() < kWireChunk && !pending_.empty()) {
+        // A full chunk collected while the board writes goes on alone; the short rest waits for more.
+        if (call_->queued() < kWireChunk && !pending_.empty() && (!wholeChunks || pending_.size() >= kWireChunk)) {
             size_t n = std::min(pending_.size(), kWireChunk);
             call_->encode(pending_.data(), n);
             pending_.consume(n);
@@ -363,8 +395,6 @@ void VirtualModem::flushOutput() {
         dropCaller();
         return;
     }
-    // What the system still holds matters only once our own queue is empty (a hang-up waits for it).
-    if (call_->queued() == 0 && pending_.empty()) call_->lookSent();
     noteBacklog();
     updateInterest();
 }

@@ -22,7 +22,8 @@
 //   the board did not read goes with his call.
 // - Output collects until the board waits (flush), a chunk is full, or `flushDelayMs` has passed, so
 //   text leaves in full segments; the look for the caller's keys between words costs no system call
-//   until output has gone out or `lookIntervalMs` has passed.
+//   until output has gone out or `lookIntervalMs` has passed. status().transmitterEmpty tells of the
+//   modem's own buffers; what the system still holds only allSent() looks at.
 // - Everything held for one caller is bounded: output past `outputLimit` is refused (the board waits),
 //   received characters past `inputLimit` stay in the connection, and protocol replies the caller
 //   provokes past `outputLimit + protocolLimit` drop him. A caller whose output stays above half the
@@ -86,6 +87,7 @@ public:
     int receive() override;
     bool transmit(uint8_t c) override;
     size_t transmitSome(std::span<const uint8_t> data) override;
+    bool allSent() override;
     void purgeOutput() override;
     size_t readBlock(std::span<uint8_t> out) override;
     size_t writeBlock(std::span<const uint8_t> data) override;
@@ -118,8 +120,8 @@ private:
     void commandChar(uint8_t c);
     void runCommand(const std::string& line);
     void answer();
-    void readCaller();
-    void flushOutput();
+    bool readCaller();                           // true when a read brought something
+    void flushOutput(bool wholeChunks = false);  // wholeChunks: what is held past the last full chunk stays
     void dropCaller();
     void deliver(std::string_view text);
     void updateInterest();
@@ -150,7 +152,8 @@ private:
     Clock::time_point nextLook_{};      // status() looks at the connection again from here on
     Clock::time_point stalledSince_{};  // when the output last rose above half the limit
     bool stalled_ = false;
-    bool answering_ = false;  // the answer command came with nobody ringing: answer the next caller
+    bool answering_ = false;    // the answer command came with nobody ringing: answer the next caller
+    int readsWithoutLook_ = 0;  // reads of the call in a row that brought something, without epoll
 };
 
 }  // namespace vlmr

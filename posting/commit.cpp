@@ -39,7 +39,7 @@ void commitToRoom(Board& b, MsgPointer p) {
 // the ring: the caller is told and finds it in his own mailbox; the console and the call log say so.
 void keepUnspooledMail(Board& b, MsgPointer p, const Status& why) {
     const MessageRecord& m = b.call.curMsg;
-    if (!equalsIgnoreCase(m.netDest, kAllLocalNodes) && nodeNamedExactly(b, m.netDest) < 0)
+    if (!equalsIgnoreCase(m.netDest, kAllLocalNodes) && !nodeNamedExactly(b, m.netDest))
         showText(b, TEXT_NO_SUCH_SYSTEM, m.netDest);
     atLineStart(b);
     putLine(b, b.call.loggedIn ? "The mail was not sent; it is kept in your own mailbox." : "The mail was not sent.");

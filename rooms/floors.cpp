@@ -94,20 +94,21 @@ std::string floorPhrase(const Board& b, int floor) {
     return hasWord ? name : name + " " + std::string(kWord);
 }
 
-int findFloor(const Board& b, std::string_view text, bool wantUnique) {
-    int found = -1, count = 0;
+std::optional<int> findFloor(const Board& b, std::string_view text, bool wantUnique) {
+    std::optional<int> found;
+    int count = 0;
     for (size_t f = 0; f < kFloorCount; ++f) {
         const std::string& n = b.floorNames[f];
         if (n.empty() || containsIgnoreCase(n, text) == std::string::npos) continue;
         if (!wantUnique) return static_cast<int>(f);
         if (equalsIgnoreCase(n, text)) return static_cast<int>(f);
-        if (found < 0) found = static_cast<int>(f);
+        if (!found) found = static_cast<int>(f);
         ++count;
     }
-    return count == 1 ? found : -1;
+    return count == 1 ? found : std::nullopt;
 }
 
-int createFloor(Board& b, std::string_view name) {
+std::optional<int> createFloor(Board& b, std::string_view name) {
     for (size_t f = 0; f < kFloorCount; ++f) {
         if (!b.floorNames[f].empty()) continue;
         b.floorNames[f] = sentenceCase(name.substr(0, kFloorNameMax));
@@ -115,7 +116,7 @@ int createFloor(Board& b, std::string_view name) {
         return static_cast<int>(f);
     }
     showText(b, TEXT_ALL_FLOORS_NAMED);
-    return -1;
+    return std::nullopt;
 }
 
 std::optional<int> firstRoomOnFloor(const Board& b, int floor) {

@@ -23,11 +23,12 @@ const std::string& floorName(const Board& b, int floor);
 // it; a name that ends in that word already ("Main Floor", "Ground floor") stands alone.
 std::string floorPhrase(const Board& b, int floor);
 // The first named floor whose name holds `text` ignoring case; with wantUnique the only one, or among
-// several the one named exactly `text`; else -1.
-int findFloor(const Board& b, std::string_view text, bool wantUnique);
-// Names the lowest unnamed floor (capitalised as a sentence) and saves the file; text 75 and -1 when
-// all 16 are named.
-int createFloor(Board& b, std::string_view name);
+// several the one named exactly `text`; none when there is no such floor (or, with wantUnique, several
+// and none of them named so).
+std::optional<int> findFloor(const Board& b, std::string_view text, bool wantUnique);
+// Names the lowest unnamed floor (capitalised as a sentence) and saves the file, and returns it; text
+// 75 and none when all 16 are named.
+std::optional<int> createFloor(Board& b, std::string_view name);
 // The lowest room on `floor` the caller may go to, if there is one.
 std::optional<int> firstRoomOnFloor(const Board& b, int floor);
 // "floor name" (19 characters), tidied; "?" in the answer cuts it there, lists the floor names and

@@ -67,14 +67,15 @@ std::optional<int> findRoom(const Board& b, std::string_view name) {
     return std::nullopt;
 }
 
-int findRoomPartial(const Board& b, std::string_view text, bool wantUnique) {
-    int first = -1, exact = -1, count = 0;
+std::optional<int> findRoomPartial(const Board& b, std::string_view text, bool wantUnique) {
+    std::optional<int> first, exact;
+    int count = 0;
     for (size_t r = 0; r < b.roomtab.size(); ++r) {
         const RoomTabEntry& t = b.roomtab[r];
         if (!(t.flags & ROOM_INUSE) || !canSeeRoom(b, static_cast<int>(r))) continue;
         if (containsIgnoreCase(t.name, text) == std::string::npos) continue;
-        if (first < 0) first = static_cast<int>(r);
-        if (exact < 0 && t.name.size() == text.size()) exact = static_cast<int>(r);
+        if (!first) first = static_cast<int>(r);
+        if (!exact && t.name.size() == text.size()) exact = static_cast<int>(r);
         ++count;
     }
     if (!wantUnique || count == 1) return first;

@@ -40,8 +40,9 @@ void summariseRoom(const RoomRecord& rec, RoomTabEntry& entry);
 // The first room in use whose name equals `name` ignoring case, if there is one.
 std::optional<int> findRoom(const Board& b, std::string_view name);
 // Rooms in use that the caller can see and whose name contains `text` ignoring case, from slot 0: the
-// first one; with wantUnique the only one, or among several the one named exactly `text`; else -1.
-int findRoomPartial(const Board& b, std::string_view text, bool wantUnique);
+// first one; with wantUnique the only one, or among several the one named exactly `text`; none when
+// there is no such room (or, with wantUnique, several and none of them named so).
+std::optional<int> findRoomPartial(const Board& b, std::string_view text, bool wantUnique);
 // The first slot without ROOM_INUSE, if there is one.
 std::optional<int> freeRoomSlot(const Board& b);
 

@@ -51,11 +51,11 @@ void applyMarking(Board& b, Marking mode) {
 }
 
 // The next room with unread messages from the current floor up (floor mode), or anywhere.
-int findNextRoom(Board& b) {
+std::optional<int> findNextRoom(Board& b) {
     if (!hasFlag(b, USER_FLOORS)) return nextNewRoom(b, false);
     const uint8_t saved = b.call.curFloor;
-    int r = 0;
-    for (int f = saved; f < static_cast<int>(kFloorCount) && r == 0; ++f) {
+    std::optional<int> r;
+    for (int f = saved; f < static_cast<int>(kFloorCount) && !r; ++f) {
         b.call.curFloor = static_cast<uint8_t>(f);
         r = nextNewRoom(b, true);
     }
@@ -77,21 +77,25 @@ bool mayEnter(Board& b, int slot, bool namedInFull, const std::string& typed) {
     return false;
 }
 
-// The room the caller named, or -1 (told why).
-int namedRoom(Board& b, const std::string& typed) {
-    int r = findRoom(b, typed).value_or(-1);
-    if (r >= 0 && validSlot(b, r) &&
-        (canSeeRoom(b, r) || isForgotten(b, r) || b.call.curUser.roomAccess[static_cast<size_t>(r)] == 0))
-        return mayEnter(b, r, true, typed) ? r : -1;
-    r = findRoomPartial(b, typed, true);
-    if (r >= 0) return mayEnter(b, r, equalsIgnoreCase(b.roomtab[static_cast<size_t>(r)].name, typed), typed) ? r : -1;
-    if (findRoomPartial(b, typed, false) < 0) {
+// The room the caller named, if he may go in (else told why).
+std::optional<int> namedRoom(Board& b, const std::string& typed) {
+    std::optional<int> r = findRoom(b, typed);
+    if (r && validSlot(b, *r) &&
+        (canSeeRoom(b, *r) || isForgotten(b, *r) || b.call.curUser.roomAccess[static_cast<size_t>(*r)] == 0)) {
+        if (mayEnter(b, *r, true, typed)) return r;
+        return std::nullopt;
+    }
+    if (std::optional<int> p = findRoomPartial(b, typed, true)) {
+        if (mayEnter(b, *p, equalsIgnoreCase(b.roomtab[static_cast<size_t>(*p)].name, typed), typed)) return p;
+        return std::nullopt;
+    }
+    if (!findRoomPartial(b, typed, false)) {
         showText(b, TEXT_NO_SUCH_ROOM, typed);
     } else {
         showText(b, TEXT_AMBIGUOUS_NAME, typed);
         listMatchingRooms(b, false, typed);
     }
-    return -1;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -112,7 +116,7 @@ bool roomHasNew(const Board& b, int slot) {
     return newest >= oldest && isNew(newest, age, u.msgMark[age], oldest);
 }
 
-int nextNewRoom(Board& b, bool sameFloorOnly) {
+std::optional<int> nextNewRoom(Board& b, bool sameFloorOnly) {
     for (int r = 1; validSlot(b, r); ++r) {
         const RoomTabEntry& t = b.roomtab[static_cast<size_t>(r)];
         if (!(t.flags & ROOM_INUSE)) continue;
@@ -129,7 +133,7 @@ int nextNewRoom(Board& b, bool sameFloorOnly) {
         if (sameFloorOnly && t.floor != b.call.curFloor) continue;
         return r;
     }
-    return 0;
+    return std::nullopt;
 }
 
 int enterRoom(Board& b, std::string_view name, Marking mode) {
@@ -142,14 +146,15 @@ int enterRoom(Board& b, std::string_view name, Marking mode) {
 
     int r;
     if (name.empty()) {
-        r = findNextRoom(b);
+        r = findNextRoom(b).value_or(LOBBY);  // the Lobby when no room has unread messages
         if (r != prev) loadRoom(b, r);
         printOut(b, "%s", call.roombuf.name);
         endLine(b);
     } else {
         std::string typed = normalizeSpaces(name);
-        r = namedRoom(b, typed);
-        if (r < 0) return call.curRoomNo;
+        std::optional<int> named = namedRoom(b, typed);
+        if (!named) return call.curRoomNo;
+        r = *named;
         loadRoom(b, r);
         markRoomKnown(b, r);
     }

@@ -2,6 +2,7 @@
 // with the call's Goto history, the Mail room shortcut and Forget; and what "unread" means per room.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,8 @@ enum class Marking {
 // current room afterwards.
 int enterRoom(Board& b, std::string_view name, Marking mode);
 
-// The first room from slot 0 up with unread messages that the caller may go to, or 0 (the Lobby).
-int nextNewRoom(Board& b, bool sameFloorOnly);
+// The first room from slot 1 up with unread messages that the caller may go to, if there is one.
+std::optional<int> nextNewRoom(Board& b, bool sameFloorOnly);
 // Room `slot` holds messages the caller has not read.
 bool roomHasNew(const Board& b, int slot);
 

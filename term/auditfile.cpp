@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/board.h"
+#include "core/timer.h"
 
 namespace vlmr {
 
@@ -21,6 +22,20 @@ void auditKey(Board& b, uint8_t c) {
     if (c == '\r') c = '\n';
     uint8_t byte[1] = {c};
     b.call.auditFile.write(std::span<const uint8_t>(byte));
+    if (!b.call.auditKeysHeld) {
+        b.call.auditKeysHeld = true;
+        startTimer(b.clock, b.call.auditTimer, kAuditFlushTenths);
+    }
+}
+
+int heldKeysDueMs(const Board& b) {
+    if (!b.call.auditKeysHeld) return -1;
+    return static_cast<int>(tenthsLeft(b.clock, b.call.auditTimer)) * 100;
+}
+
+void writeHeldKeys(Board& b) {
+    if (b.call.auditFile) std::fflush(b.call.auditFile.get());
+    b.call.auditKeysHeld = false;
 }
 
 }  // namespace vlmr

@@ -12,6 +12,7 @@
 #include "core/textnumbers.h"
 #include "core/timer.h"
 #include "platform/line.h"
+#include "term/auditfile.h"
 #include "term/callersettings.h"
 #include "term/callerterminal.h"
 #include "term/carrier.h"
@@ -150,6 +151,7 @@ int waitForNewKey(Board& b) {
 
     for (;;) {
         checkExitSignal(b);
+        if (heldKeysDueMs(b) == 0) writeHeldKeys(b);
 
         if (b.term.netConnectionAt >= 0) {
             answerNetListener(b);
@@ -218,8 +220,9 @@ int waitForNewKey(Board& b) {
         // e. the scheduler, then block until something happens
         callHook(b.hooks.schedulerTick, b);
         if (b.term.ringSeen || (lineHasChar && !call.online && !call.consoleMode)) continue;
-        // Wake only when something is due: the idle time-out (awake for its warning first), or what the
-        // line asks for (rings); keys, callers and signals wake the wait through their descriptors.
+        // Wake only when something is due: the idle time-out (awake for its warning first), what the line
+        // asks for (rings), the held audit keys; keys, callers and signals wake the wait through their
+        // descriptors.
         int ms = -1;
         if (watched && idleLimit) {
             uint32_t left = tenthsLeft(b.clock, call.idleTimer);
@@ -230,6 +233,8 @@ int waitForNewKey(Board& b) {
             int minute = msToNextMinute(b.clock.now());
             if (ms < 0 || minute < ms) ms = minute;
         }
+        // and the keys held for the audit file
+        if (int auditMs = heldKeysDueMs(b); auditMs >= 0) ms = ms < 0 ? auditMs : std::min(ms, auditMs);
         if (b.term.pushedKey != 0) ms = 0;
         waitDevices(b, ms, true);
     }

@@ -15,6 +15,7 @@
 #include "term/auditfile.h"
 #include "term/callersettings.h"
 #include "term/carrier.h"
+#include "term/console.h"
 #include "term/linewait.h"
 
 namespace vlmr {
@@ -32,6 +33,8 @@ constexpr uint32_t kRingGapSeconds = 10;
 constexpr uint16_t kDrainLimitTenths = 600;
 // On the way out after an exit signal, which must act at once, a caller who reads nothing gets this long.
 constexpr uint16_t kExitDrainLimitTenths = 3;
+// How often a hang-up looks whether the line has sent everything: no descriptor says so.
+constexpr int kDrainLookMs = 10;
 
 // How long a wait for room in the line lasts before it looks again; the line wakes it sooner when room
 // comes, and says so through nextTimeoutMs when it cannot.
@@ -56,15 +59,16 @@ void settle(Board& b, uint16_t tenths) {
 
 LineStatus lineStatus(Board& b) { return b.line ? b.line->status() : LineStatus{}; }
 
-// Waits up to `tenths` while `keepWaiting` holds, serving the line; the wait blocks in poll.
+// Waits up to `tenths` while `keepWaiting` holds, serving the line and looking again at least every
+// `sliceMs`; the wait blocks in poll.
 template <typename Pred>
-void waitWhile(Board& b, uint32_t tenths, Pred keepWaiting) {
+void waitWhile(Board& b, uint32_t tenths, Pred keepWaiting, int sliceMs = 100) {
     TimerRecord t;
     startTimer(b.clock, t, static_cast<uint16_t>(tenths));
     while (keepWaiting()) {
         uint32_t left = tenthsLeft(b.clock, t);
         if (left == 0) return;
-        waitDevices(b, static_cast<int>(std::min<uint32_t>(left, 1)) * 100, false);
+        waitDevices(b, std::min(static_cast<int>(std::min<uint32_t>(left, 1)) * 100, sliceMs), false);
     }
 }
 
@@ -172,7 +176,12 @@ bool ringCheck(Board& b) {
             uint32_t gap = (nowSec + 86400 - t.lastRingTime) % 86400;
             if (gap > kRingGapSeconds) t.ringCount = 0;
             ++t.ringCount;
-            if (t.ringCount >= m.ringsToAnswer) return true;
+            if (t.ringCount >= m.ringsToAnswer) {
+                // The call is answered: the next one counts its rings from the first, however soon it
+                // comes (the 8-bit count would otherwise run on from call to call and wrap to 0).
+                t.ringCount = 0;
+                return true;
+            }
             t.ringPos = 0;
             t.lastRingTime = nowSec;
         }
@@ -269,7 +278,10 @@ void startCall(Board& b) {
     }
     settle(b, 10);
     modemPurgeOutput(b);
-    callHook(b.hooks.showBanner, b);
+    {
+        ConsoleHold hold(b);  // the console copy of the banner in one piece, not a write a line
+        callHook(b.hooks.showBanner, b);
+    }
     if (b.cfg.flags2 & CFG2_MUSTLOGIN) {
         callHook(b.hooks.showText, b, TEXT_LOGIN_FIRST);
         for (int i = 0; i < kForcedLoginTries && !b.call.loggedIn; ++i) {
@@ -293,10 +305,9 @@ bool haveCarrier(Board& b) {
 
 void hangUp(Board& b) {
     if (b.line) {
-        waitWhile(b, b.signalledExit ? kExitDrainLimitTenths : kDrainLimitTenths, [&] {
-            LineStatus s = lineStatus(b);
-            return s.carrier && !s.transmitterEmpty;
-        });
+        waitWhile(
+            b, b.signalledExit ? kExitDrainLimitTenths : kDrainLimitTenths,
+            [&] { return lineStatus(b).carrier && !b.line->allSent(); }, kDrainLookMs);
         settle(b, 10);
         b.line->setDtr(false);
     }

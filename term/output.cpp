@@ -276,9 +276,13 @@ void endLine(Board& b) {
     echoToConsole(b, LF);
     if (call.online && call.echoMode != ECHO_CONSOLE) {
         if (!call.inTransfer) {
-            modemPutChar(b, CR);
-            for (int i = 0; i < callerNulls(b); ++i) modemPutChar(b, 0);
-            if (callerWantsLinefeeds(b)) modemPutChar(b, LF);
+            // carriage return, the caller's nulls, his line feed: handed to the line together
+            std::array<uint8_t, 2 + 255> end{};
+            size_t n = 0;
+            end[n++] = CR;
+            for (int i = 0; i < callerNulls(b) && n < end.size() - 1; ++i) end[n++] = 0;
+            if (callerWantsLinefeeds(b)) end[n++] = LF;
+            modemPutChars(b, std::span<const uint8_t>(end.data(), n));
         } else {
             callHook(b.hooks.transferPutChar, b, CR);
             if (callerWantsLinefeeds(b)) callHook(b.hooks.transferPutChar, b, LF);
@@ -345,6 +349,16 @@ void putWord(Board& b, std::string_view word) {
         }
     }
     outChars(b, run);
+}
+
+size_t putWordsThatFit(Board& b, std::string_view s) {
+    Call& call = b.call;
+    if (s.empty() || call.printFile || !sending(call)) return 0;
+    PlainRun run = plainRun(b, s, 0, false);
+    if (run.end == 0) return 0;
+    outText(b, s.substr(0, run.end), run.firstBlanked);
+    call.crtColumn = static_cast<uint8_t>(call.crtColumn + run.end);
+    return run.end;
 }
 
 namespace {
@@ -491,6 +505,7 @@ void showTimeLeft(Board& b, bool always) {
 
 void roomPrompt(Board& b) {
     Call& call = b.call;
+    ConsoleHold hold(b);  // the prompt's lines go to the console in one write
     const bool savedSnoop = call.snoopOff;
     call.snoopOff = false;  // the console always sees the prompt
     call.outputState = OUT_PRIORITY;

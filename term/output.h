@@ -29,6 +29,10 @@ void endLine(Board& b);
 void atLineStart(Board& b);
 // One word with wrapping; stored line feeds flow, a line feed before a blank starts a paragraph.
 void putWord(Board& b, std::string_view word);
+// The whole words at the start of `s` that putWord would show as they stand, one after the other on
+// the current line, shown at once; the characters taken (0 when the first word is not such a word,
+// or the output goes to a file or is not being sent).
+size_t putWordsThatFit(Board& b, std::string_view s);
 // A string word by word; stops early when the caller asks for the next item or to stop.
 void putText(Board& b, std::string_view s);
 // putText for the next piece of one long text (the next line of a help file), right after the piece

@@ -8,8 +8,8 @@ MarginDirective marginDirective(std::string_view line, int& value) {
     value = 0;
     if (line.empty() || line[0] != '~') return MarginDirective::None;
     std::string_view rest = line.substr(1);
-    int which = keywordLookup(rest, {"lmargin", "fmargin"});
-    if (which != 1 && which != 2) return MarginDirective::None;
+    std::optional<size_t> which = keywordLookup(rest, {"lmargin", "fmargin"});
+    if (!which) return MarginDirective::None;
     size_t blank = rest.find(' ');
     if (blank != std::string_view::npos) {
         size_t i = blank;
@@ -18,7 +18,7 @@ MarginDirective marginDirective(std::string_view line, int& value) {
             value = value * 10 + (rest[i++] - '0');
     }
     if (value > 255) value = 255;  // a margin is one byte
-    return which == 1 ? MarginDirective::Left : MarginDirective::First;
+    return *which == 0 ? MarginDirective::Left : MarginDirective::First;
 }
 
 }  // namespace vlmr

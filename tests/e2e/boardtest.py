@@ -27,6 +27,28 @@ KEY_PAUSE = float(os.environ.get("VLMR_KEY_PAUSE", "0"))
 TEST_SETTINGS = {"transferReadyWait": "0"}
 
 
+def spawn(command, args=(), **options):
+    """A program on a pty, driven with pexpect; what is sent goes at once (pexpect would wait 50 ms before
+    each send, a pause after every key)."""
+    child = pexpect.spawn(command, list(args), encoding="latin-1", **options)
+    child.delaybeforesend = None
+    return child
+
+
+def caller_at(port, rows=24, cols=80, term=None):
+    """A caller with the system's telnet client at the board's first prompt on `port`, in a window of
+    `rows` and `cols` (which the client tells the board; 0 and 0 tell it nothing) and with the terminal
+    type `term` (TERM)."""
+    env = dict(os.environ)
+    if term is not None:
+        env["TERM"] = term
+    t = spawn("telnet", ["127.0.0.1", str(port)], timeout=20, dimensions=(rows, cols), env=env)
+    t.expect("Welcome to")
+    t.expect("Lobby> ")
+    t.banner = t.before
+    return t
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -50,8 +72,7 @@ class Board:
         return os.path.join(self.dir, name)
 
     def start(self, args=()):
-        self.proc = pexpect.spawn(VELLMOR, list(args), cwd=self.dir, encoding="latin-1", timeout=20,
-                                  dimensions=(40, 120))
+        self.proc = spawn(VELLMOR, args, cwd=self.dir, timeout=20, dimensions=(40, 120))
         return self.proc
 
     def wait_listening(self):
@@ -59,17 +80,8 @@ class Board:
         self.proc.expect_exact("MODEM mode; ^L for CONSOLE mode")
 
     def call(self, rows=24, cols=80, term=None):
-        """A caller with the system's telnet client, in a window of `rows` and `cols` (which the client
-        tells the board; 0 and 0 tell it nothing) and with the terminal type `term` (TERM)."""
-        env = dict(os.environ)
-        if term is not None:
-            env["TERM"] = term
-        t = pexpect.spawn("telnet", ["127.0.0.1", str(self.port)], encoding="latin-1", timeout=20,
-                          dimensions=(rows, cols), env=env)
-        t.expect("Welcome to")
-        t.expect("Lobby> ")
-        t.banner = t.before
-        return t
+        """A caller with the system's telnet client (see caller_at)."""
+        return caller_at(self.port, rows, cols, term)
 
     def finish(self):
         if self.proc is not None and self.proc.isalive():
@@ -161,6 +173,14 @@ def first_call_questions(t, screen=None):
     while (i := t.expect_exact(prompts)) < len(answers):
         keys(t, answers[prompts[i]])
     keys(t, "n")
+
+
+def type_message(t, text):
+    """At the editor: the text, a blank line, Save."""
+    t.expect(r"\d+-\w{3}-\d+ \d+:\d\d")  # the editor's header line
+    keys(t, text + "\r\r")
+    t.expect_exact("Entry cmd: ")
+    keys(t, "s")
 
 
 def sign_up(t, name, password, screen=None):
@@ -274,6 +294,13 @@ def login(t, name, password):
     keys(t, name + "\r")
     t.expect_exact("password")
     keys(t, password + "\r")
+
+
+def log_in(t, name, password):
+    """A caller with an account logs in at a room prompt and goes on to the Lobby's prompt; what the
+    login showed."""
+    login(t, name, password)
+    return to_prompt(t, "Lobby> ")
 
 
 def first_use(t):

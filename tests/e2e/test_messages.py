@@ -8,7 +8,7 @@ import struct
 
 import pexpect
 
-from boardtest import VLMRCNFG, keys, run_tests, sign_up, to_prompt
+from boardtest import VLMRCNFG, keys, log_in, run_tests, sign_up, to_prompt, type_message
 
 ROOM_RECORD = 1688
 ROOM_INUSE, ROOM_PUBLIC = 0x0001, 0x0004
@@ -31,27 +31,10 @@ def add_room(board, slot, name, room_id):
     assert status == 0, out
 
 
-def log_in(t, name, password):
-    keys(t, "l")
-    t.expect_exact("name")
-    keys(t, name + "\r")
-    t.expect_exact("password")
-    keys(t, password + "\r")
-    return to_prompt(t, "Lobby> ")
-
-
 def log_out(t, name):
     keys(t, ".ts")
     t.expect_exact(name + " logoff")
     t.expect(r"\w> ")  # the call goes on in the same room
-
-
-def type_message(t, text):
-    """At the editor: the text, a blank line, Save."""
-    t.expect(r"\d+-\w{3}-\d+ \d+:\d\d")  # the editor's header line
-    keys(t, text + "\r\r")
-    t.expect_exact("Entry cmd: ")
-    keys(t, "s")
 
 
 def test_two_callers_talk_through_a_room_and_by_mail(board):
@@ -167,6 +150,7 @@ def test_a_message_uploaded_with_escape_sequences_reaches_its_readers_without_th
     keys(t, ".eam")                    # Enter, using Ascii, Message
     t.expect_exact("Ready for upload? (Y/N): ")
     keys(t, "y")
+    t.expect_exact("Yes\r\n")  # the board waits for the text: keys typed earlier would meet its output
     t.send("Plain \x1bc text \x1b]0;owned\x07 here\r\x1a")
     t.expect("Lobby> ")
     keys(t, "r")                       # read the room's messages, newest first

@@ -101,7 +101,7 @@ int connectLoopback(unsigned short port) {
 }
 
 int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::vector<std::string>& args,
-                    const std::string& directory, std::string* heard, double* transferSeconds) {
+                    const std::string& directory, std::string* heard, double* transferSeconds, double* fromKeySeconds) {
     Session s;
     s.socketFd = socketFd;
     s.transferStart = script.transferStart;
@@ -109,6 +109,7 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
     int result = -1;
     size_t from = 0;
     bool ok = true;
+    auto lastKeyAt = std::chrono::steady_clock::now();
     for (const auto& [prompt, keys] : script.answers) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(script.promptTimeoutMs);
         while (ok && s.heard.find(prompt, from) == std::string::npos) {
@@ -117,6 +118,7 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
         if (!ok) break;
         from = s.heard.find(prompt, from) + prompt.size();
         telnet_send(s.telnet, keys.data(), keys.size());
+        lastKeyAt = std::chrono::steady_clock::now();
     }
     int pair[2];
     if (ok && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
@@ -148,9 +150,10 @@ int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::v
             close(pair[0]);
             s.programFd = -1;
             result = waitProcess(p);
+            auto ended = std::chrono::steady_clock::now();
             if (transferSeconds && s.started)
-                *transferSeconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
+                *transferSeconds = std::chrono::duration<double>(ended - s.startedAt).count();
+            if (fromKeySeconds) *fromKeySeconds = std::chrono::duration<double>(ended - lastKeyAt).count();
         } else {
             close(pair[0]);
         }

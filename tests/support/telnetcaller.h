@@ -22,9 +22,11 @@ struct TelnetCallerScript {
 // script; returns the program's exit code, or -1 when a prompt did not come or the program did not
 // start. Everything the board sent before the program started is put in `heard`.
 // `transferSeconds` (when given) gets the time from the first transferStart byte the board sent after
-// the program started to the program's end: the transfer itself, without the board's pause before it.
+// the program started to the program's end: the transfer itself, without the board's pause before it;
+// `fromKeySeconds` the time from the script's last key (the answer to "Ready ...?") to the program's end.
 int runTelnetCaller(int socketFd, const TelnetCallerScript& script, const std::vector<std::string>& args,
-                    const std::string& directory, std::string* heard = nullptr, double* transferSeconds = nullptr);
+                    const std::string& directory, std::string* heard = nullptr, double* transferSeconds = nullptr,
+                    double* fromKeySeconds = nullptr);
 
 // A TCP connection to 127.0.0.1:port, or -1.
 int connectLoopback(unsigned short port);

@@ -352,8 +352,8 @@ Route messageSend(std::string keys, std::string shows) {
 }
 
 TEST_F(DispatchBoard, EveryCodeReachesItsOwnHandler) {
-    b.modcfg.idleTimeout = 5;  // a handler that waits for a key the route does not type ends soon
-    installHooks(b);           // the calls up from the lower layers, as the program makes them
+    b.modcfg.idleTimeout = 50;  // a handler that waits for a key the route does not type ends in 5 s
+    installHooks(b);            // the calls up from the lower layers, as the program makes them
     b.modcfg.readyWait = ModCfgRecord::kNoReadyWait;
     const std::string kBlock1 = "\x01\x01\xfe", kBlock1K = std::string("\x02\x01\xfe", 3);
     auto loggedOut = [](Board& x) { x.call.loggedIn = false; };

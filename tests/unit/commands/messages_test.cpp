@@ -360,6 +360,42 @@ TEST_F(MessagesTest, NewMessagesWithTheirHeaderLineAndTheLastOldOne) {
     EXPECT_FALSE(contains(out, "Old one.")) << out;
 }
 
+// A message's text is laid out on a 40-column screen word by word, whether its words fit the line as
+// they stand or not: a long word cut in parts of 149 characters, stored line feeds that join lines or
+// start a paragraph, and what storing keeps of tabs, backspaces, form feeds and 0xFF.
+TEST_F(MessagesTest, AMessagesTextIsLaidOutWordByWord) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string shown;  // what follows the header line, up to the read's end
+    } cases[] = {
+        {"words that fit", "Short words that fit the line and more words after them, to wrap around twice.",
+         " \r\n Short words that fit the line and \r\nmore words after them, to wrap around \r\ntwice.\r\n"},
+        {"a long word", "A " + std::string(160, 'x') + " end.",
+         " \r\n A \r\n" + std::string(39, 'x') + "\r\n" + std::string(39, 'x') + "\r\n" + std::string(39, 'x') +
+             "\r\n" + std::string(32, 'x') + "\r\n" + std::string(11, 'x') + " end.\r\n"},
+        {"line feeds", "One line\nand its next\n and a paragraph\n\tafter a tab.",
+         " \r\n One line and its next \r\n and a paragraph after a tab.\r\n"},
+        {"control characters", "Back\bspace, a form\ffeed, \xff blank.", " \r\n Backspace, a formfeed,  blank.\r\n"},
+    };
+    addRoom(3, "Chat");
+    loadRoom(b, 3);
+    b.call.curUser.screenWidth = 40;
+    b.call.curUser.roomAge[3] = 1;
+    for (const Case& c : cases) {
+        post(c.text);
+        b.call.curUser.msgMark[1] = header(MsgBase::Msg).highestMsgNo - 1;
+        std::string out = talk({}, [&] { readMessages(b, ReadMode::New, false); });
+        size_t from = out.find("from Ann");
+        ASSERT_NE(from, std::string::npos) << out;
+        std::string shown = out.substr(from + 8);
+        std::string escaped;
+        for (unsigned char ch : shown)
+            escaped += ch < 32 || ch > 126 ? fmt::format("\\x{:02x}", ch) : std::string(1, ch);
+        EXPECT_EQ(shown, c.shown) << c.what << ": " << escaped;
+    }
+}
+
 TEST_F(MessagesTest, MailIsReadAndRepliedToAndADeleteLooksAtTheSameSlotAgain) {
     int bob = addUser("Bob");
     loadRoom(b, MAIL);

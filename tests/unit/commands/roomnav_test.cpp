@@ -278,7 +278,7 @@ TEST_F(RoomNavTest, FloorFile) {
     EXPECT_EQ(b.floorNames[1], "The cellar. It is");
     EXPECT_EQ(readText(kFloorFile), "00Main\n01The cellar. It is\n03Third floor\n07Indented\n");
     EXPECT_EQ(findFloor(b, "ird", true), 3);
-    EXPECT_EQ(findFloor(b, "e", true), -1) << "several";
+    EXPECT_EQ(findFloor(b, "e", true), std::nullopt) << "several";
     EXPECT_EQ(findFloor(b, "e", false), 1) << "the first";
 }
 

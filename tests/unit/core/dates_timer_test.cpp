@@ -98,14 +98,14 @@ TEST(KeywordLookup, PrefixesAndFailures) {
     const std::vector<std::string_view> words{"door", "dte", "port", "name", "pw"};
     struct Case {
         const char* word;
-        int expected;
+        std::optional<size_t> expected;  // none: several, none or an empty word
     };
-    for (Case c : {Case{"D", -2}, Case{"do", 1}, Case{"PO", 3}, Case{"x", -1}, Case{"", 0}, Case{"dte=2400 more", -1},
-                   Case{"name rest", 4}, Case{"p", -2}, Case{"PW", 5}, Case{"doors", -1}}) {
+    for (Case c : {Case{"D", {}}, Case{"do", 0}, Case{"PO", 2}, Case{"x", {}}, Case{"", {}}, Case{"dte=2400 more", {}},
+                   Case{"name rest", 3}, Case{"p", {}}, Case{"PW", 4}, Case{"doors", {}}}) {
         EXPECT_EQ(keywordLookup(c.word, words), c.expected) << '"' << c.word << '"';
     }
-    EXPECT_EQ(keywordLookup(std::string(39, 'd'), words), -1);
-    EXPECT_EQ(keywordLookup(std::string(40, 'd'), words), -3);
+    EXPECT_EQ(keywordLookup(std::string(39, 'd'), words), std::nullopt);
+    EXPECT_EQ(keywordLookup(std::string(40, 'd'), words), std::nullopt);
 }
 
 TEST(StringRoutines, NormalizeAndSearch) {

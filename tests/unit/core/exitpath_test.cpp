@@ -2,6 +2,7 @@
 // file written at an orderly exit and never after a crash, and crashes that happen on the way out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,6 +64,24 @@ TEST_F(ExitPathTest, CrashWritesItsFileAndRecordButNoTableFile) {
     EXPECT_EQ(callLog, (std::vector<std::pair<int, std::string>>{{6, "crash"}}));
     EXPECT_EQ(logouts, 1);
     EXPECT_FALSE(fileExists(kTableFile));
+}
+
+// The caller's keys held in the audit file's buffer are in the file once the way out has begun, a
+// crash's as an orderly exit's, before the steps that may fail.
+TEST_F(ExitPathTest, TheCallersHeldKeysReachTheAuditFileFirst) {
+    const std::vector<std::pair<const char*, std::function<void()>>> ends = {
+        {"crash", [] { crash(0x0300); }},
+        {"exit", [] { shutdown(0); }},
+    };
+    for (const auto& [what, end] : ends) {
+        b.call.auditFile = openFile("audit.con", "wb", Share::None);
+        b.call.auditFile.write("typed\n");
+        std::string inFile = "(no logout)";
+        b.hooks.logout = [&](Board&, LogoutMode) { inFile = readText("audit.con"); };
+        run(end);
+        EXPECT_EQ(inFile, "typed\n") << what;
+        b.call.auditFile.close();
+    }
 }
 
 TEST_F(ExitPathTest, CrashOfTheCallLogWritesNoCallLogRecord) {

@@ -59,25 +59,25 @@ TEST_F(NodeTableTest, NodeIdsMatchWhateverTheirBlanksPunctuationAndCase) {
     add("Other", "CA 123 4567");
     struct Case {
         const char* id;
-        int slot;
+        std::optional<int> slot;
     };
     const std::vector<Case> cases = {
         {"US 123 4567", us}, {"us1234567", us}, {"u.s-123 45 67!", us}, {"US1234567", us}, {"7s 123 456 u", twin},
-        {"US 123 4568", -1}, {"", -1},          {"US 123 456", -1},
+        {"US 123 4568", {}}, {"", {}},          {"US 123 456", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         b.curNodeSlot = 99;
         EXPECT_EQ(findNodeById(b, c.id), c.slot);
-        EXPECT_EQ(b.curNodeSlot, c.slot);
-        if (c.slot >= 0) { EXPECT_EQ(b.nodeBuf.nodeName, b.nettab[c.slot].name) << "the node is in nodeBuf"; }
+        EXPECT_EQ(b.curNodeSlot, c.slot.value_or(-1));
+        if (c.slot) { EXPECT_EQ(b.nodeBuf.nodeName, b.nettab[*c.slot].name) << "the node is in nodeBuf"; }
     }
     EXPECT_EQ(idHashOf(alnumOnly("US 123 4567")), idHashOf(alnumOnly("us1234567")));
     EXPECT_EQ(idHashOf(""), 0);
     EXPECT_EQ(idHashOf("BA0"), 1) << "B ^ A<<1 ^ 0<<2 is 0: a text that is not empty never hashes to 0";
     EXPECT_EQ(idHashOf("ba0"), 1);
     kill(us);
-    EXPECT_EQ(findNodeById(b, "US 123 4567"), -1) << "a killed node's id is gone";
+    EXPECT_EQ(findNodeById(b, "US 123 4567"), std::nullopt) << "a killed node's id is gone";
 }
 
 TEST_F(NodeTableTest, WhoNeedsACallByKindWaitingWorkAndTheOnceADayRule) {

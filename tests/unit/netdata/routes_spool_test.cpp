@@ -103,12 +103,12 @@ TEST_F(RoutesTest, TheFirstLiveRouteIsUsedAndDeletedEntriesStayOnlyInMemory) {
     const int via = add("Hub", "CA 200 0012");
     const int other = add("Spoke", "CA 200 0013");
     ASSERT_TRUE(loadRoutes(b).ok());
-    EXPECT_EQ(routeFor(b, "US 100 0007"), -1) << "no route";
+    EXPECT_EQ(routeFor(b, "US 100 0007"), std::nullopt) << "no route";
     ASSERT_TRUE(addRoute(b, "US 100 0007", "CA 200 0012").ok());
     ASSERT_TRUE(addRoute(b, "US 100 0007", "CA 200 0013").ok());  // a second route: never used
     EXPECT_EQ(routeFor(b, "us 100 0007"), via) << "destinations compared ignoring case";
     EXPECT_EQ(b.nodeBuf.nodeName, "Hub") << "the via node is in nodeBuf";
-    EXPECT_EQ(routeFor(b, "US1000007"), -1) << "route destinations are not normalised";
+    EXPECT_EQ(routeFor(b, "US1000007"), std::nullopt) << "route destinations are not normalised";
 
     Status saved;
     ASSERT_TRUE(deleteRoute(b, "US 100 0007", saved));
@@ -122,7 +122,7 @@ TEST_F(RoutesTest, TheFirstLiveRouteIsUsedAndDeletedEntriesStayOnlyInMemory) {
     EXPECT_EQ(b.routetab.size(), 2u);
 
     kill(other);
-    EXPECT_EQ(routeFor(b, "US 100 0007"), -1) << "a route through a killed node leads nowhere";
+    EXPECT_EQ(routeFor(b, "US 100 0007"), std::nullopt) << "a route through a killed node leads nowhere";
     (void)dest;
     ASSERT_TRUE(saveRoutes(b, true).ok());
     EXPECT_TRUE(b.routetab.empty());

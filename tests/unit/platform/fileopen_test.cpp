@@ -25,6 +25,29 @@ TEST(OpenFile, ExclusiveCreateNeverTouchesWhatIsThere) {
     EXPECT_EQ(readText("new.bin"), "ok");
 }
 
+// A file's view shows its bytes, and what is written through the file (buffered or not) from then on;
+// a file moved to another keeps it, and closing gives it up.
+TEST(FileView, ShowsWhatIsWrittenAndGoesWithTheFile) {
+    TempDir dir;
+    writeBytes("ring.bin", std::vector<uint8_t>(256, 'a'));
+    File f = openFile("ring.bin", "r+b", Share::None);
+    ASSERT_TRUE(f);
+    std::span<const uint8_t> v = f.view();
+    ASSERT_EQ(v.size(), 256u);
+    EXPECT_EQ(v[200], 'a');
+    ASSERT_TRUE(f.seek(200));
+    ASSERT_TRUE(f.write(std::string_view("written")));
+    ASSERT_TRUE(f.flush());
+    EXPECT_EQ(std::string(v.begin() + 200, v.begin() + 207), "written");
+    File moved = std::move(f);
+    EXPECT_TRUE(f.view().empty());
+    EXPECT_EQ(moved.view().data(), v.data());
+    EXPECT_TRUE(moved.close());
+    EXPECT_TRUE(moved.view().empty());
+    File empty = openFile("empty.bin", "wb", Share::None);
+    EXPECT_TRUE(empty.view().empty()) << "nothing to show";
+}
+
 }  // namespace
 
 }  // namespace vlmr

@@ -294,6 +294,53 @@ TEST(TelnetModem, SecondCallerHearsBusy) {
     EXPECT_TRUE(m->status().carrier) << "the call in progress goes on";
 }
 
+// A caller typing without a pause, whose keys are read at every wake-up, keeps nobody from hearing busy.
+TEST(TelnetModem, SecondCallerHearsBusyWhileTheFirstTypesOn) {
+    auto m = listening();
+    NetClient first(m->boundPort());
+    answerCall(*m);
+    std::thread typist([&] {
+        for (int i = 0; i < 400; ++i) {
+            first.send("k");
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    NetClient second(m->boundPort());
+    std::string heard;
+    bool closed = false;
+    pumpUntil(*m, [&] {
+        drain(*m);
+        return closed = second.closedWithin(0, &heard);
+    });
+    typist.join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(heard, "\r\nBUSY\r\n");
+    EXPECT_TRUE(m->status().carrier);
+}
+
+// The board's wait while a caller rings: poll for as long as nextTimeoutMs asks, service() only when
+// the descriptor is readable, then status(). Each ring comes at the wake-up that asked for it; a wait
+// that found a ring due but not yet given would look again at once, over and over, until it was.
+TEST(TelnetModem, EachRingComesAtTheWakeUpThatAskedForIt) {
+    auto m = listening();  // a ring every 60 ms
+    NetClient c(m->boundPort());
+    std::string got;
+    int wakeUps = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (std::chrono::steady_clock::now() < end) {
+        int ms = m->nextTimeoutMs();
+        pollfd p{m->waitFd(), POLLIN, 0};
+        if (poll(&p, 1, ms < 0 ? 50 : std::min(ms, 50)) > 0) m->service();
+        m->status();
+        got += drain(*m);
+        ++wakeUps;
+    }
+    size_t rings = 0;
+    for (size_t at = got.find("RING"); at != std::string::npos; at = got.find("RING", at + 1)) ++rings;
+    EXPECT_GE(rings, 4u);
+    EXPECT_LE(wakeUps, static_cast<int>(2 * rings) + 12) << rings << " rings";
+}
+
 TEST(TelnetModem, BrokenAndFloodingTelnetIsSurvived) {
     auto m = listening();
     NetClient c(m->boundPort());

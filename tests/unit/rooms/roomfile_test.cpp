@@ -150,13 +150,13 @@ TEST_F(RoomTest, PartialNamesPreferTheExactOne) {
     refreshRoomAccess(b);
     EXPECT_EQ(findRoomPartial(b, "gen", true), 3);
     EXPECT_EQ(findRoomPartial(b, "ALOG", true), 5);
-    EXPECT_EQ(findRoomPartial(b, "erators", false), -1) << "rooms the caller cannot see are not found";
+    EXPECT_EQ(findRoomPartial(b, "erators", false), std::nullopt) << "rooms the caller cannot see are not found";
     EXPECT_EQ(findRoom(b, "generators"), 6) << "the exact lookup sees every room in use";
 
     RoomRecord gone;
     writeRoom(b, 3, gone);
     summariseRoom(gone, b.roomtab[3]);
-    EXPECT_EQ(findRoomPartial(b, "gen", true), -1);
+    EXPECT_EQ(findRoomPartial(b, "gen", true), std::nullopt);
     EXPECT_EQ(findRoomPartial(b, "gen", false), 4);
     EXPECT_EQ(findRoom(b, "gen"), std::nullopt);
     EXPECT_EQ(freeRoomSlot(b), 3);

@@ -194,6 +194,34 @@ TEST(IdleWarning, AMinuteBeforeTheFiveMinuteTimeOutWithoutSpinning) {
     EXPECT_EQ(clock.now().minute, 5);
 }
 
+// The caller's keys collect in the audit file's buffer instead of costing a write each, and go to the
+// file two seconds after the first of them: a wait with nothing else to do wakes for that.
+TEST(AuditFile, HeldKeysReachTheFileTwoSecondsOnThoughNothingElseHappens) {
+    TempDir dir;
+    NotingClock clock;
+    struct AuditConsole final : Console {
+        explicit AuditConsole(const Board& b) : board(b) {}
+        void write(std::string_view text) override {
+            if (text.find("Are you still there?") != std::string_view::npos) atWarning = readText(auditFileName(board));
+        }
+        const Board& board;
+        std::string atWarning = "(no warning)";
+    };
+    Board b(clock);
+    AuditConsole console(b);
+    b.console = &console;
+    b.call.consoleMode = true;
+    b.call.curUser.screenWidth = 80;
+    b.modcfg.idleTimeout = 600;  // the warning at 30 seconds
+    openAuditFile(b);
+    auditKey(b, 'a');
+    auditKey(b, '\r');
+    EXPECT_EQ(readText(auditFileName(b)), "") << "held, not written a key at a time";
+    EXPECT_THROW(waitForKey(b), CarrierLost);
+    EXPECT_EQ(clock.pauses.at(0), 2000);
+    EXPECT_EQ(console.atWarning, "a\n");
+}
+
 TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
     b.call.online = false;
     b.modcfg.ringString = "RING";
@@ -211,6 +239,32 @@ TEST_F(KeyWaitTest, RingsMoreThanTenSecondsApartCountAsFirstRings) {
     clock.advanceMs(3000);
     EXPECT_FALSE(ring());
     clock.advanceMs(3000);
+    EXPECT_TRUE(ring());
+}
+
+// Calls one after another, each its own rings: the count starts again with every call, so the 256th
+// of calls that come back to back (a few milliseconds apart, as from a scanner) is answered at its
+// first ring like the others, and a call right after one answered at its third ring is not answered
+// at its first.
+TEST_F(KeyWaitTest, EachCallCountsItsOwnRings) {
+    b.call.online = false;
+    b.modcfg.ringString = "RING";
+    auto ring = [&](int msToNext = 1000) {
+        line.send("RING");
+        bool answer = false;
+        for (int i = 0; i < 4; ++i) answer = ringCheck(b) || answer;
+        clock.advanceMs(msToNext);
+        return answer;
+    };
+    b.modcfg.ringsToAnswer = 1;
+    for (int call = 1; call <= 300; ++call) ASSERT_TRUE(ring(2)) << "call " << call;
+    clock.advanceMs(20000);
+    b.modcfg.ringsToAnswer = 3;
+    EXPECT_FALSE(ring());
+    EXPECT_FALSE(ring());
+    EXPECT_TRUE(ring());
+    EXPECT_FALSE(ring());  // the next call's first ring
+    EXPECT_FALSE(ring());
     EXPECT_TRUE(ring());
 }
 
