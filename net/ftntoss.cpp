@@ -124,7 +124,7 @@ Status checkPacket(Board& b, const NetLinks& links, const Packet& p, Checked& ou
             fmt::format("it is addressed to {}, not to this board ({})", h.dest.text4d(), links.own.text4d()));
     const NetLink* link = links.byAddress(h.orig);
     if (!link) return Status::error(fmt::format("it comes from {}, which is no node of this board", h.orig.text4d()));
-    out.nodeSlot = findNodeById(b, link->nodeId);
+    out.nodeSlot = findNodeById(b, link->nodeId).value_or(-1);
     if (out.nodeSlot < 0)
         return Status::error(
             fmt::format("it comes from {}, whose node ID {} is not in the node table", h.orig.text4d(), link->nodeId));
@@ -181,7 +181,7 @@ Status storeOne(Board& b, const NetLinks& links, Target& t, TossLog& log) {
     // Where it was written: a node of this board by its name and ID, else the origin line's system
     // (or the address) and the address.
     const NetLink* from = links.byAddress(in.orig);
-    if (from && findNodeById(b, from->nodeId) >= 0) {
+    if (from && findNodeById(b, from->nodeId)) {
         m.originName = b.nodeBuf.nodeName;
         m.originId = b.nodeBuf.nodeId;
     } else {

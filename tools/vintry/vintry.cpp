@@ -93,7 +93,7 @@ int listSharedRooms(Board& b, std::FILE* out, VintryOrder order, const std::vect
             fmt::print(out, "No room with generation {:x}!\n", r.roomId);
             continue;
         }
-        std::string name = findNodeById(b, r.nodeId) >= 0 ? b.nodeBuf.nodeName : r.nodeId;
+        std::string name = findNodeById(b, r.nodeId) ? b.nodeBuf.nodeName : r.nodeId;
         fmt::print(out, "ID:{:<20} {:<20} {:>9} {:>5} # {}\n", name, room->name, formatDate(r.date), timeText(r.time),
                    r.messageNo);
     }
@@ -111,11 +111,10 @@ bool vintryOrder(const std::vector<std::string>& words, VintryOrder& order) {
     order = VintryOrder::ByRoom;
     if (words.size() != 1) return true;
     std::string word = words[0].substr(0, std::min(words[0].size(), kLongestWord));
-    switch (keywordLookup(word, {"system", "rooms"})) {
-        case 1: order = VintryOrder::BySystem; return true;
-        case 2: order = VintryOrder::ByRoom; return true;
-        default: return false;
-    }
+    std::optional<size_t> found = keywordLookup(word, {"system", "rooms"});
+    if (!found) return false;
+    order = *found == 0 ? VintryOrder::BySystem : VintryOrder::ByRoom;
+    return true;
 }
 
 int runVintry(Board& b, std::FILE* out, VintryOrder order) {

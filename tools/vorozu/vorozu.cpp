@@ -133,8 +133,8 @@ void NetProgram::answer(int inFd, int outFd) {
         for (const auto& a : addresses) {
             const NetLink* link = links_.byAddress(a);
             if (!link) continue;
-            int found = findNodeById(b_, link->nodeId);
-            if (found < 0) {
+            std::optional<int> found = findNodeById(b_, link->nodeId);
+            if (!found) {
                 say(fmt::format("{} of vorozu.cfg has no node in {}", link->nodeId, kNodeFile));
                 continue;
             }
@@ -142,7 +142,7 @@ void NetProgram::answer(int inFd, int outFd) {
                 say(fmt::format("node {} is disabled", link->nodeId));
                 return std::nullopt;
             }
-            slot = found;
+            slot = *found;
             peer = link;
             pack(slot, *link);
             loadNode(b_, slot);  // packing may have saved other records through nodeBuf
