@@ -58,14 +58,16 @@ bool askAddress(Board& b) {
             continue;
         }
         if (at != std::string::npos) {
-            std::string nodeText = answer.substr(at + 1);
+            // "Bob Baker @ Beta", as a message header shows an address, names the node "Beta" and the
+            // user "Bob Baker": the blanks around the "@" belong to neither.
+            std::string nodeText = normalizeSpaces(answer.substr(at + 1));
             int node = findNodeByName(b, nodeText);
             if (node < 0) {
                 showText(b, TEXT_NO_SUCH_SYSTEM, nodeText);
                 return false;
             }
             m.netDest = b.nettab[static_cast<size_t>(node)].name;
-            m.recipient = cut(answer.substr(0, at));
+            m.recipient = cut(normalizeSpaces(answer.substr(0, at)));
         } else {
             m.recipient = cut(answer);
         }

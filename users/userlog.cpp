@@ -276,8 +276,12 @@ Status rebuildLogTab(Board& b) {
         entries.push_back(LogTabEntry{slot, logTabFlags(rec), rec.lastCallDay});
         if (rec.inUse()) names[slot] = rec.userName;
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const LogTabEntry& x, const LogTabEntry& y) { return x.lastCallDay > y.lastCallDay; });
+    // Accounts before free slots, each most recent call first: a new account takes the slot at the end,
+    // which must be a free one while there is any, also when an account has not called yet (day 0).
+    std::stable_sort(entries.begin(), entries.end(), [](const LogTabEntry& x, const LogTabEntry& y) {
+        const bool xUsed = x.ltFlags & LT_INUSE, yUsed = y.ltFlags & LT_INUSE;
+        return xUsed != yUsed ? xUsed : x.lastCallDay > y.lastCallDay;
+    });
     b.logtab = std::move(entries);
     b.usernames = std::move(names);
     return {};

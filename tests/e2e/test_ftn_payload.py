@@ -17,6 +17,7 @@ import tempfile
 
 import pexpect
 
+import vorozutest
 from boardtest import KILLPOINTS, VLMRCNFG, Board, change_settings, first_call_questions, keys, login
 
 DRIVER = os.path.abspath(sys.argv[6])
@@ -36,15 +37,8 @@ def run(args, cwd, kill_at=None, count_file=None):
 
 
 def crashwrite(outdir, *args):
-    os.makedirs(outdir)
-    with open(os.path.join(outdir, "t.txt"), "w") as f:
-        f.write("Hello Bob\nThis came by FTN.\n")
-    code, out = run(["crashwrite", "DIR", outdir, "FROMNAME", "Carl Crash", "FROMADDR", "2:5020/1",
-                     "TOADDR", "2:5020/2", "TEXT", os.path.join(outdir, "t.txt")] + list(args), "/")
-    assert code == 0, out
-    [name] = [n for n in os.listdir(outdir) if n.endswith(".pkt")]
-    with open(os.path.join(outdir, name), "rb") as f:
-        return f.read()
+    return vorozutest.crashwrite(outdir, "Hello Bob\nThis came by FTN.\n", "FROMNAME", "Carl Crash", "FROMADDR",
+                                 "2:5020/1", "TOADDR", "2:5020/2", *args)
 
 
 def listing(directory):

@@ -284,3 +284,16 @@ class Peer:
 
 
 M_NUL, M_ADR, M_PWD, M_FILE, M_OK, M_EOB, M_GOT, M_ERR, M_BSY, M_GET, M_SKIP = range(11)
+
+
+def crashwrite(outdir, text, *args):
+    """A packet made by CrashMail's crashwrite in the new directory `outdir`, its message `text`, the rest
+    of its arguments (FROMNAME, TOADDR, AREA ...) as given: the packet's bytes."""
+    os.makedirs(outdir)
+    with open(os.path.join(outdir, "t.txt"), "w") as f:
+        f.write(text)
+    p = subprocess.run(["crashwrite", "DIR", outdir, "TEXT", os.path.join(outdir, "t.txt")] + list(args),
+                       cwd="/", capture_output=True, timeout=60)
+    assert p.returncode == 0, p.stdout + p.stderr
+    [name] = [n for n in os.listdir(outdir) if n.endswith(".pkt")]
+    return read_file(outdir, name)

@@ -570,6 +570,7 @@ TEST_F(MessagesTest, RecipientsOfEveryKind) {
         {">friends\r", 0, "Sysop", true, ">Friends of the boa", "", -1, ""},
         {">enemies\r", 0, "Sysop", false, ">Enemies", "", -1, "No user called >Enemies."},
         {"joe@east\r", USER_NETPRIV, "Sysop", true, "Joe", "Eastside", -1, ""},
+        {"Joe Doe @ east\r", USER_NETPRIV, "Sysop", true, "Joe Doe", "Eastside", -1, ""},  // as headers show it
         {"joe@west\r", USER_NETPRIV, "Sysop", false, "", "", -1, "No system called west is known here."},
         {"joe@east\r|\x03", 0, "Sysop", false, "", "", -1, "You may not send network mail."},
         {"joy\r", 0, "Sysop", false, "Joy", "", -1, "The mailbox of Joy is full."},

@@ -294,6 +294,20 @@ TEST_F(UserLogTest, RebuildsTheRecencyTableFromTheLog) {
     EXPECT_EQ(b.usernames, (std::vector<std::string>{"Ann", "Ben", "", "Cal", ""}));
 }
 
+TEST_F(UserLogTest, RebuiltTableKeepsAnAccountThatNeverCalledFromTheNextNewAccount) {
+    setUpLog(3);
+    addAccount(0, 2, "Bob", 0, "x", 0);  // made by a tool: no call yet, in the last slot
+    b.logtab.clear();
+    ASSERT_TRUE(rebuildLogTab(b).ok());
+    EXPECT_EQ(order(), (std::vector<uint16_t>{2, 0, 1}));
+    UserRecord rec;
+    std::optional<int> slot = makeUser(b, rec, "Cy", "pass4cy");
+    ASSERT_TRUE(slot);
+    EXPECT_NE(*slot, 2);
+    readUser(b, rec, 2);
+    EXPECT_EQ(rec.userName, "Bob");
+}
+
 TEST_F(UserLogTest, TruncatedLogIsReportedAndNothingIsOverwritten) {
     setUpLog(4);
     addAccount(0, 0, "Ann");
