@@ -226,6 +226,7 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
     // The table file is held aside while the checks below run: any of them that fails puts it back as
     // it was, so a refused run changes no file of the board.
     b.holdTableFile = true;
+    bool released = false;
     try {
         if (Status loaded = loadTables(b, true); !loaded.ok()) {
             say(loaded.message());
@@ -256,6 +257,7 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
         // them if the program were killed before it writes its own, so it goes, as while the board runs:
         // a kill leaves a board that vlmrcnfg rebuilds from the data files.
         releaseHeldTables(b);
+        released = true;
         NetProgram program(b, links);
         if (*kind == NET_SESSION_NUMBER && number == 0)
             program.answer(inFd, outFd);
@@ -270,6 +272,12 @@ int runVorozu(const std::string& word, int inFd, int outFd) {
     } catch (const CrashRequest& c) {
         say(fmt::format("a board file is damaged (code {:04X}h); nothing more was done", c.code));
         restoreHeldTables(b);
+        // Past the checks the table file is gone: the board that waits for this program reads it back,
+        // so the tables as they stand now are written for it.
+        if (released) {
+            closeDataFiles(b);
+            if (Status written = writeTables(b, false); !written.ok()) say(written.message());
+        }
         return kBrokenInstallation;
     } catch (const ProgramExit& e) { return e.code; }
     return 0;
