@@ -187,7 +187,8 @@ def bob_reads_it_over_telnet(board):
             break
         keys(t, " " if i == 0 else "n")
     keys(t, "m")
-    t.expect("Mail> ")
+    t.expect_exact("goto Mail room")  # the room list of the login shows "Mail> " too
+    t.expect_exact("Mail> ")
     keys(t, "n")
     t.expect_exact("from Carl Crash @ Hub to Bob Baker")
     t.expect_exact("Subject: Netmail test")
