@@ -119,9 +119,17 @@ def test_the_signal_on_a_board_with_the_network_off_does_nothing(board):
     c.type("?")
     c.expect("Lobby> ")
     assert read(board, "standin.log") == ""
+    # The console up to the second command list and its prompt: the call went on through the signal
+    # (looked at before the caller hangs up, whose own hang-up the console shows as a carrier loss).
+    seen = ""
+    for _ in range(2):
+        con.expect_exact("'Z' Forget room")
+        seen += con.before
+    con.expect_exact("Lobby> ")
+    seen += con.before
+    assert "Carr lost" not in seen
     c.close()
     assert stop(con) == 3
-    assert "Carr lost" not in con.before
 
 
 def test_the_signal_runs_the_network_program_on_the_callers_line(board):
