@@ -9,6 +9,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 import pexpect
@@ -67,6 +68,7 @@ class Board:
         with open(os.path.join(self.dir, "vlmrport.sys"), "w") as f:
             f.write("0 telnet 127.0.0.1:%d ring-interval=0.5\n" % self.port)
         self.proc = None
+        self.console = None
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -74,6 +76,11 @@ class Board:
     def start(self, args=()):
         self.proc = spawn(VELLMOR, args, cwd=self.dir, timeout=20, dimensions=(40, 120))
         return self.proc
+
+    def read_console_aside(self):
+        """From here on the console is read on the side (see ConsoleReader), into `self.console`."""
+        self.console = ConsoleReader(self.proc)
+        return self.console
 
     def wait_listening(self):
         """The banner on the console comes after the line is set up."""
@@ -87,6 +94,51 @@ class Board:
         if self.proc is not None and self.proc.isalive():
             self.proc.kill(9)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class ConsoleReader:
+    """Reads a board's console on the side, so that the board never waits on a full pty while the test
+    looks elsewhere; what the console said is kept in `text`. The test no longer reads the console
+    itself once this runs."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.text = ""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while True:
+            try:
+                got = self.proc.read_nonblocking(65536, timeout=1)
+            except pexpect.TIMEOUT:
+                continue
+            except (pexpect.EOF, OSError, ValueError):
+                return
+            with self.lock:
+                self.text += got
+
+    def said(self):
+        with self.lock:
+            return self.text
+
+    def wait_for(self, text, timeout=30, after=0):
+        """Waits until the console has said `text` past offset `after`; where it ends."""
+        end = time.time() + timeout
+        while time.time() < end:
+            at = self.said().find(text, after)
+            if at >= 0:
+                return at + len(text)
+            time.sleep(0.1)
+        raise AssertionError("the console did not say %r within %d s: ...%r" % (text, timeout, self.said()[-1500:]))
+
+    def stop(self, sig=15):
+        """Ends the board with `sig` and waits for it: its exit code."""
+        self.proc.kill(sig)
+        self.thread.join(30)
+        self.proc.wait()
+        return self.proc.exitstatus
 
 
 def change_settings(directory, changes):
@@ -340,7 +392,9 @@ def run_tests(tests):
         except Exception as e:  # report and go on with the next test
             failed += 1
             print("FAIL", t.__name__, repr(e))
-            if board.proc is not None:
+            if board.console is not None:
+                print("console:", repr(board.console.said())[-2000:])
+            elif board.proc is not None:
                 print("console before:", repr(board.proc.before)[-2000:])
         finally:
             board.finish()

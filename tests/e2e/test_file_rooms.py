@@ -9,15 +9,14 @@ import os
 import re
 import subprocess
 import sys
-import threading
 import time
 
 import pexpect
 
-from boardtest import VLMRCNFG, run_tests
+from boardtest import VLMRCNFG, ConsoleReader, run_tests
 
 sys.dont_write_bytecode = True  # the transfer tests' helpers are taken as they stand, leaving nothing behind
-from test_transfers import Telnet, drain, make_directory_lobby
+from test_transfers import Telnet, make_directory_lobby
 
 HUNDRED_MB = 100 << 20
 
@@ -85,7 +84,7 @@ def start(board):
     """The board started; its console read on the side."""
     board.start()
     board.wait_listening()
-    threading.Thread(target=drain, args=(board.proc,), daemon=True).start()
+    ConsoleReader(board.proc)
 
 
 def next_call(board, hang_up=None):

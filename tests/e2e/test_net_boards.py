@@ -16,7 +16,7 @@ import time
 import pexpect
 
 import vorozutest as vt
-from boardtest import Board, change_settings, first_call_questions, free_port, keys, login, make_sysop, sign_up, stop, to_prompt
+from boardtest import Board, ConsoleReader, change_settings, first_call_questions, free_port, keys, login, make_sysop, sign_up, to_prompt
 from test_network import log_in
 
 DRIVER = os.path.abspath(sys.argv[6])
@@ -70,6 +70,9 @@ class NetPair:
         change_settings(self.board.dir, {})  # vlmrcnfg: the table file and the check of vorozu.cfg
         self.con = self.board.start()
         self.board.wait_listening()
+        # Each board's console is read all the time: the test watches one board at a time, and a board
+        # whose console nobody reads waits on the full pty.
+        self.console = ConsoleReader(self.con)
 
     def sessions_done(self):
         return sum(1 for code, _ in vt.NetBoard.call_log(self.board) if code == 24)
@@ -260,10 +263,10 @@ def test_mail_over_the_telnet_line_with_the_signal(a, b):
     enter(bob, "Mail> ", "Over the line, Alice.", "Alice Able @ Alpha")
     keys(bob, "tqy")
     bob.expect(pexpect.EOF)
-    done = a.sessions_done()
+    done, said = a.sessions_done(), len(a.console.said())
     b.force_session()
     wait_for(lambda: a.sessions_done() > done, 30, "Alpha's answer on its telnet line")
-    a.con.expect_exact("Carr lost")
+    a.console.wait_for("Carr lost", after=said)
     alice = caller(a, "Alice Able", "alicepw1")
     keys(alice, "m")
     alice.expect_exact("Mail> ")
@@ -318,15 +321,10 @@ def main():
     try:
         a.start()
         b.start()
-        # Not run by default, since they do not pass yet: after its network sessions, Alpha's telnet
-        # line at times holds back what it writes to the next caller (the welcome blurb arrives, the
-        # rest does not until the call ends): Beta's vorozu calling over the line then never gets its
-        # session, and the caller after binkd's session waits for the greeting in vain. The cause is
-        # not found yet. VLMR_NET_AFTER_SESSION=1 runs them.
-        tests = [test_mail_and_a_shared_room_over_the_binkp_listeners]
-        if os.environ.get("VLMR_NET_AFTER_SESSION"):
-            tests += [test_mail_over_the_telnet_line_with_the_signal,
-                      test_binkd_brings_a_netmail_and_an_echomail_made_by_crashwrite]
+        tests = [test_mail_and_a_shared_room_over_the_binkp_listeners, test_mail_over_the_telnet_line_with_the_signal,
+                 test_binkd_brings_a_netmail_and_an_echomail_made_by_crashwrite]
+        if os.environ.get("VLMR_NET_TESTS"):  # some of them, to follow a failure
+            tests = [t for t in tests if t.__name__ in os.environ["VLMR_NET_TESTS"].split(",")]
         for test in tests:
             started = time.time()
             try:
@@ -336,17 +334,13 @@ def main():
                 failed += 1
                 print("FAIL", test.__name__, repr(e))
                 for pair in (a, b):
-                    try:
-                        pair.con.expect(pexpect.TIMEOUT, timeout=1)
-                    except pexpect.EOF:
-                        pass
-                    print(pair.name, "console:", repr(pair.con.before)[-1500:])
+                    print(pair.name, "console:", repr(pair.console.said())[-int(os.environ.get("VLMR_CONSOLE_TAIL", "1500")):])
                     print(pair.name, "call log:", vt.NetBoard.call_log(pair.board)[-8:])
             for t in CALLERS:
                 t.close(force=True)
             CALLERS.clear()
         for pair in (a, b):
-            assert stop(pair.con) == 3
+            assert pair.console.stop() == 3
     finally:
         a.finish()
         b.finish()

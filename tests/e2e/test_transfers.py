@@ -22,7 +22,7 @@ import time
 
 import pexpect
 
-from boardtest import QUARROW, TEST_SETTINGS, VLMRCNFG, Board, change_settings
+from boardtest import QUARROW, TEST_SETTINGS, VLMRCNFG, Board, ConsoleReader, change_settings
 
 ROOM_RECORD = 1688
 ROOM_DIRECTORY, ROOM_UPLOAD, ROOM_DOWNLOAD, ROOM_VISIBLEDIR, ROOM_UNLOGGEDDL = 0x10, 0x20, 0x40, 0x100, 0x8000
@@ -199,21 +199,10 @@ def make_directory_lobby(board):
     return files
 
 
-def drain(proc):
-    """Reads the console so that the board never waits on a full pty."""
-    while True:
-        try:
-            proc.read_nonblocking(65536, timeout=1)
-        except pexpect.TIMEOUT:
-            continue
-        except (pexpect.EOF, OSError, ValueError):
-            return
-
-
 def call(board, receive_buffer=None):
     board.start()
     board.wait_listening()
-    threading.Thread(target=drain, args=(board.proc,), daemon=True).start()
+    ConsoleReader(board.proc)
     t = Telnet(board.port, receive_buffer)
     t.expect("Lobby> ")
     return t

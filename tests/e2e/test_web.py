@@ -29,6 +29,8 @@ def web_board_of(board):
         f.write("0 web 127.0.0.1:%d ring-interval=0.5\n" % board.port)
     board.start()
     board.wait_listening()
+    # Floods of calls fill the console while the test looks only at the line.
+    board.read_console_aside()
     return board
 
 
@@ -404,7 +406,7 @@ def test_wrong_passwords_get_the_address_refused_as_on_telnet(board):
                 read_until(s, "Lobby> ")
         assert ws_read(s, 20)[-1][0] == 8, "the third wrong password ends the call"
         s.close()
-    board.proc.expect_exact("wrong passwords from 127.0.0.1: its calls are refused")
+    board.console.wait_for("wrong passwords from 127.0.0.1: its calls are refused")
     end = time.time() + 30
     while True:
         s = ws_open(board)
@@ -417,10 +419,7 @@ def test_wrong_passwords_get_the_address_refused_as_on_telnet(board):
 
 
 if __name__ == "__main__":
-    # The bad-input case runs only with VLMR_WEB_BAD_INPUT=1 until a known fault is mended: on a loaded
-    # machine a caller who comes after the floods at times gets nothing from the board in 30 s.
-    bad_input = [test_bad_input_leaves_the_board_up_and_answering] if os.environ.get("VLMR_WEB_BAD_INPUT") else []
-    run_tests([test_only_the_page_is_served] + bad_input + [
+    run_tests([test_only_the_page_is_served, test_bad_input_leaves_the_board_up_and_answering,
         test_wrong_passwords_get_the_address_refused_as_on_telnet,
         test_a_browser_caller_signs_up_posts_reads_and_is_told_transfers_do_not_work,
     ])

@@ -13,6 +13,10 @@
 int main(int argc, char** argv) {
     vlmr::restrictNewFiles();
     signal(SIGPIPE, SIG_IGN);  // a peer gone mid-write is an error of the write, not the end
+    // The board hangs up (SIGHUP) a program on the caller's line once the caller has gone; here that is
+    // the peer ending its session, seen on the connection as its end. What came in is still tossed and
+    // the tables written back, which the board needs to go on.
+    signal(SIGHUP, SIG_IGN);
     if (argc != 2) {
         std::fputs(
             "usage: vorozu callout|callout_ld|callout_local|callout_mail|callout_mail_ld|"
