@@ -271,6 +271,7 @@ void Session::farewell() {
 BinkpSessionResult Session::run() {
     auto sessionEnd = Clock::now() + std::chrono::seconds(s_.sessionLimitSeconds);
     auto idleEnd = Clock::now() + std::chrono::seconds(s_.idleLimitSeconds);
+    const auto handshakeEnd = Clock::now() + std::chrono::seconds(s_.handshakeLimitSeconds);
     // Over a board's line our frames wait for the answering program's first one: what comes before it
     // started is the board's to read, and lost.
     skipping_ = s_.skipUntilFirstFrame;
@@ -291,7 +292,13 @@ BinkpSessionResult Session::run() {
             fail(fmt::format("nothing from the peer for {} seconds", s_.idleLimitSeconds));
             break;
         }
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(sessionEnd, idleEnd) - now);
+        if (!r_.secure && now >= handshakeEnd) {
+            fail(fmt::format("no password proved within {} seconds", s_.handshakeLimitSeconds));
+            break;
+        }
+        auto end = std::min(sessionEnd, idleEnd);
+        if (!r_.secure) end = std::min(end, handshakeEnd);
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
         pollfd p[2];
         nfds_t n = 1;
         p[0] = {w_.inFd(), POLLIN, 0};

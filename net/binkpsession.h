@@ -31,6 +31,9 @@ struct BinkpSessionSettings {
     std::string sysopName;
     int idleLimitSeconds = 60;
     int sessionLimitSeconds = 900;
+    // Until the peer has proved its password the session is anybody's: one that trickles frames
+    // without getting there ends after this, however busy it keeps the line.
+    int handshakeLimitSeconds = 30;
     std::string inboundDir;  // whole files; partial ones in inboundDir/tmp
     // Calling: the node called.
     std::optional<BinkpPeer> called;

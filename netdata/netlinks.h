@@ -44,6 +44,7 @@ struct NetLinks {
     std::vector<AreaLink> areas;
     int idleLimitSeconds = 60;      // a session this long without a byte either way ends
     int sessionLimitSeconds = 900;  // no session lasts longer
+    int handshakeLimitSeconds = 30;  // a peer that has not proved its password by then is let go
 
     const NetLink* byNodeId(std::string_view nodeId) const;
     const NetLink* byAddress(const FtnAddress& address) const;
@@ -57,6 +58,7 @@ struct NetLinks {
 //   address = 2:292/854@fidonet      this board's own address
 //   idleLimit = 60                   seconds a session may pass without a byte either way (5..3600)
 //   sessionLimit = 900               seconds for a whole session (10..86400)
+//   handshakeLimit = 30              seconds a peer has to prove its password (5..600)
 //   node ID ADDRESS [binkp|telnet HOST:PORT] [plain]
 //   area TAG ROOM NAME
 // A file without an address line loads; the network program refuses to run on it.

@@ -126,6 +126,10 @@ Status parseLine(const std::vector<std::string>& w, NetLinks& out, bool& sawAddr
         auto n = number(value, 10, 86400);
         if (!n) return Status::error("sessionLimit is a number of seconds from 10 to 86400");
         out.sessionLimitSeconds = *n;
+    } else if (key == "handshakeLimit") {
+        auto n = number(value, 5, 600);
+        if (!n) return Status::error("handshakeLimit is a number of seconds from 5 to 600");
+        out.handshakeLimitSeconds = *n;
     } else {
         return Status::error(fmt::format("no setting {}", key));
     }

@@ -253,14 +253,14 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
                                           "Control"], fresh
     assert [n["id"] for n in fresh] == ["US 123 4567", "CA 200 0012", "US 555 0001", "US 555 0002", "US 555 0003",
                                         "US 777 123456789012", "US 888 0001"], fresh
-    assert [n["speed"] for n in fresh] == [240, 3840, 1200, 1200, 2880, 480, 30]
+    assert [n["speed"] for n in fresh] == [240, 3840, 1200, 1200, 2880, 480, 30], fresh
     assert [n["flags"] for n in fresh] == [NODE_IN_USE, NODE_IN_USE | NODE_CALL_EVERY_SESSION,
                                            NODE_IN_USE | NODE_LOCAL, NODE_IN_USE | NODE_LOCAL | NODE_NEVER_CALL,
                                            NODE_IN_USE | NODE_LOCAL, NODE_IN_USE, NODE_IN_USE]
     for rec, n in zip(records, fresh):
         assert field(rec, 0, 20, n["id"]) and field(rec, 20, 20, n["name"]), rec
         assert rec[40:80] == bytes(40) and rec[90:NODE] == bytes(NODE - 90), "no passwords, access, rooms or type"
-        assert n["counter"] == 1 and n["lastCallDay"] == 0
+        assert n["counter"] == 1 and n["lastCallDay"] == 0, n
 
     # The whole list with each status.
     ask(t, "Net fn: ", "v")
@@ -342,7 +342,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     assert field(rec, 40, 20, "ourpw1") and field(rec, 60, 20, "theirpw2") and field(rec, 90, 40, "ATDT5551234"), n
     assert n["flags"] == NODE_IN_USE | NODE_NEVER_CALL | NODE_ONE_A_DAY | NODE_NO_ROLE_REVERSAL, hex(n["flags"])
     assert n["speed"] == 2880 and n["type"] == 1 and n["counter"] == 1, n
-    assert "ourpw1" not in t.before and "theirpw2" not in t.before
+    assert "ourpw1" not in t.before and "theirpw2" not in t.before, "a password shown"
 
     ask(t, "Net fn: ", "e")          # Near Three disabled
     ask(t, "system to edit", "three\r")
@@ -376,12 +376,12 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
         t.expect_exact("Far Side -> Hub")
         with open(board.path("mailrout.sys"), "rb") as f:
             routes = f.read()
-        assert len(routes) == ROUTE and field(routes, 0, 20, "us 124 0001") and field(routes, 20, 20, "CA 200 0012")
+        assert len(routes) == ROUTE and field(routes, 0, 20, "us 124 0001") and field(routes, 20, 20, "CA 200 0012"), routes
         if _ == 0:
             ask(t, "Route fn: ", "d")
             ask(t, "dest node to delete", "far side\r")
             t.expect_exact("Route fn: ")
-            assert os.path.getsize(board.path("mailrout.sys")) == 0
+            assert os.path.getsize(board.path("mailrout.sys")) == 0, "the deleted route is still in the file"
             keys(t, "v")
             t.expect_exact(text(board, 56))
     ask(t, "Route fn: ", "q")
@@ -428,7 +428,7 @@ def test_the_sysop_builds_the_network_and_a_caller_mails_through_it(board):
     mail(t, "far side", "jim", "Through the hub.")
     mail(t, "&l", "all", "To every local system.")
     direct, to_all = mail_pointers(board, "2.ml", 2)
-    assert mail_pointers(board, "3.ml", 1) == [to_all]
+    assert mail_pointers(board, "3.ml", 1) == [to_all], (direct, to_all)
     assert mail_pointers(board, "4.ml", 1) == [to_all], "a disabled local node gets all-local mail too"
     assert mail_pointers(board, "001000.rml", 1) == [direct + 1], "via slot 1, destination slot 0"
     for name in ("0.ml", "1.ml", "5.ml", "6.ml"):

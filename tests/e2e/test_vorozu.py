@@ -16,7 +16,7 @@ import traceback
 
 import boardtest
 import vorozutest as vt
-from vorozutest import M_ADR, M_EOB, M_ERR, M_FILE, M_GET, M_GOT, M_OK, M_SKIP
+from vorozutest import M_ADR, M_EOB, M_NUL, M_ERR, M_FILE, M_GET, M_GOT, M_OK, M_SKIP
 
 vt.VOROZU = os.path.abspath(sys.argv[3])
 
@@ -353,6 +353,34 @@ def test_garbage_and_cut_frames():
         b.finish()
 
 
+def test_a_peer_that_never_proves_a_password_is_let_go():
+    """A connection that keeps the line busy with M_NUL frames, one a second, and never gets to its
+    password: the idle limit never runs out, the handshake limit ends it."""
+    b = board(limits="idleLimit = 5\nhandshakeLimit = 6\n")
+    ans = vt.Answerer(b)
+    stop = threading.Event()
+    try:
+        peer = vt.Peer(ans.port)
+
+        def trickle():
+            while not stop.wait(1):
+                try:
+                    peer.send(M_NUL, b"SYS still here")
+                except OSError:
+                    return
+        threading.Thread(target=trickle, daemon=True).start()
+        start = time.time()
+        code, err = ans.wait_sessions(1, timeout=40)
+        took = time.time() - start
+        assert code == 0 and "no password proved within 6 seconds" in err, err
+        assert 5 < took < 20, took
+        assert b.inbound_files() == [] and b.partial_files() == []
+    finally:
+        stop.set()
+        ans.close()
+        b.finish()
+
+
 def test_names_that_are_paths():
     b = board()
     ans = vt.Answerer(b)
@@ -571,6 +599,7 @@ def run():
     for t in (test_calls_binkd_server, test_binkd_polls_vorozu, test_refused_passwords, test_two_vorozu,
               test_connection_refused, test_silent_peer, test_killed_mid_file_resumes,
               test_binkd_resumes_a_file_vorozu_was_killed_sending, test_garbage_and_cut_frames,
+              test_a_peer_that_never_proves_a_password_is_let_go,
               test_names_that_are_paths, test_over_a_telnet_line,
               test_callout_calls_the_nodes_the_word_asks_for, test_a_broken_installation_is_the_only_failure):
         if only and only not in t.__name__:

@@ -87,6 +87,7 @@ BinkpSessionSettings NetProgram::settings(bool originating) const {
     s.sysopName = b_.cfg.sysopName;
     s.idleLimitSeconds = links_.idleLimitSeconds;
     s.sessionLimitSeconds = links_.sessionLimitSeconds;
+    s.handshakeLimitSeconds = links_.handshakeLimitSeconds;
     s.inboundDir = spoolPath(b_, "inbound");
     s.log = [](const std::string& text) { say(text); };
     std::error_code ec;

@@ -13,6 +13,7 @@ TEST(NetLinksFile, EveryItem) {
         "address = 2:292/854@fidonet   # ours\n"
         "idleLimit = 30\n"
         "sessionLimit = 600\n"
+        "handshakeLimit = 20\n"
         "\n"
         "node \"US 555 0001\" 1:555/1 binkp hub.example.org:24554\n"
         "node CA2000012 2:200/12.3 telnet 10.0.0.2:2323 plain\n"
@@ -25,6 +26,7 @@ TEST(NetLinksFile, EveryItem) {
     EXPECT_EQ(links.own.text(), "2:292/854@fidonet");
     EXPECT_EQ(links.idleLimitSeconds, 30);
     EXPECT_EQ(links.sessionLimitSeconds, 600);
+    EXPECT_EQ(links.handshakeLimitSeconds, 20);
     ASSERT_EQ(links.links.size(), 3u);
     EXPECT_EQ(links.links[0].nodeId, "US 555 0001");
     EXPECT_EQ(links.links[0].via, LinkVia::Binkp);
@@ -61,6 +63,7 @@ TEST(NetLinksFile, WrongLinesNamed) {
         {"address = 2:292\n", "vorozu.cfg line 1: \"2:292\" is no FTN address (zone:net/node.point)"},
         {"# x\nidleLimit = 2\n", "vorozu.cfg line 2: idleLimit is a number of seconds from 5 to 3600"},
         {"sessionLimit = ten\n", "vorozu.cfg line 1: sessionLimit is a number of seconds from 10 to 86400"},
+        {"handshakeLimit = 601\n", "vorozu.cfg line 1: handshakeLimit is a number of seconds from 5 to 600"},
         {"colour = red\n", "vorozu.cfg line 1: no setting colour"},
         {"address 1:1/1\n", "vorozu.cfg line 1: \"address\" is not understood"},
         {"node A123 1:1/1 binkp host\n", "vorozu.cfg line 1: binkp wants HOST:PORT after it"},
