@@ -17,6 +17,7 @@
 #include "formats/spoolrecords.h"
 #include "msgs/msgring.h"
 #include "msgs/msgwrite.h"
+#include "net/ftnbundle.h"
 #include "net/ftnconvert.h"
 #include "net/ftnpacket.h"
 #include "net/tosslog.h"
@@ -287,8 +288,32 @@ Status tossInbound(Board& b, const NetLinks& links, const std::string& inDir) {
     auto note = [&first](Status s) {
         if (!s.ok() && first.ok()) first = std::move(s);
     };
+    // Bundles first: their packets join the others in the inbound, and the bundle goes once they are
+    // all there (a toss killed before that unpacks it again, to the same names).
+    for (const std::string& name : plainFilesOf(inDir, true))
+        if (isUnpackingLeftover(name)) std::remove(makePath(inDir, name).c_str());
+    for (const std::string& name : plainFilesOf(inDir)) {
+        if (!isBundleName(name)) continue;
+        const std::string path = makePath(inDir, name);
+        if (access(path.c_str(), R_OK) != 0) {
+            note(Status::fromErrno(fmt::format("cannot open {}", path)));
+            continue;
+        }
+        std::vector<std::string> written;
+        bool damaged = false;
+        if (Status s = unpackBundle(path, inDir, written, damaged); !s.ok()) {
+            note(damaged ? moveAside(b, path, name, s.message()) : std::move(s));
+            continue;
+        }
+        if (std::remove(path.c_str()) != 0) {
+            note(Status::fromErrno(fmt::format("cannot remove {}", path)));
+            continue;
+        }
+        syncDirectoryOf(path);
+    }
     for (const std::string& name : plainFilesOf(inDir)) {
         const std::string path = makePath(inDir, name);
+        if (isBundleName(name)) continue;  // one that could not be unpacked this time
         if (!endsWithIgnoreCase(name, ".pkt")) {
             placeRequestedFile(b, inDir, name);
             continue;

@@ -15,7 +15,8 @@ struct Board;
 constexpr const char* kBadPacketDir = "bad";
 constexpr const char* kPendingRequestSuffix = ".rqd";  // "%s%d.rqd": requests sent, files awaited
 
-// Every *.pkt file of `inDir`, in name order: read and checked whole (its format, that it is for this
+// Every *.pkt file of `inDir`, in name order, after the packets of its mail bundles (net/ftnbundle.h)
+// have been taken out beside them (a bundle that cannot be unpacked goes into bad/ as a packet does): read and checked whole (its format, that it is for this
 // board's address, that it comes from one of the nodes, that each echo area is a room shared with that
 // node) before any message is stored. A packet that fails is moved into the spool directory's bad/
 // (the reason beside it in NAME.why) and named on standard error, none of its messages stored. A

@@ -2,7 +2,8 @@
 a mail for the hub, packed for the hub with the packer killed at each of its writes and run again:
 every message is in the outbound (a second copy, if any, with the same MSGID, which the peer's dupe
 check drops) and the spool is empty. Tossing: a netmail and an echomail made by CrashMail's crashwrite, and
-a truncated and a zeroed packet, tossed by the network program's tosser (through the test-only driver
+a truncated and a zeroed packet (the echomail in a ZIP bundle made by Info-ZIP's zip, beside a bundle
+that is no archive), tossed by the network program's tosser (through the test-only driver
 tests/ftndriver) on a board directory made by vlmrcnfg. The tosser is killed (SIGKILL, by the
 kill-point library) at each of its writes and run again: each message is then stored once, and the
 bad packets lie in spool/bad/ with nothing of them stored. Then the real board is started and its
@@ -66,10 +67,16 @@ def prepare(scratch):
                       "ORIGIN", "Hub origin")
     inbound = board.path("inbound")
     os.makedirs(inbound)
-    for name, data in [("1.pkt", netmail), ("2.pkt", echo), ("3.pkt", echo[:len(echo) - 20]),
-                       ("4.pkt", bytes(len(netmail)))]:
+    for name, data in [("1.pkt", netmail), ("3.pkt", echo[:len(echo) - 20]), ("4.pkt", bytes(len(netmail))),
+                       ("0000dead.tu1", b"a bundle that is no archive\n")]:
         with open(os.path.join(inbound, name), "wb") as f:
             f.write(data)
+    # The echomail comes in a bundle, as a hub packs it: Info-ZIP's zip around the packet.
+    bundled = os.path.join(scratch, "bundled")
+    os.makedirs(bundled)
+    with open(os.path.join(bundled, "2.pkt"), "wb") as f:
+        f.write(echo)
+    subprocess.run(["zip", "-q", os.path.join(inbound, "0000beef.mo0"), "2.pkt"], cwd=bundled, check=True)
     return board
 
 
@@ -77,7 +84,8 @@ def check_tossed(directory, what):
     got = listing(directory)
     assert got == EXPECTED, "%s: %r" % (what, got)
     bad = sorted(os.listdir(os.path.join(directory, "spool", "bad")))
-    assert bad == ["3.pkt", "3.pkt.why", "4.pkt", "4.pkt.why"], "%s: bad/ holds %r" % (what, bad)
+    assert bad == ["0000dead.tu1", "0000dead.tu1.why", "3.pkt", "3.pkt.why", "4.pkt", "4.pkt.why"], \
+        "%s: bad/ holds %r" % (what, bad)
     assert os.listdir(os.path.join(directory, "inbound")) == [], what
 
 
@@ -217,7 +225,7 @@ def main():
         count_file = os.path.join(scratch, "steps")
         code, out = run([DRIVER, "toss", "inbound"], whole, count_file=count_file)
         assert code == 0, out
-        for name in ("3.pkt", "4.pkt"):
+        for name in ("3.pkt", "4.pkt", "0000dead.tu1"):
             assert "bad packet inbound/%s" % name in out, out
         check_tossed(whole, "one whole run")
         # Tossed again with nothing new: nothing more is stored.
