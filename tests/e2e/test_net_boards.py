@@ -4,8 +4,9 @@ crossed) and the room Echoes shared as area TESTAREA. Sessions are started as a 
 forced request on the sysop menu, run once he has logged off. Over the binkp listeners: mail entered on A
 is read on B with its author, origin and date, the reply reaches A, Echoes carries 20 messages each way and
 a second session duplicates none. Over the telnet line with the signal: B calls A's telnet port and its
-mail arrives. Then binkd, standing in for B, brings A a netmail and an echomail made by crashwrite.
-Arguments: vellmor, vlmrcnfg, brackle, quarrow, the kill-point library, ftndriver, vorozu."""
+mail arrives. Then binkd, standing in for B, brings A a netmail and an echomail made by crashwrite,
+the echomail in a ZIP bundle made by zip. Each case goes on from the one before (VLMR_NET_TESTS runs
+some of them). Arguments: vellmor, vlmrcnfg, brackle, quarrow, the kill-point library, ftndriver, vorozu."""
 import os
 import re
 import subprocess
@@ -276,7 +277,8 @@ def test_mail_over_the_telnet_line_with_the_signal(a, b):
 
 
 def test_binkd_brings_a_netmail_and_an_echomail_made_by_crashwrite(a, b):
-    """binkd, holding Beta's address and password, polls Alpha's binkp listener with two packets."""
+    """binkd, holding Beta's address and password, polls Alpha's binkp listener with a packet and a
+    bundle."""
     scratch = tempfile.mkdtemp(prefix="vlmr-cw-")
     netmail = vt.crashwrite(os.path.join(scratch, "1"), "Hello Alice\nThis came by binkd.\n", "FROMADDR", BETA,
                             "TOADDR", ALPHA, "FROMNAME", "Carl Crash", "TONAME", "Alice Able", "SUBJECT",
@@ -288,7 +290,9 @@ def test_binkd_brings_a_netmail_and_an_echomail_made_by_crashwrite(a, b):
     bk = vt.Binkd(BETA, ALPHA, "127.0.0.1:%d %s" % (a.binkp_port, PW_BETA_CALLS))
     try:
         vt.put_file(bk.obox, "0000aaa1.pkt", netmail)
-        vt.put_file(bk.obox, "0000aaa2.pkt", echo)
+        # the echomail as a hub packs it: a ZIP bundle made by Info-ZIP's zip
+        vt.put_file(scratch, "0000aaa2.pkt", echo)
+        subprocess.run(["zip", "-q", os.path.join(bk.obox, "0000aaa2.we0"), "0000aaa2.pkt"], cwd=scratch, check=True)
         done = a.sessions_done()
         assert bk.poll(ALPHA) == 0
         wait_for(lambda: a.sessions_done() > done, 30, "Alpha's answer to binkd")
