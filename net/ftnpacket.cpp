@@ -149,7 +149,8 @@ Status decodePacket(std::span<const uint8_t> bytes, Packet& out) {
         m.attribute = le::get16(bytes, pos + 10);
         m.cost = le::get16(bytes, pos + 12);
         pos += kPackedHeaderSize;
-        for (size_t i = 0; i < kFtnDateSize && bytes[pos + i] != 0; ++i)
+        // The field holds 19 characters and its NUL; a writer that filled all 20 gave one too many.
+        for (size_t i = 0; i + 1 < kFtnDateSize && bytes[pos + i] != 0; ++i)
             m.dateTime.push_back(static_cast<char>(bytes[pos + i]));
         pos += kFtnDateSize;
         if (!readString(bytes, pos, kFtnNameMax, m.toName) || !readString(bytes, pos, kFtnNameMax, m.fromName) ||

@@ -48,6 +48,18 @@ TEST(FtnPacket, WritesTheSameBytesButItsOwnProductRevision) {
     EXPECT_EQ(std::string(written.begin(), written.end()), expected);
 }
 
+// The date field is 19 characters and a NUL: one filled to all 20 reads as its first 19, as it is
+// written back.
+TEST(FtnPacket, ADateFieldWithoutItsNulReadsAsNineteenCharacters) {
+    std::string full = kCrashwritePacket;
+    ASSERT_EQ(full.substr(72, 20), std::string("26 Dec 26  01:39:55\0", 20));
+    full[91] = 'X';
+    Packet p;
+    ASSERT_TRUE(decodePacket(bytesOf(full), p).ok());
+    EXPECT_EQ(p.messages[0].dateTime, "26 Dec 26  01:39:55");
+    EXPECT_EQ(p.messages[0].toName, "Bob Baker");
+}
+
 TEST(FtnPacket, RefusesAPacketThatIsNotWhole) {
     std::string overlongName = kCrashwritePacket;
     overlongName.replace(92, 9, std::string(60, 'x'));  // "Bob Baker" grown past 35 characters
