@@ -23,6 +23,7 @@ size_t containsIgnoreCase(std::string_view s, std::string_view t);
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix);
+bool endsWithIgnoreCase(std::string_view s, std::string_view tail);
 std::string toLowerAscii(std::string_view s);
 // `s` with every byte outside 20h..7Eh written as \xNN: safe to show whatever a damaged file holds.
 std::string printable(std::string_view s);

@@ -16,10 +16,6 @@ namespace vlmr {
 
 namespace {
 
-bool endsWithIgnoreCase(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && equalsIgnoreCase(s.substr(s.size() - tail.size()), tail);
-}
-
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
@@ -39,6 +35,14 @@ std::string packetName(const std::string& bundle, const std::string& member, std
     for (int n = 2; !taken.insert(toLowerAscii(name)).second; ++n)
         name = fmt::format("{}-{}-{}", stem, n, member);
     return name;
+}
+
+bool holdsOtherBytes(const std::string& path, const std::vector<uint8_t>& data) {
+    if (!fileExists(path)) return false;
+    File f = openFile(path, "rb", Share::None);
+    if (!f || f.size() != static_cast<int64_t>(data.size())) return true;
+    std::vector<uint8_t> there(data.size());
+    return !f.readExact(there) || there != data;
 }
 
 }  // namespace
@@ -107,7 +111,10 @@ Status unpackBundle(const std::string& path, const std::string& inDir, std::vect
             if (total > kMaxBundleBytes)
                 return refuse(fmt::format("it unpacks to more than {} bytes", kMaxBundleBytes));
         }
-        const std::string name = packetName(bundle, member, taken);
+        // A packet of an earlier bundle of the same name may still wait in the inbound: it is not
+        // overwritten (the same packet again is, so that a second unpacking adds nothing).
+        std::string name = packetName(bundle, member, taken);
+        while (holdsOtherBytes(makePath(inDir, name), data)) name = packetName(bundle, member, taken);
         if (Status s = writeFileAtomically(makePath(inDir, name), data); !s.ok()) {
             damaged = false;  // the bundle may be sound: it stays for the next toss
             return refuse(s.message());

@@ -34,10 +34,6 @@ namespace {
 
 constexpr size_t kMaxPacketBytes = 64u << 20;
 
-bool endsWithIgnoreCase(std::string_view s, std::string_view tail) {
-    return s.size() >= tail.size() && equalsIgnoreCase(s.substr(s.size() - tail.size()), tail);
-}
-
 // The plain files of `dir` in name order; unfinished temporary files only when asked for.
 std::vector<std::string> plainFilesOf(const std::string& dir, bool unfinished = false) {
     std::vector<std::string> names;

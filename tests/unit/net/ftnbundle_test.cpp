@@ -111,6 +111,21 @@ TEST(FtnBundle, MembersThatArePathsStayInTheInboundAndNoneOverwritesAnother) {
     EXPECT_FALSE(std::filesystem::exists("../evil.pkt"));
 }
 
+// A week on, the hub's bundle names come round again; a packet of the last one still waiting (its toss
+// failed) is kept, the new one put beside it.
+TEST(FtnBundle, AnEarlierPacketOfTheSameNameStillWaitingIsKept) {
+    TempDir dir;
+    std::filesystem::create_directories("in");
+    writeBytes("in/0000beef-mo0-a.pkt", bytesOf("last week's"));
+    writeZip("in/0000beef.mo0", {{"a.pkt", bytesOf("this week's")}});
+    std::vector<std::string> written;
+    bool damaged = true;
+    ASSERT_TRUE(unpackBundle("in/0000beef.mo0", "in", written, damaged).ok());
+    EXPECT_EQ(written, std::vector<std::string>{"0000beef-mo0-2-a.pkt"});
+    EXPECT_EQ(readBytes("in/0000beef-mo0-a.pkt"), bytesOf("last week's"));
+    EXPECT_EQ(readBytes("in/0000beef-mo0-2-a.pkt"), bytesOf("this week's"));
+}
+
 TEST(FtnBundle, ABadBundleIsRefusedWithNothingOfItLeft) {
     TempDir dir;
     std::filesystem::create_directories("in");
