@@ -61,12 +61,12 @@ bool askAddress(Board& b) {
             // "Bob Baker @ Beta", as a message header shows an address, names the node "Beta" and the
             // user "Bob Baker": the blanks around the "@" belong to neither.
             std::string nodeText = normalizeSpaces(answer.substr(at + 1));
-            int node = findNodeByName(b, nodeText);
-            if (node < 0) {
+            std::optional<int> node = findNodeByName(b, nodeText);
+            if (!node) {
                 showText(b, TEXT_NO_SUCH_SYSTEM, nodeText);
                 return false;
             }
-            m.netDest = b.nettab[static_cast<size_t>(node)].name;
+            m.netDest = b.nettab[static_cast<size_t>(*node)].name;
             m.recipient = cut(normalizeSpaces(answer.substr(0, at)));
         } else {
             m.recipient = cut(answer);
@@ -79,16 +79,16 @@ bool askAddress(Board& b) {
 bool forwarded(Board& b, MailAddressee& to) {
     UserRecord& r = to.rec;
     if (r.forwardSystem.empty() || !(r.userFlags & USER_NETPRIV)) return false;
-    int node = findNodeByName(b, r.forwardSystem);
-    if (node < 0) return false;
-    const bool local = (b.nettab[static_cast<size_t>(node)].nodeFlags & NODE_LOCAL) != 0;
+    std::optional<int> node = findNodeByName(b, r.forwardSystem);
+    if (!node) return false;
+    const bool local = (b.nettab[static_cast<size_t>(*node)].nodeFlags & NODE_LOCAL) != 0;
     if (!local && r.ldCredits == 0) return false;
     if (!local) {
         --r.ldCredits;
         writeUser(b, r, to.slot);
     }
     // The node's name as stored: the mail is spooled to the node of exactly that name.
-    b.call.curMsg.netDest = b.nettab[static_cast<size_t>(node)].name;
+    b.call.curMsg.netDest = b.nettab[static_cast<size_t>(*node)].name;
     if (!r.forwardName.empty()) b.call.curMsg.recipient = r.forwardName;
     return true;
 }

@@ -219,11 +219,11 @@ void editShares(Board& b, RoomRecord& r) {
         for (;;) {
             std::string name;
             if (askNodeName(b, share ? "system to share with" : "system to not share with", name) != 1) break;
-            int node = isGroupName(name) ? -1 : findNodeByName(b, name);
-            if (node < 0) continue;  // "&L" names no one system
+            std::optional<int> node = isGroupName(name) ? std::nullopt : findNodeByName(b, name);
+            if (!node) continue;  // "&L" names no one system
             if (!share)
-                unshareRoomWith(b, node, r.roomId);
-            else if (!shareRoomWith(b, node, r, b.call.curRoomNo))
+                unshareRoomWith(b, *node, r.roomId);
+            else if (!shareRoomWith(b, *node, r, b.call.curRoomNo))
                 showText(b, TEXT_SHARED_ENTRIES_FULL);
         }
     }

@@ -19,12 +19,12 @@ namespace vlmr {
 
 namespace {
 
-// The node named at `prompt`, loaded into nodeBuf; -1 when none is chosen ("&L" is no node).
-int askNode(Board& b, const char* prompt) {
+// The node named at `prompt`, loaded into nodeBuf; none when none is chosen ("&L" is no node).
+std::optional<int> askNode(Board& b, const char* prompt) {
     std::string name;
-    if (askNodeName(b, prompt, name) != 1 || isGroupName(name)) return -1;
-    const int slot = findNodeByName(b, name);
-    if (slot >= 0) loadNode(b, slot);
+    if (askNodeName(b, prompt, name) != 1 || isGroupName(name)) return std::nullopt;
+    const std::optional<int> slot = findNodeByName(b, name);
+    if (slot) loadNode(b, *slot);
     return slot;
 }
 
@@ -50,8 +50,9 @@ std::string askLocalName(Board& b, const std::string& dir) {
 }  // namespace
 
 void requestFile(Board& b) {
-    const int slot = askNode(b, "system to request file from");
-    if (slot < 0) return;
+    const std::optional<int> found = askNode(b, "system to request file from");
+    if (!found) return;
+    const int slot = *found;
     FileRequestRecord r;
     if (!askField(b, fmt::sprintf("room on %s that has the file", b.nodeBuf.nodeName), r.roomName,
                   FileRequestRecord::kRoomField) ||
@@ -75,8 +76,9 @@ void requestFile(Board& b) {
 }
 
 void sendFiles(Board& b) {
-    const int slot = askNode(b, "system");
-    if (slot < 0) return;
+    const std::optional<int> found = askNode(b, "system");
+    if (!found) return;
+    const int slot = *found;
     FileSendRecord r;
     if (!askField(b, "filespec", r.fileSpec, FileSendRecord::kSize)) return;
     const size_t cut = r.fileSpec.rfind('/');

@@ -31,9 +31,9 @@ bool askMailDestination(Board& b) {
         m.netDest = kAllLocalNodes;
         return true;
     }
-    const int slot = findNodeByName(b, name);
-    if (slot < 0) return false;
-    loadNode(b, slot);
+    const std::optional<int> slot = findNodeByName(b, name);
+    if (!slot) return false;
+    loadNode(b, *slot);
     const bool local = (b.nodeBuf.nodeFlags & NODE_LOCAL) != 0;
     if (!local && !(b.netBlock.netFlags & NET_LONGDISTANCE)) {
         showText(b, TEXT_NO_LONG_DISTANCE);

@@ -140,8 +140,9 @@ bool killNode(Board& b, int slot) {
 void editNode(Board& b) {
     std::string name;
     if (askNodeName(b, "system to edit", name) != 1 || isGroupName(name)) return;
-    const int slot = findNodeByName(b, name);
-    if (slot < 0) return;
+    const std::optional<int> found = findNodeByName(b, name);
+    if (!found) return;
+    const int slot = *found;
     loadNode(b, slot);
     showNode(b);
     NodeRecord& n = b.nodeBuf;

@@ -37,8 +37,8 @@ int askNodeName(Board& b, std::string_view prompt, std::string& name) {
             name = kAllLocalNodes;
             return 1;
         }
-        if (int slot = findNodeByName(b, answer); slot >= 0) {
-            name = b.nettab[static_cast<size_t>(slot)].name;
+        if (std::optional<int> slot = findNodeByName(b, answer)) {
+            name = b.nettab[static_cast<size_t>(*slot)].name;
             return 1;
         }
         showText(b, TEXT_NO_SUCH_SYSTEM, answer);

@@ -35,9 +35,9 @@ void tellUnsaved(Board& b, const Status& saved) {
 void addRouteCommand(Board& b) {
     std::string dest, via;
     if (askNodeName(b, "dest node", dest) != 1 || askNodeName(b, "route node", via) != 1) return;
-    const int destSlot = findNodeByName(b, dest), viaSlot = findNodeByName(b, via);
-    if (destSlot < 0 || viaSlot < 0) {
-        consolePrintf(b, "dest=%d %s, route=%d %s.\n", destSlot, dest, viaSlot, via);
+    const std::optional<int> destSlot = findNodeByName(b, dest), viaSlot = findNodeByName(b, via);
+    if (!destSlot || !viaSlot) {
+        consolePrintf(b, "dest=%d %s, route=%d %s.\n", destSlot.value_or(-1), dest, viaSlot.value_or(-1), via);
         putLine(b, "Eh?");
         return;
     }
@@ -45,19 +45,19 @@ void addRouteCommand(Board& b) {
         showText(b, TEXT_ROUTE_TO_ITSELF);
         return;
     }
-    loadNode(b, destSlot);
+    loadNode(b, *destSlot);
     const std::string destId = b.nodeBuf.nodeId;
-    loadNode(b, viaSlot);
+    loadNode(b, *viaSlot);
     tellUnsaved(b, addRoute(b, destId, b.nodeBuf.nodeId));
 }
 
 void deleteRouteCommand(Board& b) {
     std::string dest;
     if (askNodeName(b, "dest node to delete", dest) != 1) return;
-    const int slot = findNodeByName(b, dest);
+    const std::optional<int> slot = findNodeByName(b, dest);
     Status saved;
-    if (slot >= 0) loadNode(b, slot);
-    if (slot < 0 || !deleteRoute(b, b.nodeBuf.nodeId, saved)) {
+    if (slot) loadNode(b, *slot);
+    if (!slot || !deleteRoute(b, b.nodeBuf.nodeId, saved)) {
         showText(b, TEXT_NO_ROUTE);
         return;
     }

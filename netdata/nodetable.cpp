@@ -61,7 +61,7 @@ void setNodeFlag(Board& b, int slot, uint16_t flag) {
     saveNode(b, slot);
 }
 
-int findNodeByName(const Board& b, std::string_view name) {
+std::optional<int> findNodeByName(const Board& b, std::string_view name) {
     int first = -1;
     size_t firstLength = 0;
     bool ambiguous = false;
@@ -79,7 +79,8 @@ int findNodeByName(const Board& b, std::string_view name) {
             ambiguous = true;
         }
     }
-    return ambiguous ? -1 : first;
+    if (ambiguous || first < 0) return std::nullopt;
+    return first;
 }
 
 std::optional<int> findNodeById(Board& b, std::string_view id) {

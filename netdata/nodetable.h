@@ -42,8 +42,8 @@ void saveNode(Board& b, int slot);
 
 // The node whose name contains `name` (ignoring case), in slot order: a unique partial name selects its
 // node, a name of exactly the typed length wins over partial matches, and two or more partial
-// matches without an exact one select nothing (-1).
-int findNodeByName(const Board& b, std::string_view name);
+// matches without an exact one select none.
+std::optional<int> findNodeByName(const Board& b, std::string_view name);
 // The node whose ID equals `id` ignoring blanks, punctuation and case (found by its idHash); its
 // record is then in nodeBuf. None (and curNodeSlot -1) when there is no such node.
 std::optional<int> findNodeById(Board& b, std::string_view id);

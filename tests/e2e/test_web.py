@@ -361,7 +361,8 @@ def test_bad_input_leaves_the_board_up_and_answering(board):
     for f, code in bad:
         s = call(board)
         s.sendall(f)
-        assert refused(s) == code, f
+        got = refused(s)
+        assert got == code, (f, got)
     # An unmasked frame is taken as it is (the library allows it): the keys reach the board.
     s = call(board)
     s.sendall(frame(2, b"?", masked=False))

@@ -37,18 +37,18 @@ TEST_F(NodeTableTest, ANamePartSelectsOneNodeTheExactNameWinsTwoPartsSelectNothi
         for (const char* name : order) add(name, std::string("US 100 ") + name);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(order[0]) + " first, typed " + c.typed);
-            int slot = findNodeByName(b, c.typed);
+            std::optional<int> slot = findNodeByName(b, c.typed);
             if (!c.found) {
-                EXPECT_EQ(slot, -1);
+                EXPECT_FALSE(slot);
                 continue;
             }
-            ASSERT_GE(slot, 0);
-            EXPECT_EQ(b.nettab[static_cast<size_t>(slot)].name, c.found);
+            ASSERT_TRUE(slot);
+            EXPECT_EQ(b.nettab[static_cast<size_t>(*slot)].name, c.found);
         }
     }
     b.nettab.clear();
     add("Solo", "US 100 0001");
-    EXPECT_EQ(findNodeByName(b, ""), 0) << "an empty name is part of every name: the only node";
+    EXPECT_EQ(findNodeByName(b, ""), std::optional<int>(0)) << "an empty name is part of every name: the only node";
 }
 
 TEST_F(NodeTableTest, NodeIdsMatchWhateverTheirBlanksPunctuationAndCase) {
