@@ -101,7 +101,13 @@ void packet(std::span<const uint8_t> in) {
     for (size_t i = 0; i < p.messages.size(); ++i) {
         fuzzCheck(sameMessage(again.messages[i], p.messages[i]), "a message reads back");
         FtnText t = splitFtnText(p.messages[i].text);
-        fuzzCheck(sameText(splitFtnText(joinFtnText(t)), t), "a text put together takes apart the same");
+        // A netmail without kludges whose body begins "AREA:" reads as echomail once its first line
+        // comes first: FTN text has no way to say otherwise (every message this board packs has its
+        // kludges before the body).
+        const bool ambiguous = t.area.empty() && t.kludges.empty() && !t.body.empty() &&
+                               t.body.front().starts_with("AREA:");
+        if (!ambiguous)
+            fuzzCheck(sameText(splitFtnText(joinFtnText(t)), t), "a text put together takes apart the same");
         if (auto origin = originAddressText(t)) (void)parseFtnAddress(*origin);
     }
 }
