@@ -173,7 +173,7 @@ InboundMessage boardFromFtn(const PackedMessage& pm, const PacketHeader& h) {
                 const size_t open = name.rfind('(');
                 if (open != std::string::npos) name.resize(open);
                 while (!name.empty() && name.back() == ' ') name.pop_back();
-                in.originSystem = toCp437(name, chrs);
+                in.originSystem = storableText(toCp437(name, chrs), true);
             }
     }
 
@@ -197,8 +197,10 @@ InboundMessage boardFromFtn(const PackedMessage& pm, const PacketHeader& h) {
     if (!subject.empty() && text.rfind(subject, 0) != 0) text = kSubjectLabel + subject + "\n" + text;
 
     MessageRecord& r = in.rec;
-    r.author = toCp437(pm.fromName, chrs);
-    if (in.area.empty()) r.recipient = toCp437(pm.toName, chrs);
+    // Names from other systems are shown in headers and lists: only what a name typed here may hold
+    // (no escape sequences for the readers' terminals).
+    r.author = storableText(toCp437(pm.fromName, chrs), true);
+    if (in.area.empty()) r.recipient = storableText(toCp437(pm.toName, chrs), true);
     if (!parseFtnDate(pm.dateTime, r.dateCode, r.timeCode)) r.dateCode = r.timeCode = 0;
     r.msgText = std::move(text);
     return in;

@@ -89,7 +89,7 @@ Status moveAside(Board& b, const std::string& path, const std::string& name, con
     if (std::rename(path.c_str(), target.c_str()) != 0)
         return Status::fromErrno(fmt::format("bad packet {} ({}) could not be moved to {}", path, why, target));
     syncDirectoryOf(target);
-    fmt::print(stderr, "bad packet {}: {}; moved to {}\n", path, why, target);
+    fmt::print(stderr, "bad packet {}: {}; moved to {}\n", printable(path), printable(why), printable(target));
     return {};
 }
 
@@ -192,8 +192,8 @@ Status storeOne(Board& b, const NetLinks& links, Target& t, TossLog& log) {
     if (in.area.empty()) {
         std::optional<int> slot = addressee(b, links, in, to.rec);
         if (!slot) {
-            fmt::print(stderr, "netmail from {} for {}: no account here and no sysop; not stored\n", m.author,
-                       m.recipient);
+            fmt::print(stderr, "netmail from {} for {}: no account here and no sysop; not stored\n",
+                       printable(m.author), printable(m.recipient));
             return {};
         }
         to.slot = *slot;

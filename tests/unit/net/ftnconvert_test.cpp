@@ -126,6 +126,24 @@ TEST(FtnConvert, EchomailComesInWithItsOriginAndKey) {
     EXPECT_NE(boardFromFtn(pm, h).key, key);
 }
 
+// What other systems call their people and themselves reaches the readers' headers: it holds no
+// control characters, so no escape sequence of a peer's reaches a caller's terminal.
+TEST(FtnConvert, NamesFromAnotherSystemHoldNoControlCharacters) {
+    PacketHeader h;
+    h.orig = *parseFtnAddress("2:5020/1");
+    h.dest = *parseFtnAddress("2:5020/2");
+    PackedMessage pm;
+    pm.dateTime = "26 Dec 26  01:39:55";
+    pm.fromName = "Ann\x1b[2J Admin", pm.toName = "Bob\x07 Baker", pm.subject = "Hi";
+    pm.text = "AREA:TESTAREA\rHello\r * Origin: My\x1b]0;title\x07 origin (2:5020/7)\r";
+    InboundMessage in = boardFromFtn(pm, h);
+    EXPECT_EQ(in.rec.author, "Ann[2J Admin");
+    EXPECT_EQ(in.originSystem, "My]0;title origin");
+    pm.text = "Hello\r";  // netmail: the addressee's name too
+    in = boardFromFtn(pm, h);
+    EXPECT_EQ(in.rec.recipient, "Bob Baker");
+}
+
 TEST(FtnConvert, NetmailComesInWithItsAddresses) {
     PacketHeader h;
     h.orig = *parseFtnAddress("2:5020/2");
