@@ -287,8 +287,13 @@ def call(board, timeout=30):
     calls again a moment later. The caller at the Lobby prompt, and what he saw."""
     end = time.time() + timeout
     while True:
-        s = ws_open(board)
-        seen = read_until(s, "Lobby> ")
+        try:
+            s = ws_open(board)
+            seen = read_until(s, "Lobby> ")
+        except ConnectionResetError:  # turned away while the connections of a flood are let go
+            assert time.time() < end, "every call reset for %d s" % timeout
+            time.sleep(0.5)
+            continue
         if "Lobby> " in seen or time.time() > end:
             assert "Welcome to" in seen and "Lobby> " in seen, seen
             return s
@@ -325,13 +330,18 @@ def test_bad_input_leaves_the_board_up_and_answering(board):
     before = rss_kb(board)
 
     # Many connections opened and dropped, some half way through a request or the handshake.
+    # (One the board has already turned away, past its limit of connections at once, is reset: the
+    # scanner does not mind.)
     for i in range(150):
         s = connect(board)
-        if i % 3 == 1:
-            s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nUpgr")
-        elif i % 3 == 2:
-            s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                      b"Sec-WebSocket-Key: " + KEY.encode() + b"\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        try:
+            if i % 3 == 1:
+                s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nUpgr")
+            elif i % 3 == 2:
+                s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                          b"Sec-WebSocket-Key: " + KEY.encode() + b"\r\nSec-WebSocket-Version: 13\r\n\r\n")
+        except (ConnectionResetError, BrokenPipeError):
+            pass
         s.close()
     answered(board)
 

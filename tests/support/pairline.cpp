@@ -19,6 +19,7 @@ void PairLine::reconnect() {
     hangUpCaller();
     boardFd_ = -1;
     peerGone_ = false;
+    boardHungUp_ = false;
     outputRefused_ = false;
     inbox_.clear();
     dtr = true;
@@ -50,10 +51,13 @@ void PairLine::fill() {
 
 void PairLine::setDtr(bool raised) {
     dtr = raised;
-    if (!raised) {
-        hangUpCaller();
+    if (!raised && !boardHungUp_) {
         fill();
         inbox_.clear();  // what the caller sent and the board did not read goes with the call
+        // The board's end closes; what it sent before stays for the caller to read, who then sees
+        // the line end (closing the caller's end here would throw away what he had not read yet).
+        if (boardFd_ >= 0) ::shutdown(boardFd_, SHUT_RDWR);
+        boardHungUp_ = true;
     }
 }
 
@@ -61,7 +65,7 @@ LineStatus PairLine::status() {
     fill();
     LineStatus s;
     s.charWaiting = !inbox_.empty();
-    s.carrier = !peerGone_ && callerFd_ >= 0;
+    s.carrier = !peerGone_ && !boardHungUp_ && callerFd_ >= 0;
     s.ring = ring;
     return s;
 }
@@ -75,7 +79,7 @@ int PairLine::receive() {
 }
 
 bool PairLine::transmit(uint8_t c) {
-    if (peerGone_) return true;  // nobody listens: the byte is lost, as on a dead line
+    if (peerGone_ || boardHungUp_) return true;  // nobody listens: the byte is lost, as on a dead line
     outputRefused_ = ::send(boardFd_, &c, 1, MSG_NOSIGNAL) != 1;
     return !outputRefused_;
 }
@@ -89,7 +93,7 @@ size_t PairLine::readBlock(std::span<uint8_t> out) {
 }
 
 size_t PairLine::writeBlock(std::span<const uint8_t> data) {
-    if (peerGone_) return data.size();
+    if (peerGone_ || boardHungUp_) return data.size();
     ssize_t n = ::send(boardFd_, data.data(), data.size(), MSG_NOSIGNAL);
     outputRefused_ = n <= 0 && !data.empty();
     return n > 0 ? static_cast<size_t>(n) : 0;

@@ -1,5 +1,6 @@
 // A real byte channel for line tests: the board side of a socket pair as a Line, the other end held by
-// the test as the caller. Carrier is up while the caller's end is open; lowering DTR closes it.
+// the test as the caller. Carrier is up while the caller's end is open; lowering DTR shuts the board's
+// end (the caller reads what was sent, then the end of the line).
 #pragma once
 
 #include <functional>
@@ -61,6 +62,7 @@ private:
     int boardFd_ = -1;
     int callerFd_ = -1;
     bool peerGone_ = false;
+    bool boardHungUp_ = false;  // DTR dropped: the board's end is shut down
     bool outputRefused_ = false;
     std::string inbox_;  // read from the socket, not yet taken by the board
 };
