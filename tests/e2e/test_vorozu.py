@@ -5,6 +5,7 @@ that are paths. Every session ends with exit code 0; each runs on loopback ports
 Arguments: vellmor, vlmrcnfg, vorozu."""
 import os
 import random
+import re
 import shutil
 import socket
 import subprocess
@@ -307,15 +308,17 @@ def test_binkd_resumes_a_file_vorozu_was_killed_sending():
         p.kill()
         p.wait()
         assert os.listdir(b.outbound(PEER)) == ["big.zip"] and os.listdir(bk.inbound) == []
-        time.sleep(1)  # binkd notices the line went
+        bk.sessions_ended()  # binkd has noticed the line went, and kept the part it got
         b.write_cfg("address = %s\nidleLimit = 5\nnode \"%s\" %s binkp 127.0.0.1:%d\n" % (OWN, PEER_ID, PEER, bk.port))
         code, err = b.run("callout")
         assert code == 0 and "done" in err, err
         assert vt.read_file(bk.inbound, "big.zip") == big
         assert os.listdir(b.outbound(PEER)) == []
-        # binkd asked for the rest, and only the rest went
-        sent = int(err.split("files sent, 0 received (")[1].split(" ")[0])
-        assert 0 < sent < len(big), err
+        # binkd asked for the rest and took the file from there. (What vorozu sends before binkd's
+        # M_GET comes back is dropped by binkd, as binkp 1.0 has it: how much that is depends on the
+        # load, so the bytes vorozu counts say nothing here.)
+        offsets = re.findall(r"receiving big\.zip \(%d byte\(s\), off (\d+)\)" % len(big), bk.log_text())
+        assert offsets and 0 < int(offsets[-1]) < len(big), err + bk.log_text()[-3000:]
     finally:
         if proxy:
             proxy.close()

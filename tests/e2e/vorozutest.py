@@ -179,6 +179,17 @@ node %(node)s@fidonet %(rest)s i %(dir)s/obox -
        "node": node_address, "rest": node_line_rest})
         self.proc = None
 
+    def sessions_ended(self, timeout=30):
+        """Waits until the server has no session process left (each session is a child of its own)."""
+        end = time.time() + timeout
+        children = "/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)
+        while time.time() < end:
+            with open(children) as f:
+                if not f.read().split():
+                    return
+            time.sleep(0.05)
+        raise AssertionError("a binkd session still runs after %d s" % timeout)
+
     def serve(self):
         self.proc = subprocess.Popen(["binkd", "-s", "-q", self.cfg], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
