@@ -27,6 +27,23 @@
 
 namespace vlmr {
 
+// The middle of the figures (-1 for none).
+inline double median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Reads the connection `fd` until the byte `key` has come by; false when it ends first.
+inline bool readUntilByte(int fd, char key) {
+    for (;;) {
+        char buf[256];
+        ssize_t got = read(fd, buf, sizeof buf);
+        if (got <= 0) return false;
+        if (std::find(buf, buf + got, key) != buf + got) return true;
+    }
+}
+
 inline uint16_t freePort() {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};

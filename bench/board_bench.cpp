@@ -63,8 +63,6 @@ Figures figures(std::vector<double> v) {
     return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 99 / 100)], v.back()};
 }
 
-double median(std::vector<double> v) { return figures(std::move(v)).median; }
-
 // The system calls `pid` makes (its threads too) while `work` runs, counted by strace; -1 without strace.
 long systemCalls(pid_t pid, const std::function<void()>& work) {
     if (access("/usr/bin/strace", X_OK) != 0) return -1;

@@ -71,18 +71,8 @@ private:
 double roundTrip(int fd, char c) {
     auto start = Steady::now();
     [[maybe_unused]] ssize_t n = write(fd, &c, 1);
-    for (;;) {
-        char buf[256];
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got <= 0) return -1;
-        if (std::find(buf, buf + got, c) != buf + got) break;
-    }
+    if (!readUntilByte(fd, c)) return -1;
     return std::chrono::duration<double, std::micro>(Steady::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void configure(Board& b) {

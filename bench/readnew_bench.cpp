@@ -52,11 +52,6 @@ std::string readerName(int i) { return "Reader " + std::to_string(i + 1); }
 
 double secondsSince(Steady::time_point t) { return std::chrono::duration<double>(Steady::now() - t).count(); }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 // The message ring written in one go, its messages listed round the rooms in turn; the ring file.
 std::vector<uint8_t> ringFile(std::vector<std::vector<MsgPointer>>& lists) {
     const size_t perMessage = (size_t{kRingSectors} - 1) * kMsgSectorSize / kMessages;  // bytes each may take

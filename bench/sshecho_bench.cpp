@@ -37,11 +37,6 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // A libssh client session on 127.0.0.1:port with one channel: the board's shell (with a pty, as a
 // caller's terminal asks), or `command` on sshd with the key `identity`.
 struct Client {

@@ -187,11 +187,6 @@ Timed direct(const std::vector<std::string>& sender, const std::vector<std::stri
     return {seconds, seconds - senderStart(sender)};
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 // The medians of a case's runs.
 Timed medians(const std::vector<Timed>& runs) {
     std::vector<double> total, transfer;

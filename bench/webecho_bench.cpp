@@ -47,18 +47,8 @@ double roundTrip(int fd, char key) {
     unsigned char f[7] = {0x82, 0x81, mask[0], mask[1], mask[2], mask[3], static_cast<unsigned char>(key ^ mask[0])};
     auto start = Steady::now();
     if (write(fd, f, sizeof f) != sizeof f) return -1;
-    for (;;) {
-        char buf[256];
-        ssize_t got = read(fd, buf, sizeof buf);
-        if (got <= 0) return -1;
-        if (std::find(buf, buf + got, key) != buf + got) break;
-    }
+    if (!readUntilByte(fd, key)) return -1;
     return std::chrono::duration<double, std::micro>(Steady::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void configure(Board& b) {

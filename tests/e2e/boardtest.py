@@ -141,6 +141,27 @@ class ConsoleReader:
         return self.proc.exitstatus
 
 
+# The environment of a program run under a preloaded library (the kill points, libfaketime): the
+# sanitizers' runtime would otherwise refuse not to be the first library, and leaks of a killed run
+# are no finding.
+PRELOAD_ENV = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+
+
+def killpoint_env(kill_at=None, count_file=None, kill_files=None):
+    """PRELOAD_ENV with the kill-point library: killed at write step `kill_at`, the steps counted into
+    `count_file`, only the writes of `kill_files` counted."""
+    env = dict(PRELOAD_ENV)
+    if kill_at or count_file:
+        env["LD_PRELOAD"] = KILLPOINTS
+    if kill_at:
+        env["VLMR_KILL_AT"] = str(kill_at)
+    if count_file:
+        env["VLMR_KILL_COUNT"] = count_file
+    if kill_files:
+        env["VLMR_KILL_FILES"] = ",".join(kill_files)
+    return env
+
+
 def change_settings(directory, changes):
     """Sets the settings `changes` (name: value text) in the vlmrcnfg.sys of a board that is down and
     puts them into the board with the configuration tool."""

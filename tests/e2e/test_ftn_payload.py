@@ -19,21 +19,11 @@ import tempfile
 import pexpect
 
 import vorozutest
-from boardtest import KILLPOINTS, VLMRCNFG, Board, change_settings, first_call_questions, keys, login
+from boardtest import VLMRCNFG, Board, change_settings, first_call_questions, keys, killpoint_env, login
 
 DRIVER = os.path.abspath(sys.argv[6])
-ENV = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
-
-
 def run(args, cwd, kill_at=None, count_file=None):
-    env = dict(ENV)
-    if kill_at or count_file:
-        env["LD_PRELOAD"] = KILLPOINTS
-    if kill_at:
-        env["VLMR_KILL_AT"] = str(kill_at)
-    if count_file:
-        env["VLMR_KILL_COUNT"] = count_file
-    p = subprocess.run(args, cwd=cwd, env=env, capture_output=True, timeout=120)
+    p = subprocess.run(args, cwd=cwd, env=killpoint_env(kill_at, count_file), capture_output=True, timeout=120)
     return p.returncode, (p.stdout + p.stderr).decode("latin-1")
 
 

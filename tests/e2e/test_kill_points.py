@@ -19,12 +19,12 @@ import tempfile
 
 import pexpect
 
-from boardtest import (BRACKLE, KILLPOINTS, VELLMOR, VLMRCNFG, caller_at, first_call_questions, keys, log_in,
-                       login, sign_up, to_prompt, type_message)
+from boardtest import (BRACKLE, KILLPOINTS, PRELOAD_ENV, VELLMOR, VLMRCNFG, caller_at, first_call_questions, keys,
+                       killpoint_env, log_in, login, sign_up, to_prompt, type_message)
 
 # The programs are built with AddressSanitizer, whose runtime wants to come first; the kill-point
 # library comes before it here, which is harmless.
-ENV = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+ENV = PRELOAD_ENV
 
 
 def run(args, cwd, kill_at=None, count_file=None, stdin=b""):
@@ -69,15 +69,7 @@ def run_board(directory, kill_at=None, count_file=None, session=None, call=None,
     returns its exit status (-9: killed). `kill_files` limits the kill-point steps to those files."""
     with open(os.path.join(directory, "vlmrport.sys"), "w") as f:
         f.write("0 telnet 127.0.0.1:0\n")  # any free port, and no two runs can collide
-    env = dict(ENV)
-    if kill_at or count_file:
-        env["LD_PRELOAD"] = KILLPOINTS
-    if kill_at:
-        env["VLMR_KILL_AT"] = str(kill_at)
-    if count_file:
-        env["VLMR_KILL_COUNT"] = count_file
-    if kill_files:
-        env["VLMR_KILL_FILES"] = ",".join(kill_files)
+    env = killpoint_env(kill_at, count_file, kill_files)
     board = pexpect.spawn(VELLMOR, cwd=directory, env=env, encoding="latin-1", timeout=60)
     if board.expect_exact(["MODEM mode; ^L for CONSOLE mode", pexpect.EOF]) == 0:
         if session is not None:

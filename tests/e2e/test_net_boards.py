@@ -17,12 +17,12 @@ import time
 import pexpect
 
 import vorozutest as vt
-from boardtest import Board, ConsoleReader, change_settings, first_call_questions, free_port, keys, login, make_sysop, sign_up, to_prompt
+from boardtest import PRELOAD_ENV, Board, ConsoleReader, change_settings, first_call_questions, free_port, keys, login, make_sysop, sign_up, to_prompt
 from test_network import log_in
 
 DRIVER = os.path.abspath(sys.argv[6])
 vt.VOROZU = os.path.abspath(sys.argv[7])
-ENV = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+ENV = PRELOAD_ENV
 
 NODE = 419
 NODE_IN_USE, NODE_LOCAL, NODE_CALL_EVERY_SESSION = 0x1, 0x8, 0x10

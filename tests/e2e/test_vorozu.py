@@ -416,9 +416,10 @@ def test_names_that_are_paths():
 
 
 class TelnetLine:
-    """Stands in for a board's telnet line until the board's own signal detector is merged: telnet
+    """A board's telnet line reduced to what vorozu meets on it, for vorozu's own cases: telnet
     negotiation, the modem's CONNECT text and a banner, then, on BEL CR "E", `vorozu 0` in `board` on
-    the line with telnet's escaping undone towards it and done towards the caller (IAC doubled)."""
+    the line with telnet's escaping undone towards it and done towards the caller (IAC doubled). The
+    real board's line carries a session in test_net_boards.py."""
 
     def __init__(self, board):
         self.board = board

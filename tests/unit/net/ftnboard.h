@@ -12,6 +12,7 @@
 #include "msgs/msgread.h"
 #include "msgs/msgring.h"
 #include "msgs/showmessage.h"
+#include "posting/commit.h"
 #include "netdata/netlinks.h"
 #include "tests/unit/net/netboard.h"
 
@@ -71,6 +72,20 @@ struct FtnBoard : NetBoard {
     std::string shown(int roomSlot, MsgPointer p) {
         loadRoom(b, roomSlot);
         return line.receivedDuring([&] { showMessage(b, p.sector, p.msgNo); });
+    }
+
+    // A message posted by `author` in the room `slot`, as the network room's "Net message" makes it
+    // (netDest "&&") or as a local one; false when it could not be stored.
+    bool post(int slot, const std::string& author, const std::string& text, const std::string& netDest,
+              const std::string& recipient = "") {
+        loadRoom(b, slot);
+        b.call.curMsg = MessageRecord{};
+        b.call.curMsg.author = author;
+        b.call.curMsg.msgText = text;
+        b.call.curMsg.netDest = netDest;
+        b.call.curMsg.recipient = recipient;
+        MailAddressee nobody;
+        return storeMessage(b, nobody);
     }
 
     static void put(const std::string& path, const std::string& bytes) {

@@ -97,16 +97,10 @@ void writeCrashmailSettings(const std::string& here) {
                       "EXPORT 2:5020/2\n");
 }
 
+// A message posted in the room `slot` (FtnBoard::post); the test fails when it is not stored.
 void post(FtnBoard& t, int slot, const std::string& author, const std::string& text, const std::string& netDest,
           const std::string& recipient = "") {
-    loadRoom(t.b, slot);
-    t.b.call.curMsg = MessageRecord{};
-    t.b.call.curMsg.author = author;
-    t.b.call.curMsg.msgText = text;
-    t.b.call.curMsg.netDest = netDest;
-    t.b.call.curMsg.recipient = recipient;
-    MailAddressee nobody;
-    ASSERT_TRUE(storeMessage(t.b, nobody));
+    ASSERT_TRUE(t.post(slot, author, text, netDest, recipient));
 }
 
 }  // namespace
